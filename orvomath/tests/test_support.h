@@ -1,0 +1,27 @@
+// Shared fixtures for the library tests.
+#ifndef ORVOMATH_TEST_SUPPORT_H
+#define ORVOMATH_TEST_SUPPORT_H
+
+#include <cstdint>
+#include <cstring>
+
+#include "orvomath.h"
+
+namespace orvo_test {
+
+// A zero record with the given mode and options and a typical configuration.
+TrackerState make_state(int32_t mode, uint32_t options);
+
+// Resets both process-wide window counters to their load value, 28.
+void reset_windows();
+
+// Fills every reserved area with a byte pattern; reserved_intact checks it.
+void fill_reserved(TrackerState& s, uint8_t pattern);
+bool reserved_intact(const TrackerState& s, uint8_t pattern);
+
+// Bitwise equality of two doubles (NaN == NaN, +0 != -0).
+inline bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace orvo_test
+
+#endif

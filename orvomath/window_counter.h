@@ -1,0 +1,21 @@
+// The two process-wide averaging-window counters and their update rule.
+#ifndef ORVOMATH_WINDOW_COUNTER_H
+#define ORVOMATH_WINDOW_COUNTER_H
+
+#include <stdint.h>
+
+#include "orvomath.h"
+
+namespace orvo {
+
+// 28 at load; shared by every record in the process.
+extern int32_t acc_window;
+extern int32_t mag_window;
+
+// Grows w by one, caps it by the rotation-rate limit and lets the leading
+// frame's stillness count override it. Returns the new window, 1 to 28.
+int32_t update_window(int32_t& w, const TrackerState& s);
+
+}  // namespace orvo
+
+#endif

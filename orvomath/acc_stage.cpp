@@ -1,4 +1,98 @@
-// Not built yet.
-#include "orvomath.h"
+// Acc_Calc: tilt from gravity, tilt histories, windowed means, slopes,
+// raw-axis means and the accelerometer vetoes on the correction bits.
+#include <cmath>
 
-extern "C" void ORVO_CALL Acc_Calc(TrackerState*) {}
+#include "history.h"
+#include "numeric.h"
+#include "orvomath.h"
+#include "window_counter.h"
+
+namespace {
+
+using namespace orvo;
+
+constexpr double kSeventyFiveDeg = 1.3089969389957459;
+constexpr double kGravityTolerance = 0.05;
+
+// Mean of a 10-sample axis history: sum of element * 0.1.
+double axis_mean(const double (&h)[kAxisHistoryLength]) {
+    double sum = 0;
+    for (int j = 0; j < kAxisHistoryLength; ++j) sum += h[j] * 0.1;
+    return sum;
+}
+
+void clear_bits(TrackerState& s, unsigned bits) {
+    s.status_bits &= static_cast<uint8_t>(~bits);
+}
+
+}  // namespace
+
+extern "C" void ORVO_CALL Acc_Calc(TrackerState* p) {
+    TrackerState& s = *p;
+    const double ax = s.acc_x;
+    const double ay = s.acc_y;
+    const double az = s.acc_z;
+    const double tol = s.rate_tolerance_deg * kDegToRad;
+    const bool arcsine_modes = s.mode_code == ORVO_MODE_222 || s.mode_code == ORVO_MODE_223;
+    const bool alt_modes = s.mode_code == ORVO_MODE_511 || s.mode_code == ORVO_MODE_1023;
+
+    // Tilt from gravity; outside the four modes roll keeps its value.
+    s.acc_pitch = safe_asin(ax);
+    if (arcsine_modes) {
+        if (abs_value(s.acc_pitch) < kSeventyFiveDeg) {
+            s.acc_roll = safe_asin(-(ay / std::cos(s.acc_pitch)));
+        } else {
+            s.acc_roll = safe_asin(-ay);
+        }
+    } else if (alt_modes) {
+        s.acc_roll = std::atan2(-ay, -az);
+        s.acc_pitch_alt = -safe_asin(ay);
+        s.acc_roll_alt = std::atan2(ax, -az);
+    }
+
+    push_history(s.acc_roll_hist, s.acc_roll);
+    push_history(s.acc_pitch_hist, s.acc_pitch);
+    shift_history(s.acc_spare_hist);
+    push_history(s.acc_x_hist, ax);
+    push_history(s.acc_y_hist, ay);
+    push_history(s.acc_z_hist, az);
+
+    unwrap_history(s.acc_roll_hist);
+
+    const int n = update_window(acc_window, s);
+    s.acc_roll_avg = wrap(windowed_mean(s.acc_roll_hist, n));
+    s.acc_pitch_avg = windowed_mean(s.acc_pitch_hist, n);
+
+    s.acc_roll_rate = half_difference_slope(s.acc_roll_hist);
+    s.acc_pitch_rate = half_difference_slope(s.acc_pitch_hist);
+
+    s.acc_x_avg = axis_mean(s.acc_x_hist);
+    s.acc_y_avg = axis_mean(s.acc_y_hist);
+    s.acc_z_avg = axis_mean(s.acc_z_hist);
+
+    if (alt_modes) {
+        push_history(s.acc_roll_alt_hist, s.acc_roll_alt);
+        push_history(s.acc_pitch_alt_hist, s.acc_pitch_alt);
+        shift_history(s.acc_spare_alt_hist);
+        unwrap_history(s.acc_roll_alt_hist);
+        s.acc_roll_alt_avg = wrap(windowed_mean(s.acc_roll_alt_hist, n));
+        s.acc_pitch_alt_avg = windowed_mean(s.acc_pitch_alt_hist, n);
+        s.acc_roll_alt_rate = half_difference_slope(s.acc_roll_alt_hist);
+        s.acc_pitch_alt_rate = half_difference_slope(s.acc_pitch_alt_hist);
+    }
+
+    if (arcsine_modes) {
+        if (s.mode_code == ORVO_MODE_223 && abs_value(s.acc_pitch_rate - s.gyro_pitch_rate_avg) > tol) {
+            clear_bits(s, ORVO_BIT_PITCH);
+        }
+        if (abs_value(s.acc_roll_rate - s.gyro_roll_rate_avg) > tol || abs_value(s.acc_roll) > kHalfPi ||
+            abs_value(s.orient_roll) > kHalfPi) {
+            clear_bits(s, ORVO_BIT_ROLL);
+        }
+    } else if (alt_modes) {
+        const double g = abs_value(std::sqrt(s.acc_x_avg * s.acc_x_avg + s.acc_y_avg * s.acc_y_avg +
+                                             s.acc_z_avg * s.acc_z_avg) -
+                                   1.0);
+        if (g > kGravityTolerance) clear_bits(s, ORVO_BIT_YAW | ORVO_BIT_PITCH | ORVO_BIT_ROLL);
+    }
+}

@@ -1,4 +1,75 @@
-// Not built yet.
+// Euler_Conv: derives the following Euler frame from the leading one,
+// hands the lead over beyond 60 degrees of the middle angle (effective
+// from the next call) and gives out the absolute heading.
+#include <cmath>
+
+#include "numeric.h"
 #include "orvomath.h"
 
-extern "C" void ORVO_CALL Euler_Conv(TrackerState*) {}
+namespace {
+
+using namespace orvo;
+
+constexpr double kSwitchLimit = 1.0471975511965967;  // 60 deg
+
+// Primary (A0, A1, A2) -> alternate (B0, B1, B2).
+void alternate_from_primary(TrackerState& s) {
+    const double sa0 = std::sin(s.orient_roll), ca0 = std::cos(s.orient_roll);
+    const double sa1 = std::sin(s.orient_pitch), ca1 = std::cos(s.orient_pitch);
+    const double sa2 = std::sin(s.orient_yaw), ca2 = std::cos(s.orient_yaw);
+
+    const double m01 = sa0 * sa1 * ca2 - ca0 * sa2;
+    const double m11 = sa1 * sa0 * sa2 + ca0 * ca2;
+    const double b2 = std::atan2(-m01, m11);
+    s.orient_yaw_alt = b2;
+    s.orient_pitch_alt = std::atan2(sa0 * ca1, std::sqrt(m11 * m11 + m01 * m01));
+
+    const double sb2 = std::sin(b2), cb2 = std::cos(b2);
+    const double c = cb2 * (ca2 * ca1) + sb2 * (sa2 * ca1);  // cos B0
+    const double sc = sb2 * c;
+    const double cc = c * cb2;
+    double b0 = safe_acos(std::sqrt(sc * sc + cc * cc));
+    const double t = c * cb2;
+    const double abs_b2 = abs_value(b2);
+    if ((abs_b2 < kHalfPi && t < 0) || (abs_b2 > kHalfPi && t > 0)) b0 = kPi - b0;
+    if (-sa1 > 0) b0 = -b0;
+    s.orient_roll_alt = b0;
+}
+
+// Alternate (B0, B1, B2) -> primary (A0, A1, A2).
+void primary_from_alternate(TrackerState& s) {
+    const double sb0 = std::sin(s.orient_roll_alt), cb0 = std::cos(s.orient_roll_alt);
+    const double sb1 = std::sin(s.orient_pitch_alt), cb1 = std::cos(s.orient_pitch_alt);
+    const double sb2 = std::sin(s.orient_yaw_alt), cb2 = std::cos(s.orient_yaw_alt);
+
+    const double m00 = cb0 * cb2 - sb0 * sb1 * sb2;
+    const double m10 = sb0 * sb1 * cb2 + cb0 * sb2;
+    const double m01 = -(cb1 * sb2);
+    const double m11 = cb2 * cb1;
+    const double a2 = std::atan2(m10, m00);
+    s.orient_yaw = a2;
+    s.orient_pitch = std::atan2(cb1 * sb0, std::sqrt(m10 * m10 + m00 * m00));
+
+    const double sa2 = std::sin(a2), ca2 = std::cos(a2);
+    const double w = (ca2 * m11 - sa2 * m01) * ca2;
+    const double v = sa2 * sa2 * m01 - ca2 * sa2 * m11;
+    double a0 = safe_acos(std::sqrt(w * w + v * v));  // |cos A0|
+    const double abs_a2 = abs_value(a2);
+    if ((abs_a2 < kHalfPi && w < 0) || (abs_a2 > kHalfPi && w > 0)) a0 = kPi - a0;
+    if (sb1 < 0) a0 = -a0;
+    s.orient_roll = a0;
+}
+
+}  // namespace
+
+extern "C" void ORVO_CALL Euler_Conv(TrackerState* p) {
+    TrackerState& s = *p;
+    if (s.euler_alt_frame == 0) {
+        if (abs_value(s.orient_pitch) > kSwitchLimit) s.euler_alt_frame = 1;
+        alternate_from_primary(s);
+    } else {
+        if (abs_value(s.orient_pitch_alt) > kSwitchLimit) s.euler_alt_frame = 0;
+        primary_from_alternate(s);
+    }
+    s.euler_heading_abs = wrap(s.mag_heading_offset + s.orient_yaw);
+}

@@ -1,0 +1,77 @@
+// Field-by-field comparison of two TrackerState records.
+#ifndef ORVO_CROSSCHECK_RECORD_COMPARE_H
+#define ORVO_CROSSCHECK_RECORD_COMPARE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orvo_cross {
+
+enum class FieldType { Double, Int32, UInt32, Int8, UInt8, Reserved };
+
+struct Field {
+    std::string name;
+    size_t offset;
+    size_t count;     // elements (bytes for Reserved)
+    FieldType type;
+    double scale;     // Double: typical magnitude, sets the absolute floor
+};
+
+// Every byte of TrackerState exactly once, in record order; the six axis
+// blocks are expanded ("gyro_axis[3].gyro_rate_hist"), the tail padding is
+// listed as a reserved area.
+const std::vector<Field>& record_fields();
+
+// Empty when the fields tile [0, record_size) without gap or overlap.
+std::string coverage_problem(const std::vector<Field>& fields, size_t record_size);
+
+// Distance between two doubles in units in the last place (0 for +0/-0);
+// not meaningful for NaN.
+uint64_t ulp_distance(double a, double b);
+
+// Doubles pass when bitwise equal, both NaN, within max_ulps of each other,
+// or within max_ulps units in the last place of the field's scale (the
+// absolute floor for values near zero).
+struct Tolerance {
+    double max_ulps = 64;
+    bool bitwise = false;  // demand bitwise equality of every double instead
+};
+
+double absolute_floor(const Field& f, const Tolerance& tol);
+
+struct Extreme {
+    bool seen = false;
+    uint32_t stream = 0, record = 0;
+    std::string field;
+    double a = 0, b = 0;
+    uint64_t ulps = 0;
+    double abs = 0;
+};
+
+struct Stats {
+    uint64_t doubles = 0;        // double pairs compared
+    uint64_t identical = 0;      // of those, bitwise identical
+    uint64_t nan_pairs = 0;      // both NaN with different bits
+    uint64_t floor_passes = 0;   // beyond max_ulps but within the absolute floor
+    Extreme max_ulps;            // largest ulp distance of any pair
+    Extreme max_ulps_outside_floor;  // largest ulp distance where the floor does not apply
+    Extreme max_abs;             // largest absolute difference
+};
+
+struct Mismatch {
+    uint32_t stream, record;
+    std::string field;   // with the element index
+    std::string detail;
+};
+
+// Compares the records a and b of one sample, and the reserved areas of each
+// with its stream's starting record. Mismatches are appended.
+void compare_records(const uint8_t* a, const uint8_t* b, const uint8_t* start_a,
+                     const uint8_t* start_b, uint32_t stream, uint32_t record,
+                     const Tolerance& tol, Stats& stats, std::vector<Mismatch>& mismatches);
+
+}  // namespace orvo_cross
+
+#endif

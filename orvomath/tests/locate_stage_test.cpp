@@ -1,0 +1,126 @@
+// Locate_Calc: world-frame linear acceleration with gravity removed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "orvomath.h"
+#include "test_support.h"
+
+namespace {
+
+using orvo_test::make_state;
+using orvo_test::same_bits;
+
+struct Vec {
+    double x, y, z;
+};
+
+// R = Rz(yaw) Ry(pitch) Rx(roll), head to world, as rows.
+struct Rot {
+    double m[3][3];
+    Rot(double roll, double pitch, double yaw) {
+        const double cr = std::cos(roll), sr = std::sin(roll), cp = std::cos(pitch), sp = std::sin(pitch),
+                     cy = std::cos(yaw), sy = std::sin(yaw);
+        const double r[3][3] = {{cy * cp, cy * sp * sr - sy * cr, cy * sp * cr + sy * sr},
+                                {sy * cp, sy * sp * sr + cy * cr, sy * sp * cr - cy * sr},
+                                {-sp, cp * sr, cp * cr}};
+        std::memcpy(m, r, sizeof m);
+    }
+    Vec transpose_times(Vec v) const {
+        return {m[0][0] * v.x + m[1][0] * v.y + m[2][0] * v.z, m[0][1] * v.x + m[1][1] * v.y + m[2][1] * v.z,
+                m[0][2] * v.x + m[1][2] * v.y + m[2][2] * v.z};
+    }
+};
+
+TrackerState posed(int32_t mode, double roll, double pitch, double yaw, Vec reading) {
+    TrackerState s = make_state(mode, 15);
+    s.orient_roll = roll;
+    s.orient_pitch = pitch;
+    s.orient_yaw = yaw;
+    s.acc_x = reading.x;
+    s.acc_y = reading.y;
+    s.acc_z = reading.z;
+    return s;
+}
+
+TEST(LocateCalc, FullRotationDesignCases) {
+    struct Case {
+        double roll, pitch, yaw;
+        Vec reading, expected;
+    } cases[] = {
+        {0, 0, 0, {0, 0, -1}, {0, 0, 0}},
+        {0, 0, 0, {0.1, 0.2, -1}, {0.1, 0.2, 0}},
+        {0.5, 0, 0, {0, 0, -1}, {0, 0.479425538604203, 0.12241743810962724}},
+    };
+    for (int32_t mode : {511, 1023}) {
+        for (const Case& c : cases) {
+            TrackerState s = posed(mode, c.roll, c.pitch, c.yaw, c.reading);
+            EXPECT_EQ(Locate_Calc(&s), &s);
+            EXPECT_NEAR(s.loc_acc_x, c.expected.x, 1e-15) << mode << " " << c.roll;
+            EXPECT_NEAR(s.loc_acc_y, c.expected.y, 1e-15) << mode << " " << c.roll;
+            EXPECT_NEAR(s.loc_acc_z, c.expected.z, 1e-15) << mode << " " << c.roll;
+        }
+    }
+}
+
+// A reading of gravity plus a linear acceleration a (world axes) is
+// R^T (a - (0, 0, 1)); the stage recovers a in every pose.
+TEST(LocateCalc, FullRotationRecoversLinearAcceleration) {
+    const double angles[][3] = {{0.3, 0.5, 1.0}, {-1.2, 0.9, -2.5}, {2.8, -1.3, 0.4}, {0, 0, 3.1}};
+    const Vec accels[] = {{0, 0, 0}, {0.3, -0.2, 0.1}, {-1.5, 0.0, 2.0}};
+    for (const auto& a : angles) {
+        const Rot r(a[0], a[1], a[2]);
+        for (const Vec& lin : accels) {
+            TrackerState s = posed(1023, a[0], a[1], a[2], r.transpose_times({lin.x, lin.y, lin.z - 1.0}));
+            Locate_Calc(&s);
+            EXPECT_NEAR(s.loc_acc_x, lin.x, 1e-14) << a[0];
+            EXPECT_NEAR(s.loc_acc_y, lin.y, 1e-14) << a[0];
+            EXPECT_NEAR(s.loc_acc_z, lin.z, 1e-14) << a[0];
+        }
+    }
+}
+
+TEST(LocateCalc, TwoAxisFormLeavesZAlone) {
+    for (int32_t mode : {222, 223}) {
+        TrackerState s = posed(mode, 0, 0, 0, {0.1, 0.2, 5.0});
+        s.loc_acc_z = 0.75;
+        EXPECT_EQ(Locate_Calc(&s), &s);
+        EXPECT_EQ(s.loc_acc_x, 0.1);
+        EXPECT_EQ(s.loc_acc_y, 0.2);
+        EXPECT_EQ(s.loc_acc_z, 0.75);
+
+        // Gravity alone at roll 0.3, pitch 0.5 gives nothing.
+        s = posed(mode, 0.3, 0.5, 1.0, {std::sin(0.5), -std::sin(0.3) * std::cos(0.5), 0});
+        Locate_Calc(&s);
+        EXPECT_NEAR(s.loc_acc_x, 0.0, 1e-16);
+        EXPECT_NEAR(s.loc_acc_y, 0.0, 1e-16);
+    }
+}
+
+// Level, the two-axis form turns a horizontal acceleration by the heading.
+TEST(LocateCalc, TwoAxisFormTurnsByHeading) {
+    const double yaw = 2.2;
+    const Rot r(0, 0, yaw);
+    for (int32_t mode : {222, 223}) {
+        TrackerState s = posed(mode, 0, 0, yaw, r.transpose_times({0.3, -0.2, -1.0}));
+        Locate_Calc(&s);
+        EXPECT_NEAR(s.loc_acc_x, 0.3, 1e-15);
+        EXPECT_NEAR(s.loc_acc_y, -0.2, 1e-15);
+    }
+}
+
+TEST(LocateCalc, OtherModesWriteNothing) {
+    for (int32_t mode : {300, 0, 224, 1024}) {
+        TrackerState s = posed(mode, 0.3, 0.5, 1.0, {0.1, 0.2, -1});
+        orvo_test::fill_reserved(s, 0x5a);
+        s.loc_acc_x = 7;
+        s.loc_acc_y = 8;
+        s.loc_acc_z = 9;
+        const TrackerState before = s;
+        EXPECT_EQ(Locate_Calc(&s), &s);
+        EXPECT_EQ(std::memcmp(&s, &before, sizeof s), 0) << mode;
+    }
+}
+
+}  // namespace

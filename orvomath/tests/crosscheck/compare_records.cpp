@@ -1,11 +1,13 @@
 // Compares two files written by record_streams, record by record and field
 // by field, and prints the largest differences seen.
 //
-// Usage: compare_records [--max-ulps N | --exact] EXPECTED ACTUAL
+// Usage: compare_records [--max-ulps N | --exact] [--report-only] EXPECTED ACTUAL
 //
 // Integer, byte and reserved fields must be identical; doubles equal
 // bitwise or within N ulps (default 64), or within N ulps of the field's
-// typical magnitude for values near zero. --exact demands bitwise equality.
+// typical magnitude for values near zero (record_compare.h has the one
+// exception). --exact demands bitwise equality. --report-only prints the
+// same figures but does not fail on differences.
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -78,10 +80,13 @@ void print_extreme(const char* what, const Extreme& e, const std::vector<std::ve
 
 int main(int argc, char** argv) {
     Tolerance tol;
+    bool report_only = false;
     int arg = 1;
     for (; arg < argc && argv[arg][0] == '-'; ++arg) {
         if (std::strcmp(argv[arg], "--exact") == 0) {
             tol.bitwise = true;
+        } else if (std::strcmp(argv[arg], "--report-only") == 0) {
+            report_only = true;
         } else if (std::strcmp(argv[arg], "--max-ulps") == 0 && arg + 1 < argc) {
             tol.max_ulps = std::atof(argv[++arg]);
         } else {
@@ -89,7 +94,7 @@ int main(int argc, char** argv) {
         }
     }
     if (argc - arg != 2) {
-        std::fprintf(stderr, "usage: %s [--max-ulps N | --exact] EXPECTED ACTUAL\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--max-ulps N | --exact] [--report-only] EXPECTED ACTUAL\n", argv[0]);
         return 2;
     }
 
@@ -138,7 +143,8 @@ int main(int argc, char** argv) {
             const uint8_t* rb = buf_b.data() + r * rec;
             ++records;
             if (std::memcmp(ra, rb, rec) == 0) ++identical_records;
-            compare_records(ra, rb, buf_a.data(), buf_b.data(), s, r, tol, stats, mismatches);
+            compare_records(ra, rb, buf_a.data(), buf_b.data(), r > 0 ? ra - rec : nullptr, s, r, tol, stats,
+                            mismatches);
         }
     }
     if (std::fgetc(a.f) != EOF || std::fgetc(b.f) != EOF) {
@@ -160,20 +166,22 @@ int main(int argc, char** argv) {
     print_extreme("largest difference in ulps", stats.max_ulps, starts);
     print_extreme("largest difference in ulps outside the floor", stats.max_ulps_outside_floor, starts);
     print_extreme("largest absolute difference", stats.max_abs, starts);
+    std::printf("ill-conditioned derived rolls passed: %" PRIu64 "\n", stats.roll_passes);
+    if (stats.roll_passes) print_extreme("largest of those", stats.max_roll, starts);
 
     if (!mismatches.empty()) {
         // The first mismatch of each stream that has one: later ones follow from it.
         std::vector<const Mismatch*> firsts;
         for (const Mismatch& m : mismatches)
             if (firsts.empty() || firsts.back()->stream != m.stream) firsts.push_back(&m);
-        std::printf("FAIL: %zu field values in %zu streams differ beyond the bound; first in each stream:\n",
-                    mismatches.size(), firsts.size());
+        std::printf("%s: %zu field values in %zu streams differ beyond the bound; first in each stream:\n",
+                    report_only ? "DIFFERENT" : "FAIL", mismatches.size(), firsts.size());
         for (size_t i = 0; i < firsts.size() && i < kShownStreams; ++i) {
             const Mismatch& m = *firsts[i];
             std::printf("  %s, %s: %s\n", where(m.stream, m.record, starts[m.stream].data()).c_str(),
                         m.field.c_str(), m.detail.c_str());
         }
-        return 1;
+        return report_only ? 0 : 1;
     }
     std::printf("PASS\n");
     return 0;

@@ -228,6 +228,24 @@ long first_difference(const uint8_t* x, const uint8_t* y, size_t n) {
     return -1;
 }
 
+// Offset of the roll that Euler_Conv derives in this call, or 0 (no double
+// lies at 0 but gyro_offset[0], which is never derived).
+size_t derived_roll_offset(const uint8_t* a, const uint8_t* before_a) {
+    if (!before_a) return 0;
+    int32_t mode;
+    std::memcpy(&mode, a + offsetof(TrackerState, mode_code), sizeof mode);
+    if (mode != ORVO_MODE_511 && mode != ORVO_MODE_1023) return 0;
+    return before_a[offsetof(TrackerState, euler_alt_frame)] == 0 ? offsetof(TrackerState, orient_roll_alt)
+                                                                 : offsetof(TrackerState, orient_roll);
+}
+
+// Both within reach of 0, or both within reach of the same one of +-pi.
+bool near_same_end(double x, double y, double reach) {
+    const double pi = 3.14159265358979;
+    if (std::fabs(x) <= reach && std::fabs(y) <= reach) return true;
+    return (x > 0) == (y > 0) && std::fabs(std::fabs(x) - pi) <= reach && std::fabs(std::fabs(y) - pi) <= reach;
+}
+
 }  // namespace
 
 const std::vector<Field>& record_fields() {
@@ -257,8 +275,10 @@ double absolute_floor(const Field& f, const Tolerance& tol) {
 }
 
 void compare_records(const uint8_t* a, const uint8_t* b, const uint8_t* start_a,
-                     const uint8_t* start_b, uint32_t stream, uint32_t record,
+                     const uint8_t* start_b, const uint8_t* before_a, uint32_t stream, uint32_t record,
                      const Tolerance& tol, Stats& stats, std::vector<Mismatch>& mismatches) {
+    const size_t derived_roll = derived_roll_offset(a, before_a);
+    const double roll_reach = std::sqrt(2 * tol.max_ulps * std::ldexp(1.0, -53));
     for (const Field& f : record_fields()) {
         const uint8_t* pa = a + f.offset;
         const uint8_t* pb = b + f.offset;
@@ -317,6 +337,11 @@ void compare_records(const uint8_t* a, const uint8_t* b, const uint8_t* start_a,
             }
             note(stats.max_ulps_outside_floor, stream, record, name, x, y, ulps, abs, true);
             if (near_ulps) continue;
+            if (f.offset == derived_roll && near_same_end(x, y, roll_reach)) {
+                ++stats.roll_passes;
+                note(stats.max_roll, stream, record, name, x, y, ulps, abs, false);
+                continue;
+            }
             mismatches.push_back({stream, record, name, double_text(x, y, ulps, abs)});
         }
     }

@@ -34,6 +34,14 @@ uint64_t ulp_distance(double a, double b);
 // Doubles pass when bitwise equal, both NaN, within max_ulps of each other,
 // or within max_ulps units in the last place of the field's scale (the
 // absolute floor for values near zero).
+//
+// One result is ill-conditioned by its formula: Euler_Conv derives the
+// following frame's roll as acos(sqrt(q)), and for q within max_ulps ulps of
+// 1 a last-bit change of q moves the angle by up to sqrt(2 * max_ulps * 2^-53)
+// (2^-23 for 64 ulps). That roll (orient_roll_alt while the primary frame
+// led into the call, orient_roll while the alternate led; modes 511 and 1023)
+// passes when both values lie within that distance of 0, or of the same one
+// of +-pi.
 struct Tolerance {
     double max_ulps = 64;
     bool bitwise = false;  // demand bitwise equality of every double instead
@@ -55,6 +63,8 @@ struct Stats {
     uint64_t identical = 0;      // of those, bitwise identical
     uint64_t nan_pairs = 0;      // both NaN with different bits
     uint64_t floor_passes = 0;   // beyond max_ulps but within the absolute floor
+    uint64_t roll_passes = 0;    // beyond the floor, passed as an ill-conditioned derived roll
+    Extreme max_roll;            // largest of those
     Extreme max_ulps;            // largest ulp distance of any pair
     Extreme max_ulps_outside_floor;  // largest ulp distance where the floor does not apply
     Extreme max_abs;             // largest absolute difference
@@ -67,9 +77,10 @@ struct Mismatch {
 };
 
 // Compares the records a and b of one sample, and the reserved areas of each
-// with its stream's starting record. Mismatches are appended.
+// with its stream's starting record. before_a is a's record before this call
+// (null for a starting record). Mismatches are appended.
 void compare_records(const uint8_t* a, const uint8_t* b, const uint8_t* start_a,
-                     const uint8_t* start_b, uint32_t stream, uint32_t record,
+                     const uint8_t* start_b, const uint8_t* before_a, uint32_t stream, uint32_t record,
                      const Tolerance& tol, Stats& stats, std::vector<Mismatch>& mismatches);
 
 }  // namespace orvo_cross

@@ -115,7 +115,7 @@ TEST(CompareRecords, VerdictPerFieldKind) {
         Stats stats;
         std::vector<Mismatch> mismatches;
         compare_records(reinterpret_cast<const uint8_t*>(&a), reinterpret_cast<const uint8_t*>(&b),
-                        reinterpret_cast<const uint8_t*>(&a), reinterpret_cast<const uint8_t*>(&b), 3, 9, Tolerance{},
+                        reinterpret_cast<const uint8_t*>(&a), reinterpret_cast<const uint8_t*>(&b), nullptr, 3, 9, Tolerance{},
                         stats, mismatches);
         EXPECT_EQ(mismatches.empty(), c.passes) << c.what;
         if (!c.passes && !mismatches.empty()) {
@@ -135,7 +135,7 @@ TEST(CompareRecords, ReservedAreaChangedOnBothSides) {
     const uint8_t* p1 = reinterpret_cast<const uint8_t*>(&later);
     Stats stats;
     std::vector<Mismatch> mismatches;
-    compare_records(p1, p1, p0, p0, 0, 1, Tolerance{}, stats, mismatches);
+    compare_records(p1, p1, p0, p0, p0, 0, 1, Tolerance{}, stats, mismatches);
     ASSERT_EQ(mismatches.size(), 1u);
     EXPECT_EQ(mismatches[0].field, "reserved_7");
 }
@@ -152,7 +152,7 @@ TEST(CompareRecords, StatisticsNameTheLargestDifference) {
     const uint8_t* pb = reinterpret_cast<const uint8_t*>(&b);
     Stats stats;
     std::vector<Mismatch> mismatches;
-    compare_records(pa, pb, pa, pb, 2, 5, Tolerance{}, stats, mismatches);
+    compare_records(pa, pb, pa, pb, nullptr, 2, 5, Tolerance{}, stats, mismatches);
     EXPECT_TRUE(mismatches.empty());
     EXPECT_EQ(stats.identical, stats.doubles - 2);
     ASSERT_TRUE(stats.max_ulps.seen);
@@ -174,9 +174,53 @@ TEST(CompareRecords, BitwiseModeRejectsAnyDifference) {
     exact.bitwise = true;
     Stats stats;
     std::vector<Mismatch> mismatches;
-    compare_records(pa, pb, pa, pb, 0, 0, exact, stats, mismatches);
+    compare_records(pa, pb, pa, pb, nullptr, 0, 0, exact, stats, mismatches);
     ASSERT_EQ(mismatches.size(), 1u);
     EXPECT_EQ(mismatches[0].field, "orient_pitch");
+}
+
+// The roll Euler_Conv derives through acos(sqrt(q)) near q = 1.
+TEST(CompareRecords, DerivedRollNearZeroOrPi) {
+    const double pi = 3.14159265358979;
+    struct RollCase {
+        const char* what;
+        int32_t mode;
+        uint8_t alt_led;  // euler_alt_frame before the call
+        bool primary_roll;
+        double x, y;
+        bool passes;
+    };
+    const RollCase cases[] = {
+        {"alternate roll derived, 0 vs 2.1e-8", 511, 0, false, 0.0, 2.1073424255447017e-08, true},
+        {"mode 1023, opposite signs", 1023, 0, false, -1.49e-08, 2.1e-08, true},
+        {"up to 2^-23", 511, 0, false, 0.0, std::ldexp(1.0, -23), true},
+        {"beyond 2^-23", 511, 0, false, 0.0, 2e-7, false},
+        {"near pi, same sign", 511, 0, false, pi - 1e-8, pi, true},
+        {"near pi, other sign", 511, 0, false, pi - 1e-8, -(pi - 1e-8), false},
+        {"alternate roll while the alternate leads", 511, 1, false, 0.0, 2.1e-08, false},
+        {"primary roll derived", 1023, 1, true, 0.0, 2.1e-08, true},
+        {"primary roll while the primary leads", 511, 0, true, 0.0, 2.1e-08, false},
+        {"no Euler_Conv in mode 223", 223, 0, false, 0.0, 2.1e-08, false},
+    };
+    for (const RollCase& c : cases) {
+        TrackerState before;
+        std::memset(&before, 0, sizeof before);
+        before.mode_code = c.mode;
+        before.euler_alt_frame = c.alt_led;
+        TrackerState a = before, b = before;
+        double& ra = c.primary_roll ? a.orient_roll : a.orient_roll_alt;
+        double& rb = c.primary_roll ? b.orient_roll : b.orient_roll_alt;
+        ra = c.x;
+        rb = c.y;
+        const uint8_t* pa = reinterpret_cast<const uint8_t*>(&a);
+        const uint8_t* pb = reinterpret_cast<const uint8_t*>(&b);
+        Stats stats;
+        std::vector<Mismatch> mismatches;
+        compare_records(pa, pb, pa, pb, reinterpret_cast<const uint8_t*>(&before), 0, 1, Tolerance{}, stats,
+                        mismatches);
+        EXPECT_EQ(mismatches.empty(), c.passes) << c.what;
+        EXPECT_EQ(stats.roll_passes, c.passes ? 1u : 0u) << c.what;
+    }
 }
 
 }  // namespace

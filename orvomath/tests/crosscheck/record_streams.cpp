@@ -2,6 +2,12 @@
 // writes the record after every call to a file, for comparing builds.
 //
 // Usage: record_streams OUTPUT
+//        record_streams --follow REFERENCE OUTPUT
+//
+// With --follow, every call starts from REFERENCE's record as the previous
+// call left it there (the same caller then writes the same inputs), so each
+// output record shows what this build makes of exactly the reference's input
+// to that call, without differences carried over from earlier calls.
 //
 // The streams are made with integer-seeded arithmetic that uses only
 // + - * / and sqrt (no libm transcendental), so every platform feeds the
@@ -13,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "orvomath.h"
 #include "record_format.h"
@@ -181,7 +188,9 @@ private:
 };
 
 // One stream: the caller's side of a device moving by the key frames.
-bool run_stream(AllCalcFn all_calc, int32_t mode, uint32_t options, uint32_t seed, Writer& out) {
+// follow: the reference's records of this stream, or null.
+bool run_stream(AllCalcFn all_calc, int32_t mode, uint32_t options, uint32_t seed, const TrackerState* follow,
+                Writer& out) {
     Lcg rng{seed};
     const double scale = 0.95 + 0.25 * rng.uniform();
     const double bias_scale = 0.5 + rng.uniform();
@@ -193,9 +202,14 @@ bool run_stream(AllCalcFn all_calc, int32_t mode, uint32_t options, uint32_t see
 
     TrackerState s;
     start_state(s, mode, options);
+    if (follow && std::memcmp(&s, follow, sizeof s) != 0) {
+        std::fprintf(stderr, "the reference's starting record differs (mode %d, options %u)\n", mode, options);
+        return false;
+    }
     out.put(&s, sizeof s);
 
     for (int t = 0; t < kSamples; ++t) {
+        if (follow) s = follow[t];
         double w[3];
         body_rate(t, scale, w);
         q = turn_body(q, w[0], w[1], w[2]);
@@ -249,9 +263,20 @@ bool run_stream(AllCalcFn all_calc, int32_t mode, uint32_t options, uint32_t see
 
 }  // namespace
 
+bool read_header(std::FILE* f, orvo_cross::FileHeader& h) {
+    return std::fread(&h, sizeof h, 1, f) == 1 && std::memcmp(h.magic, orvo_cross::kMagic, sizeof h.magic) == 0;
+}
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT\n", argv[0]);
+    const char* reference = nullptr;
+    const char* output = nullptr;
+    if (argc == 2) {
+        output = argv[1];
+    } else if (argc == 4 && std::strcmp(argv[1], "--follow") == 0) {
+        reference = argv[2];
+        output = argv[3];
+    } else {
+        std::fprintf(stderr, "usage: %s [--follow REFERENCE] OUTPUT\n", argv[0]);
         return 2;
     }
 
@@ -273,11 +298,6 @@ int main(int argc, char** argv) {
     AllCalcFn all_calc = &All_Calc_Orvo;
 #endif
 
-    std::FILE* f = std::fopen(argv[1], "wb");
-    if (!f) {
-        std::fprintf(stderr, "cannot create %s\n", argv[1]);
-        return 1;
-    }
     const uint32_t stream_count = static_cast<uint32_t>(sizeof kModes / sizeof kModes[0]) * kOptionCount;
     orvo_cross::FileHeader header;
     std::memcpy(header.magic, orvo_cross::kMagic, sizeof header.magic);
@@ -285,6 +305,24 @@ int main(int argc, char** argv) {
     header.stream_count = stream_count;
     header.records_per_stream = kSamples + 1;
     header.zero = 0;
+
+    std::FILE* ref = nullptr;
+    std::vector<TrackerState> follow;
+    if (reference) {
+        ref = std::fopen(reference, "rb");
+        orvo_cross::FileHeader h;
+        if (!ref || !read_header(ref, h) || std::memcmp(&h, &header, sizeof h) != 0) {
+            std::fprintf(stderr, "%s is not a recording of these streams\n", reference);
+            return 1;
+        }
+        follow.resize(kSamples + 1);
+    }
+
+    std::FILE* f = std::fopen(output, "wb");
+    if (!f) {
+        std::fprintf(stderr, "cannot create %s\n", output);
+        return 1;
+    }
     Writer out(f);
     out.put(&header, sizeof header);
 
@@ -292,18 +330,25 @@ int main(int argc, char** argv) {
     uint32_t index = 0;
     for (int32_t mode : kModes) {
         for (uint32_t options = 0; options < kOptionCount && ok; ++options, ++index) {
-            ok = run_stream(all_calc, mode, options, 12345u + 7919u * index, out);
+            if (ref && std::fread(follow.data(), sizeof(TrackerState), follow.size(), ref) != follow.size()) {
+                std::fprintf(stderr, "%s is cut short\n", reference);
+                ok = false;
+                break;
+            }
+            ok = run_stream(all_calc, mode, options, 12345u + 7919u * index, ref ? follow.data() : nullptr, out);
         }
     }
     ok = ok && out.ok();
     if (std::fclose(f) != 0) ok = false;
+    if (ref) std::fclose(ref);
     if (!ok) {
-        std::fprintf(stderr, "recording into %s failed\n", argv[1]);
+        std::fprintf(stderr, "recording into %s failed\n", output);
         return 1;
     }
 #ifdef _WIN32
     FreeLibrary(lib);
 #endif
-    std::printf("%u streams of %d samples recorded to %s\n", stream_count, kSamples, argv[1]);
+    std::printf("%u streams of %d samples recorded to %s%s%s\n", stream_count, kSamples, output,
+                reference ? ", each call following " : "", reference ? reference : "");
     return 0;
 }

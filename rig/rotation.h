@@ -1,0 +1,54 @@
+// Vectors, rotation matrices and Euler angles of the primary frame:
+// body axes x forward, y right, z down; R = Rz(yaw) * Ry(pitch) * Rx(roll)
+// takes body coordinates to world coordinates.
+#ifndef RIG_ROTATION_H
+#define RIG_ROTATION_H
+
+namespace rig {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDegToRad = kPi / 180.0;
+constexpr double kRadToDeg = 180.0 / kPi;
+
+struct Vec3 {
+    double x = 0.0, y = 0.0, z = 0.0;
+};
+
+struct Mat3 {
+    double m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+};
+
+// Radians.
+struct Attitude {
+    double yaw = 0.0, pitch = 0.0, roll = 0.0;
+};
+
+Vec3 operator+(const Vec3& a, const Vec3& b);
+Vec3 operator-(const Vec3& a, const Vec3& b);
+Vec3 operator*(double k, const Vec3& a);
+double norm(const Vec3& a);
+
+Mat3 operator*(const Mat3& a, const Mat3& b);
+Vec3 operator*(const Mat3& a, const Vec3& v);
+Mat3 transpose(const Mat3& a);
+
+Mat3 rot_x(double a);
+Mat3 rot_y(double a);
+Mat3 rot_z(double a);
+Mat3 attitude_matrix(const Attitude& att);
+
+// Rotation vector (axis times angle) of a rotation matrix; angle below pi.
+Vec3 rotation_vector(const Mat3& r);
+
+// Angle of a rotation matrix, radians in [0, pi].
+double rotation_angle(const Mat3& r);
+
+// Angle of the rotation that takes a to b, radians in [0, pi].
+double rotation_angle_between(const Mat3& a, const Mat3& b);
+
+// Into [-pi, pi], however far outside.
+double wrap_angle(double a);
+
+} // namespace rig
+
+#endif

@@ -1,0 +1,55 @@
+#include "sensor_simulator.h"
+
+#include <cmath>
+#include <utility>
+
+#include "sensor_model.h"
+
+namespace rig {
+
+namespace {
+
+Vec3 noise_vector(Random& rng, double sigma) {
+    const double x = rng.normal(), y = rng.normal(), z = rng.normal();
+    return {sigma * x, sigma * y, sigma * z};
+}
+
+} // namespace
+
+SensorSimulator::SensorSimulator(MotionScript motion, const SensorConfig& config, std::uint64_t seed)
+    : motion_(std::move(motion)),
+      config_(config),
+      converter_(config.gyro, seed),
+      acc_noise_(stream_seed(seed, 3)),
+      mag_noise_(stream_seed(seed, 4)),
+      field_(field_vector(config.field_strength, config.inclination_deg, config.declination_deg)),
+      previous_(attitude_matrix(motion_.attitude(0.0))),
+      count_(static_cast<std::size_t>(std::floor(motion_.duration() * config.sample_rate_hz + 1e-9)) + 1) {}
+
+bool SensorSimulator::next(SensorSample& out) {
+    if (index_ >= count_) return false;
+    const double period = 1.0 / config_.sample_rate_hz;
+    const double t = static_cast<double>(index_) * period;
+    const Attitude att = motion_.attitude(t);
+    const Mat3 r = attitude_matrix(att);
+
+    // The body rotation since the previous sample, as a mean rate.
+    const Vec3 turn = rotation_vector(transpose(previous_) * r);
+    const Vec3 rate = index_ == 0 ? Vec3{} : (kRadToDeg / period) * turn;
+    previous_ = r;
+
+    out.index = index_;
+    out.time = t;
+    out.truth = {wrap_angle(att.yaw), att.pitch, att.roll};
+    out.truth_matrix = r;
+    out.body_rate_dps = rate;
+    out.linear_acc_world = motion_.linear_acceleration(t);
+    out.gyro_raw = converter_.read(rate, t);
+    out.zero_level = converter_.zero_level();
+    out.acc = accelerometer_reading(r, out.linear_acc_world) + noise_vector(acc_noise_, config_.acc_noise_g);
+    out.mag = magnetometer_reading(r, field_) + noise_vector(mag_noise_, config_.mag_noise);
+    ++index_;
+    return true;
+}
+
+} // namespace rig

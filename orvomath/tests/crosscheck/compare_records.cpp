@@ -9,6 +9,7 @@
 // exception). --exact demands bitwise equality. --report-only prints the
 // same figures but does not fail on differences.
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -157,14 +158,14 @@ int main(int argc, char** argv) {
     if (tol.bitwise)
         std::printf("bound: every double bitwise equal\n");
     else
-        std::printf("bound: %g ulps, or %g ulps of the field's typical magnitude near zero\n", tol.max_ulps, tol.max_ulps);
+        std::printf("bound: %g ulps, or %g ulps of the field's typical magnitude near zero; a derived roll near 0 or pi "
+                    "within %.3g\n", tol.max_ulps, tol.max_ulps, std::sqrt(2 * tol.max_ulps * std::ldexp(1.0, -53)));
     std::printf("records bitwise identical: %" PRIu64 " of %" PRIu64 "\n", identical_records, records);
     std::printf("doubles bitwise identical: %" PRIu64 " of %" PRIu64 " (%.4f%%); both NaN with other bits: %" PRIu64
                 "; beyond the ulp bound but within the floor: %" PRIu64 "\n",
                 stats.identical, stats.doubles, stats.doubles ? 100.0 * stats.identical / stats.doubles : 100.0,
                 stats.nan_pairs, stats.floor_passes);
-    print_extreme("largest difference in ulps", stats.max_ulps, starts);
-    print_extreme("largest difference in ulps outside the floor", stats.max_ulps_outside_floor, starts);
+    print_extreme("largest difference in ulps judged by the ulp bound", stats.max_ulps_outside_floor, starts);
     print_extreme("largest absolute difference", stats.max_abs, starts);
     std::printf("ill-conditioned derived rolls passed: %" PRIu64 "\n", stats.roll_passes);
     if (stats.roll_passes) print_extreme("largest of those", stats.max_roll, starts);

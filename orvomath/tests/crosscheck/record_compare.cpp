@@ -335,13 +335,13 @@ void compare_records(const uint8_t* a, const uint8_t* b, const uint8_t* start_a,
                 if (!near_ulps) ++stats.floor_passes;
                 continue;
             }
-            note(stats.max_ulps_outside_floor, stream, record, name, x, y, ulps, abs, true);
-            if (near_ulps) continue;
-            if (f.offset == derived_roll && near_same_end(x, y, roll_reach)) {
+            if (!near_ulps && f.offset == derived_roll && near_same_end(x, y, roll_reach)) {
                 ++stats.roll_passes;
                 note(stats.max_roll, stream, record, name, x, y, ulps, abs, false);
                 continue;
             }
+            note(stats.max_ulps_outside_floor, stream, record, name, x, y, ulps, abs, true);
+            if (near_ulps) continue;
             mismatches.push_back({stream, record, name, double_text(x, y, ulps, abs)});
         }
     }

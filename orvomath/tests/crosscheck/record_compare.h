@@ -35,6 +35,15 @@ uint64_t ulp_distance(double a, double b);
 // or within max_ulps units in the last place of the field's scale (the
 // absolute floor for values near zero).
 //
+// Why 64: the builds share every operation, constant and rounding; only the
+// C runtimes' sin, cos, tan, atan and atan2 may differ, by a last bit. Such
+// a difference passes through the call's few dozen further operations, and
+// where two nearly equal terms cancel (tilt minus sine, slopes of
+// histories) it grows in relative terms, but the error stays a few ulps of
+// the operands, not of the small result: hence the floor, 64 ulps of the
+// magnitude a field's operands have (8 for angles and angle rates, 2 g for
+// accelerations, 1024 for magnetometer values).
+//
 // One result is ill-conditioned by its formula: Euler_Conv derives the
 // following frame's roll as acos(sqrt(q)), and for q within max_ulps ulps of
 // 1 a last-bit change of q moves the angle by up to sqrt(2 * max_ulps * 2^-53)
@@ -65,8 +74,8 @@ struct Stats {
     uint64_t floor_passes = 0;   // beyond max_ulps but within the absolute floor
     uint64_t roll_passes = 0;    // beyond the floor, passed as an ill-conditioned derived roll
     Extreme max_roll;            // largest of those
-    Extreme max_ulps;            // largest ulp distance of any pair
-    Extreme max_ulps_outside_floor;  // largest ulp distance where the floor does not apply
+    Extreme max_ulps;            // largest ulp distance of any pair (near-zero values included)
+    Extreme max_ulps_outside_floor;  // largest ulp distance where neither the floor nor the roll rule applies
     Extreme max_abs;             // largest absolute difference
 };
 

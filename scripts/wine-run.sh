@@ -17,4 +17,11 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
         fi
     ) 9>"$WINEPREFIX.lock"
 fi
+# Start the server and its service processes here, detached from our output:
+# started by the program's own wine they inherit its stdout/stderr, and
+# whoever reads those (CTest) waits until they exit. The server stays 30 s
+# after its last client; a running one is kept (wineserver then exits 2).
+if wineserver -p30 </dev/null >/dev/null 2>&1; then
+    wine cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 || true
+fi
 exec wine "$@"

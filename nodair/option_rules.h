@@ -1,0 +1,14 @@
+// The command-line rules of Nodair as a function of the argument list, free
+// of any Windows call so that they can be checked on every platform.
+#ifndef NODAIR_OPTION_RULES_H
+#define NODAIR_OPTION_RULES_H
+
+#include <string>
+#include <vector>
+
+// Examines arguments 1 .. argc-1 (argument 0, the program path, is skipped):
+// every "/keyCenter:<key>" appends its key definition to keys, "/noConsole"
+// clears console; anything else is ignored.
+void ApplyOptionArguments(int argc, const wchar_t* const* argv, std::vector<std::string>& keys, bool& console);
+
+#endif

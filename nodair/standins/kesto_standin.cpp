@@ -1,0 +1,116 @@
+// Headset stand-in: KestoDevice_DLL.dll with the device class. It logs every
+// call on one line.
+//
+// Scenario lines (first word "headset"):
+//   headset new RESULT...          results of successive operator new calls,
+//                                  each "object" or "null"; the last repeats
+//   headset attitude YAW PITCH ROLL  radians reported by successive polls;
+//                                  the last repeats
+//   headset period SECONDS|never   what GetProperty stores for property 3
+#include "kesto_device.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "standin_support.h"
+
+namespace {
+
+struct Attitude {
+    float yaw, pitch, roll;
+};
+
+bool loaded = false;
+std::vector<bool> newResults;  // true: an object
+std::vector<Attitude> attitudes;
+int period = 30;
+unsigned long newCalls = 0;
+unsigned long polls = 0;
+void* object = nullptr;
+
+void Load() {
+    if (loaded) return;
+    loaded = true;
+    for (const auto& words : standin::ScenarioLines("headset")) {
+        if (words.size() >= 2 && words[0] == "new") {
+            for (size_t i = 1; i < words.size(); ++i) newResults.push_back(words[i] == "object");
+        } else if (words.size() >= 4 && words[0] == "attitude") {
+            attitudes.push_back({strtof(words[1].c_str(), nullptr), strtof(words[2].c_str(), nullptr),
+                                 strtof(words[3].c_str(), nullptr)});
+        } else if (words.size() >= 2 && words[0] == "period") {
+            period = words[1] == "never" ? -1 : static_cast<int>(strtol(words[1].c_str(), nullptr, 0));
+        }
+    }
+}
+
+const char* Self(const void* self) {
+    return self != nullptr && self == object ? "object" : "BAD-THIS";
+}
+
+}  // namespace
+
+void* KestoDevice::operator new(size_t size) noexcept {
+    Load();
+    const size_t call = newCalls++;
+    const bool give = newResults.empty() ? true : newResults[call < newResults.size() ? call : newResults.size() - 1];
+    if (!give || object != nullptr) {
+        standin::Log("kesto operator new size=%u -> null", static_cast<unsigned>(size));
+        return nullptr;
+    }
+    object = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, size != 0 ? size : 1);
+    standin::Log("kesto operator new size=%u -> object", static_cast<unsigned>(size));
+    return object;
+}
+
+void KestoDevice::operator delete(void* p) {
+    standin::Log("kesto operator delete %s", Self(p));
+    if (p != nullptr && p == object) {
+        HeapFree(GetProcessHeap(), 0, p);
+        object = nullptr;
+    }
+}
+
+KestoDevice::KestoDevice() {
+    standin::Log("kesto KestoDevice %s", Self(this));
+}
+
+KestoDevice::~KestoDevice() {
+    standin::Log("kesto ~KestoDevice %s", Self(this));
+}
+
+long KestoDevice::PollHeadTrackerRawData(_KestoDeviceData* data) {
+    const Attitude a = attitudes.empty() ? Attitude{0.0f, 0.0f, 0.0f}
+                                         : attitudes[polls < attitudes.size() ? polls : attitudes.size() - 1];
+    ++polls;
+    standin::Log("kesto PollHeadTrackerRawData %s data=%s", Self(this), data != nullptr ? "record" : "null");
+    if (data != nullptr) {
+        memset(data->device_private, 0xA5, sizeof(data->device_private));
+        data->yaw = a.yaw;
+        data->pitch = a.pitch;
+        data->roll = a.roll;
+    }
+    return 0;
+}
+
+long KestoDevice::GetProperty(_KestoDisplayType display, _KestoProperty property, int* value) {
+    const bool known = display == 0 && property == 3;
+    const int stored = known ? period : -1;
+    if (value != nullptr) *value = stored;
+    standin::Log("kesto GetProperty %s display=%d property=%d -> %d", Self(this), static_cast<int>(display),
+                 static_cast<int>(property), stored);
+    return known && stored >= 0 ? 0 : -1;
+}
+
+long KestoDevice::KeepAlive() {
+    standin::Log("kesto KeepAlive %s", Self(this));
+    return 0;
+}
+
+long KestoDevice::ResetMouseTracking() {
+    standin::Log("kesto ResetMouseTracking %s", Self(this));
+    return 0;
+}

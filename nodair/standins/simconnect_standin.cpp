@@ -1,0 +1,282 @@
+// Simulator stand-in: SimConnect.dll with the client library's interface.
+// It logs every call on one line, fails SimConnect_Open a scripted number of
+// times and delivers scripted records from SimConnect_CallDispatch.
+//
+// Scenario lines (first word "sim"):
+//   sim open_failures N            the first N SimConnect_Open calls fail
+//   sim clock START                virtual tick count for the program: its
+//                                  GetTickCount reads it, its Sleep(ms) logs
+//                                  and advances it instead of sleeping
+//   sim at K event GROUP ID DATA   at the K-th CallDispatch (0: during the
+//   sim at K exception CODE        first successful SimConnect_Open), in
+//   sim at K quit                  line order: deliver a record, start or
+//   sim at K record KIND           stop the utility stand-in, or move the
+//   sim at K start_utility PATH    virtual clock on
+//   sim at K stop_utility
+//   sim at K advance MS
+//   sim quit_after_ms MS           deliver quit once MS real ms have passed
+//                                  since the connection opened (benchmark)
+// The program's AllocConsole calls are always logged (and carried out).
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "sim_connect.h"
+#include "standin_support.h"
+
+namespace {
+
+struct Action {
+    unsigned long step;
+    std::vector<std::string> words;
+};
+
+HANDLE const CONNECTION = reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(0x5C0));
+
+bool loaded = false;
+unsigned long openFailures = 0;
+unsigned long openCalls = 0;
+bool connected = false;
+unsigned long dispatchCalls = 0;
+std::vector<Action> actions;
+std::vector<HANDLE> utilities;
+
+bool virtualClock = false;
+DWORD virtualTick = 0;
+
+DWORD quitAfterMs = 0;
+DWORD openedAt = 0;
+unsigned long cameraUpdates = 0;
+bool quitSent = false;
+
+DWORD WINAPI VirtualGetTickCount() {
+    return virtualTick;
+}
+
+void WINAPI VirtualSleep(DWORD ms) {
+    standin::Log("kernel32 Sleep %lu", static_cast<unsigned long>(ms));
+    virtualTick += ms;
+}
+
+BOOL WINAPI LoggedAllocConsole() {
+    standin::Log("kernel32 AllocConsole");
+    return AllocConsole();
+}
+
+void Load() {
+    if (loaded) return;
+    loaded = true;
+    for (const auto& words : standin::ScenarioLines("sim")) {
+        if (words.size() >= 2 && words[0] == "open_failures") {
+            openFailures = standin::ParseNumber(words[1]);
+        } else if (words.size() >= 2 && words[0] == "clock") {
+            virtualClock = true;
+            virtualTick = standin::ParseNumber(words[1]);
+        } else if (words.size() >= 3 && words[0] == "at") {
+            actions.push_back({standin::ParseNumber(words[1]), std::vector<std::string>(words.begin() + 2, words.end())});
+        } else if (words.size() >= 2 && words[0] == "quit_after_ms") {
+            quitAfterMs = standin::ParseNumber(words[1]);
+        }
+    }
+    standin::PatchProgramImport("AllocConsole", reinterpret_cast<void*>(&LoggedAllocConsole));
+    if (virtualClock) {
+        const bool tick = standin::PatchProgramImport("GetTickCount", reinterpret_cast<void*>(&VirtualGetTickCount));
+        const bool sleep = standin::PatchProgramImport("Sleep", reinterpret_cast<void*>(&VirtualSleep));
+        if (!tick || !sleep) standin::Log("sim CLOCK NOT PATCHED");
+    }
+}
+
+const char* HandleText(HANDLE handle) {
+    return connected && handle == CONNECTION ? "h" : "BAD-HANDLE";
+}
+
+unsigned long Pointer(const void* p) {
+    return static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(p));
+}
+
+unsigned long Number(const std::vector<std::string>& words, size_t i) {
+    return i < words.size() ? standin::ParseNumber(words[i]) : 0;
+}
+
+void Deliver(SIMCONNECT_RECV* record, DWORD size, DispatchProc handler, void* context) {
+    record->dwSize = size;
+    record->dwVersion = 1;
+    if (handler != nullptr) handler(record, size, context);
+}
+
+void RunAction(const std::vector<std::string>& words, DispatchProc handler, void* context) {
+    const std::string& what = words[0];
+    if (what == "event") {
+        SIMCONNECT_RECV_EVENT record = {};
+        record.dwID = SIMCONNECT_RECV_ID_EVENT;
+        record.uGroupID = Number(words, 1);
+        record.uEventID = Number(words, 2);
+        record.dwData = Number(words, 3);
+        standin::Log("sim deliver event group=%lu id=%lu data=%lu", record.uGroupID, record.uEventID, record.dwData);
+        Deliver(&record, sizeof(record), handler, context);
+    } else if (what == "exception") {
+        SIMCONNECT_RECV_EXCEPTION record = {};
+        record.dwID = SIMCONNECT_RECV_ID_EXCEPTION;
+        record.dwException = Number(words, 1);
+        standin::Log("sim deliver exception %lu", record.dwException);
+        Deliver(&record, sizeof(record), handler, context);
+    } else if (what == "quit") {
+        SIMCONNECT_RECV record = {};
+        record.dwID = SIMCONNECT_RECV_ID_QUIT;
+        standin::Log("sim deliver quit");
+        Deliver(&record, sizeof(record), handler, context);
+    } else if (what == "record") {
+        DWORD buffer[16] = {};  // zeroed room for any kind's fields
+        auto* record = reinterpret_cast<SIMCONNECT_RECV*>(buffer);
+        record->dwID = Number(words, 1);
+        standin::Log("sim deliver record kind=%lu", record->dwID);
+        Deliver(record, sizeof(buffer), handler, context);
+    } else if (what == "start_utility" && words.size() >= 2) {
+        HANDLE process = standin::StartUtilityProcess(words[1]);
+        standin::Log("sim start_utility %s", process != nullptr ? "running" : "FAILED");
+        if (process != nullptr) utilities.push_back(process);
+    } else if (what == "stop_utility") {
+        for (HANDLE process : utilities) standin::StopProcess(process);
+        utilities.clear();
+        standin::Log("sim stop_utility");
+    } else if (what == "advance") {
+        virtualTick += Number(words, 1);
+        standin::Log("sim advance %lu", Number(words, 1));
+    } else {
+        standin::Log("sim UNKNOWN ACTION %s", what.c_str());
+    }
+}
+
+void RunStep(unsigned long step, DispatchProc handler, void* context) {
+    for (const Action& action : actions) {
+        if (action.step == step) RunAction(action.words, handler, context);
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+HRESULT __stdcall SimConnect_Open(HANDLE* phSimConnect, const char* szName, HWND hWnd, DWORD UserEventWin32,
+                                  HANDLE hEventHandle, DWORD ConfigIndex) {
+    Load();
+    ++openCalls;
+    const bool fail = openCalls <= openFailures;
+    standin::Log("sim Open name=%s hwnd=%lu user_event=%lu event_handle=%lu config=%lu -> %s",
+                 standin::Quote(szName != nullptr ? szName : "(null)").c_str(), Pointer(hWnd), UserEventWin32,
+                 Pointer(hEventHandle), ConfigIndex, fail ? "E_FAIL" : "S_OK");
+    if (fail) {
+        if (phSimConnect != nullptr) *phSimConnect = nullptr;
+        return E_FAIL;
+    }
+    if (phSimConnect != nullptr) *phSimConnect = CONNECTION;
+    if (!connected) {
+        connected = true;
+        openedAt = GetTickCount();
+        RunStep(0, nullptr, nullptr);
+    }
+    return S_OK;
+}
+
+HRESULT __stdcall SimConnect_Close(HANDLE hSimConnect) {
+    standin::Log("sim Close %s", HandleText(hSimConnect));
+    if (quitAfterMs != 0) {
+        FILETIME created, exited, kernel, user;
+        GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+        const auto ticks = [](const FILETIME& t) {
+            return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+        };
+        standin::Log("sim stats camera_updates=%lu elapsed_ms=%lu cpu_user_ms=%llu cpu_kernel_ms=%llu", cameraUpdates,
+                     static_cast<unsigned long>(GetTickCount() - openedAt), ticks(user) / 10000, ticks(kernel) / 10000);
+    }
+    for (HANDLE process : utilities) standin::StopProcess(process);
+    utilities.clear();
+    connected = false;
+    return S_OK;
+}
+
+HRESULT __stdcall SimConnect_CallDispatch(HANDLE hSimConnect, DispatchProc pfcnDispatch, void* pContext) {
+    ++dispatchCalls;
+    standin::Log("sim CallDispatch %s #%lu context=%lu", HandleText(hSimConnect), dispatchCalls, Pointer(pContext));
+    RunStep(dispatchCalls, pfcnDispatch, pContext);
+    if (quitAfterMs != 0 && !quitSent && GetTickCount() - openedAt >= quitAfterMs) {
+        quitSent = true;
+        RunAction({"quit"}, pfcnDispatch, pContext);
+    }
+    return S_OK;
+}
+
+HRESULT __stdcall SimConnect_CameraSetRelative6DOF(HANDLE hSimConnect, float fDeltaX, float fDeltaY, float fDeltaZ,
+                                                   float fPitchDeg, float fBankDeg, float fHeadingDeg) {
+    ++cameraUpdates;
+    standin::Log("sim CameraSetRelative6DOF %s delta=%.17g,%.17g,%.17g pitch=%.17g bank=%.17g heading=%.17g",
+                 HandleText(hSimConnect), fDeltaX, fDeltaY, fDeltaZ, fPitchDeg, fBankDeg, fHeadingDeg);
+    return S_OK;
+}
+
+HRESULT __stdcall SimConnect_MapClientEventToSimEvent(HANDLE hSimConnect, DWORD EventID, const char* EventName) {
+    standin::Log("sim MapClientEventToSimEvent %s event=%lu name=%s", HandleText(hSimConnect), EventID,
+                 standin::Quote(EventName != nullptr ? EventName : "(null)").c_str());
+    return S_OK;
+}
+
+HRESULT __stdcall SimConnect_MenuAddItem(HANDLE hSimConnect, const char* szMenuItem, DWORD MenuEventID,
+                                         DWORD dwData) {
+    standin::Log("sim MenuAddItem %s text=%s event=%lu data=%lu", HandleText(hSimConnect),
+                 standin::Quote(szMenuItem != nullptr ? szMenuItem : "(null)").c_str(), MenuEventID, dwData);
+    return S_OK;
+}
+
+HRESULT __stdcall SimConnect_MenuDeleteItem(HANDLE hSimConnect, DWORD MenuEventID) {
+    standin::Log("sim MenuDeleteItem %s event=%lu", HandleText(hSimConnect), MenuEventID);
+    return S_OK;
+}
+
+HRESULT __stdcall SimConnect_RemoveClientEvent(HANDLE hSimConnect, DWORD GroupID, DWORD EventID) {
+    standin::Log("sim RemoveClientEvent %s group=%lu event=%lu", HandleText(hSimConnect), GroupID, EventID);
+    return S_OK;
+}
+
+HRESULT __stdcall SimConnect_AddClientEventToNotificationGroup(HANDLE hSimConnect, DWORD GroupID, DWORD EventID,
+                                                               BOOL bMaskable) {
+    standin::Log("sim AddClientEventToNotificationGroup %s group=%lu event=%lu maskable=%d", HandleText(hSimConnect),
+                 GroupID, EventID, bMaskable);
+    return S_OK;
+}
+
+HRESULT __stdcall SimConnect_SetNotificationGroupPriority(HANDLE hSimConnect, DWORD GroupID, DWORD uPriority) {
+    standin::Log("sim SetNotificationGroupPriority %s group=%lu priority=%lu", HandleText(hSimConnect), GroupID,
+                 uPriority);
+    return S_OK;
+}
+
+HRESULT __stdcall SimConnect_MapInputEventToClientEvent(HANDLE hSimConnect, DWORD InputGroupID,
+                                                        const char* szInputDefinition, DWORD DownEventID,
+                                                        DWORD DownValue, DWORD UpEventID, DWORD UpValue,
+                                                        BOOL bMaskable) {
+    standin::Log("sim MapInputEventToClientEvent %s group=%lu input=%s down=%lu down_value=%lu up=0x%lX up_value=%lu "
+                 "maskable=%d",
+                 HandleText(hSimConnect), InputGroupID,
+                 standin::Quote(szInputDefinition != nullptr ? szInputDefinition : "(null)").c_str(), DownEventID,
+                 DownValue, UpEventID, UpValue, bMaskable);
+    return S_OK;
+}
+
+HRESULT __stdcall SimConnect_SetInputGroupState(HANDLE hSimConnect, DWORD InputGroupID, DWORD dwState) {
+    standin::Log("sim SetInputGroupState %s group=%lu state=%lu", HandleText(hSimConnect), InputGroupID, dwState);
+    return S_OK;
+}
+
+}  // extern "C"
+
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) {
+        Load();  // before the program's entry point, so its imports can be watched
+    } else if (reason == DLL_PROCESS_DETACH) {
+        for (HANDLE process : utilities) standin::StopProcess(process);  // never leave one behind
+        utilities.clear();
+    }
+    return TRUE;
+}

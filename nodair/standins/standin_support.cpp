@@ -1,0 +1,197 @@
+#include "standin_support.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace standin {
+
+namespace {
+
+std::string EnvironmentValue(const char* name) {
+    char buffer[1024];
+    const DWORD length = GetEnvironmentVariableA(name, buffer, sizeof(buffer));
+    if (length == 0 || length >= sizeof(buffer)) {
+        return std::string();
+    }
+    return std::string(buffer, length);
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    std::string text;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return text;
+    }
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got > 0) {
+        text.append(buffer, got);
+    }
+    CloseHandle(file);
+    return text;
+}
+
+HANDLE logFile = INVALID_HANDLE_VALUE;
+bool logOpened = false;
+
+}  // namespace
+
+std::vector<std::vector<std::string>> ScenarioLines(const char* owner) {
+    std::vector<std::vector<std::string>> lines;
+    const std::string path = EnvironmentValue("NODAIR_SCENARIO");
+    if (path.empty()) {
+        return lines;
+    }
+    const std::string text = ReadWholeFile(path);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos) line.erase(hash);
+        std::vector<std::string> words;
+        size_t i = 0;
+        while (i < line.size()) {
+            while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+            if (i >= line.size()) break;
+            size_t j = i;
+            if (line[i] == '"') {  // a quoted word may hold blanks
+                j = line.find('"', i + 1);
+                if (j == std::string::npos) j = line.size();
+                words.push_back(line.substr(i + 1, j - i - 1));
+                i = j + 1;
+                continue;
+            }
+            while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '\r') ++j;
+            words.push_back(line.substr(i, j - i));
+            i = j;
+        }
+        if (!words.empty() && words[0] == owner) {
+            words.erase(words.begin());
+            lines.push_back(words);
+        }
+    }
+    return lines;
+}
+
+void Log(const char* format, ...) {
+    if (!logOpened) {
+        logOpened = true;
+        const std::string path = EnvironmentValue("NODAIR_CALL_LOG");
+        if (!path.empty()) {
+            logFile = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        }
+    }
+    if (logFile == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    char line[2048];
+    va_list args;
+    va_start(args, format);
+    int length = vsnprintf(line, sizeof(line) - 1, format, args);
+    va_end(args);
+    if (length < 0) return;
+    if (length > static_cast<int>(sizeof(line)) - 2) length = static_cast<int>(sizeof(line)) - 2;
+    line[length++] = '\n';
+    SetFilePointer(logFile, 0, nullptr, FILE_END);  // other writers share the file
+    DWORD written = 0;
+    WriteFile(logFile, line, static_cast<DWORD>(length), &written, nullptr);
+}
+
+std::string Quote(const char* text) {
+    std::string out = "\"";
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+        switch (*p) {
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        default:
+            if (*p < 0x20 || *p >= 0x7F) {
+                char hex[8];
+                snprintf(hex, sizeof(hex), "\\x%02X", *p);
+                out += hex;
+            } else {
+                out += static_cast<char>(*p);
+            }
+        }
+    }
+    out += "\"";
+    return out;
+}
+
+bool PatchProgramImport(const char* function, void* replacement) {
+    auto* base = reinterpret_cast<unsigned char*>(GetModuleHandleA(nullptr));
+    auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (directory.VirtualAddress == 0) {
+        return false;
+    }
+    bool patched = false;
+    for (auto* descriptor = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
+         descriptor->Name != 0; ++descriptor) {
+        if (descriptor->OriginalFirstThunk == 0) continue;
+        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + descriptor->OriginalFirstThunk);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + descriptor->FirstThunk);
+        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+            auto* byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (strcmp(reinterpret_cast<const char*>(byName->Name), function) != 0) continue;
+            DWORD old = 0;
+            VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), PAGE_READWRITE, &old);
+            slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
+            VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), old, &old);
+            patched = true;
+        }
+    }
+    return patched;
+}
+
+std::wstring UtilityReadyEventName(DWORD processId) {
+    wchar_t name[64];
+    swprintf(name, 64, L"Local\\NodairUtilityReady%lu", static_cast<unsigned long>(processId));
+    return name;
+}
+
+HANDLE StartUtilityProcess(const std::string& path) {
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info = {};
+    std::string commandLine = "\"" + path + "\"";
+    if (!CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                        nullptr, &startup, &info)) {
+        return nullptr;
+    }
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, UtilityReadyEventName(info.dwProcessId).c_str());
+    ResumeThread(info.hThread);
+    CloseHandle(info.hThread);
+    HANDLE waits[2] = {ready, info.hProcess};
+    const DWORD woke = ready != nullptr ? WaitForMultipleObjects(2, waits, FALSE, 20000) : WAIT_FAILED;
+    if (ready != nullptr) CloseHandle(ready);
+    if (woke != WAIT_OBJECT_0) {
+        StopProcess(info.hProcess);
+        return nullptr;
+    }
+    return info.hProcess;
+}
+
+void StopProcess(HANDLE process) {
+    if (process == nullptr) return;
+    TerminateProcess(process, 0);
+    WaitForSingleObject(process, 20000);
+    CloseHandle(process);
+}
+
+unsigned long ParseNumber(const std::string& text) {
+    return strtoul(text.c_str(), nullptr, 0);
+}
+
+}  // namespace standin

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Runs Nodair under a pseudo-terminal, where Wine gives it a console, and
+# checks that every message reaches the console in order, each line once.
+# Usage: console_test.sh WINE_RUN APP_DIR UTILITY_DIR WORK_DIR SCENARIO EXPECTED_CONSOLE
+set -euo pipefail
+wine_run="$1"; app="$2"; utility="$3"; work="$4"; scenario="$5"; expected="$6"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+. "$here/wine_common.sh"
+
+rm -rf "$work"; mkdir -p "$work"
+prepare_scenario "$scenario" "$work/scenario" "$utility"
+export NODAIR_SCENARIO NODAIR_CALL_LOG
+NODAIR_SCENARIO=$(winpath "$work/scenario")
+NODAIR_CALL_LOG=$(winpath "$work/calls.log")
+printf -v command '%q %q' "$wine_run" "$app/Nodair.exe"
+timeout 120 script -qec "$command" /dev/null < /dev/null > "$work/terminal.raw" 2>&1 || true
+# The terminal adds cursor controls and carriage returns; the texts are the rest.
+sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' "$work/terminal.raw" | grep -v '^$' > "$work/console.txt" || true
+
+if diff -u "$expected" "$work/console.txt"; then
+    echo "console shows the $(wc -l < "$expected") expected lines"
+else
+    echo "console output differs (raw: $work/terminal.raw)"
+    exit 1
+fi

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Runs Nodair under Wine against the stand-ins with one scenario, as its
+# debugger, and compares the call log (stand-in calls, debugger messages,
+# exit code) with the expected one.
+# Usage: run_scenario.sh WINE_RUN APP_DIR TOOLS_DIR UTILITY_DIR WORK_DIR SCENARIO EXPECTED
+# The scenario's "run" line, if any, gives the rest of the command line.
+set -euo pipefail
+wine_run="$1"; app="$2"; tools="$3"; utility="$4"; work="$5"; scenario="$6"; expected="$7"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+. "$here/wine_common.sh"
+
+rm -rf "$work"; mkdir -p "$work"
+prepare_scenario "$scenario" "$work/scenario" "$utility"
+arguments=$(sed -n 's/^run\( \(.*\)\)\?$/\2/p' "$scenario" | head -1)
+command_line="\"$(winpath "$app/Nodair.exe")\"${arguments:+ $arguments}"
+
+export NODAIR_SCENARIO NODAIR_CALL_LOG
+NODAIR_SCENARIO=$(winpath "$work/scenario")
+NODAIR_CALL_LOG=$(winpath "$work/calls.log")
+: > "$work/calls.log"
+"$wine_run" "$tools/nodair_run.exe" "$NODAIR_CALL_LOG" 60000 -raw "$command_line" || true
+
+if diff -u "$expected" "$work/calls.log"; then
+    echo "call log matches $(basename "$expected") ($(wc -l < "$expected") lines)"
+else
+    echo "call log differs from $expected (got: $work/calls.log)"
+    exit 1
+fi

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release mode (build/bench), runs them and prints
+# ns/sample and samples/s per mode (calc_options 15) and per stage alone,
+# beside a single-precision AHRS update; then counts instructions per sample
+# with valgrind --tool=callgrind, which is stable on a noisy machine.
+# Usage: scripts/bench.sh [extra Google Benchmark flags]
+#   ORVO_BENCH_BUILD  build directory (default build/bench)
+#   ORVO_BENCH_REPS   repetitions per benchmark (default 5; the table shows medians)
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${ORVO_BENCH_BUILD:-$root/build/bench}"
+reps="${ORVO_BENCH_REPS:-5}"
+samples=2500
+
+need=""
+for p in cmake ninja-build g++ libbenchmark-dev valgrind; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need="$need $p"
+done
+if [ -n "$need" ]; then
+    SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+    $SUDO apt-get update -q && $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $need
+fi
+
+cmake -S "$root/bench" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build"
+
+echo "=== machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) CPUs; $(g++ --version | head -1)"
+"$build/orvo_bench" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
+    --benchmark_min_time=0.1 --benchmark_color=false "$@"
+
+# Instruction counts: the whole pipeline per mode, and each stage's share
+# inside it (inclusive of the math library), over $samples warm samples.
+echo
+echo "Instructions per sample (callgrind, $samples samples after one warm-up pass; stages inclusive)"
+stages="Gyro_Calc Acc_Calc Mag_Calc Mz_Calc Comp_Calc Handle_Calc Euler_Conv Locate_Calc"
+printf '%-6s %14s' mode All_Calc_Orvo
+for s in $stages; do printf ' %11s' "$s"; done
+echo
+for mode in 222 223 511 1023; do
+    out="$build/callgrind.$mode.out"
+    valgrind --tool=callgrind --callgrind-out-file="$out" --toggle-collect=All_Calc_Orvo \
+        "$build/orvo_count" "$mode" "$samples" >/dev/null 2>"$build/callgrind.$mode.log"
+    callgrind_annotate --inclusive=yes --threshold=100 "$out" >"$out.txt" 2>/dev/null
+    printf '%-6s' "$mode"
+    for f in All_Calc_Orvo $stages; do
+        ir=$(awk -v f="$f" '$0 ~ (":" f " \\[") { gsub(",", "", $1); print $1; exit }' "$out.txt")
+        w=11; [ "$f" = All_Calc_Orvo ] && w=15
+        if [ -n "$ir" ]; then printf " %${w}.0f" "$(awk -v a="$ir" -v b="$samples" 'BEGIN { print a / b }')"; else printf " %${w}s" "-"; fi
+    done
+    echo
+done
+for kind in marg imu; do
+    out="$build/callgrind.$kind.out"
+    valgrind --tool=callgrind --callgrind-out-file="$out" --toggle-collect="orvo_bench::madgwick_$kind*" \
+        "$build/orvo_count" "$kind" "$samples" >/dev/null 2>"$build/callgrind.$kind.log"
+    total=$(callgrind_annotate "$out" 2>/dev/null | awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1; exit }')
+    printf 'AHRS yardstick (%s, float): %.0f instructions per sample\n' "$kind" "$(awk -v a="$total" -v b="$samples" 'BEGIN { print a / b }')"
+done

@@ -20,6 +20,10 @@ check() {
 }
 
 check $native_pkgs
+# The machine's own Node.js may already bring npm; Debian's npm could clash with it.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+    missing="$missing nodejs npm"
+fi
 if [ "$want" = "all" ]; then
     if ! dpkg --print-foreign-architectures | grep -qx i386; then
         $SUDO dpkg --add-architecture i386
@@ -34,4 +38,10 @@ if [ -n "$missing" ]; then
     if [ -n "${pkgs// /}" ]; then
         $SUDO apt-get install -y -q --no-install-recommends $pkgs
     fi
+fi
+
+# The peer filters of the accuracy report (npm package ahrs, pinned by the lock file).
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+if [ ! -f "$root/rig/peers/node_modules/ahrs/package.json" ]; then
+    (cd "$root/rig/peers" && npm ci --no-audit --no-fund --loglevel=error)
 fi

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Runs the chain once: Nodair.exe under Wine with the virtual headset (the
+# rig's simulated head, sensors and Orvomath inside KestoDevice_DLL.dll) and
+# the simulator stand-in, which quits after the given time; then reports the
+# camera attitude against the true head.
+# Usage: run_chain.sh --app APP_DIR --work WORK_DIR [--motion NAME] [--seed N]
+#                     [--seconds S] [--progress S] [--no-plot] [--check LIMITS]
+# WINEPREFIX as for scripts/wine-run.sh; CHAIN_PYTHON picks the Python
+# (default /usr/bin/python3, which has Debian's matplotlib).
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+app="" work="" motion="standard" seed=1 seconds=33 every=3 plot=1 limits=""
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --app) app="$2"; shift 2 ;;
+    --work) work="$2"; shift 2 ;;
+    --motion) motion="$2"; shift 2 ;;
+    --seed) seed="$2"; shift 2 ;;
+    --seconds) seconds="$2"; shift 2 ;;
+    --progress) every="$2"; shift 2 ;;
+    --no-plot) plot=0; shift ;;
+    --check) limits="$2"; shift 2 ;;
+    *) echo "run_chain.sh: unknown argument $1" >&2; exit 2 ;;
+    esac
+done
+[ -n "$app" ] && [ -n "$work" ] || { echo "usage: run_chain.sh --app APP_DIR --work WORK_DIR [...]" >&2; exit 2; }
+[ -f "$app/Nodair.exe" ] && [ -f "$app/KestoDevice_DLL.dll" ] || { echo "run_chain.sh: no chain app in $app" >&2; exit 1; }
+python="${CHAIN_PYTHON:-/usr/bin/python3}"
+report="$here/chain_report.py"
+
+winpath() { local p="$1"; printf 'Z:%s' "${p//\//\\}"; }
+rm -rf "$work"; mkdir -p "$work"
+quit_ms=$(awk -v s="$seconds" 'BEGIN { printf "%d", s * 1000 }')
+cat > "$work/scenario" <<SCENARIO
+sim quit_after_ms $quit_ms
+headset period 30
+SCENARIO
+: > "$work/calls.log"
+export NODAIR_SCENARIO NODAIR_CALL_LOG ORVO_CHAIN_LOG ORVO_CHAIN_MOTION="$motion" ORVO_CHAIN_SEED="$seed"
+NODAIR_SCENARIO=$(winpath "$work/scenario")
+NODAIR_CALL_LOG=$(winpath "$work/calls.log")
+ORVO_CHAIN_LOG=$(winpath "$work/headset.csv")
+
+echo "chain: motion $motion, seed $seed, ${seconds} s; Nodair.exe under $(wine --version 2>/dev/null || echo Wine)"
+"$root/scripts/wine-run.sh" "$app/Nodair.exe" /noConsole </dev/null >"$work/wine.out" 2>&1 &
+pid=$!
+limit=$(awk -v s="$seconds" 'BEGIN { printf "%d", s + 120 }')  # a first run also makes the Wine prefix
+started=$SECONDS waited=0
+while kill -0 "$pid" 2>/dev/null; do
+    sleep 1
+    waited=$((SECONDS - started))
+    if [ $((waited % every)) -eq 0 ]; then "$python" "$report" progress "$work/headset.csv" "$work/calls.log"; fi
+    if [ "$waited" -gt "$limit" ]; then
+        echo "chain: Nodair did not end within $limit s; stopping it"
+        kill "$pid" 2>/dev/null || true
+        break
+    fi
+done
+status=0
+wait "$pid" || status=$?
+if [ "$status" -ne 0 ]; then
+    echo "chain: Nodair.exe ended with exit code $status (wine output: $work/wine.out, call log: $work/calls.log)"
+    exit 1
+fi
+grep -q '^sim deliver quit' "$work/calls.log" || { echo "chain: the simulator stand-in never quit"; exit 1; }
+
+args=(report "$work/headset.csv" "$work/calls.log")
+[ "$plot" -eq 1 ] && args+=(--plot "$work/chain.png")
+[ -n "$limits" ] && args+=(--check "$limits")
+"$python" "$report" "${args[@]}"

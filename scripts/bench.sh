@@ -26,7 +26,7 @@ cmake --build "$build"
 
 echo "=== machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) CPUs; $(g++ --version | head -1)"
 "$build/orvo_bench" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
-    --benchmark_min_time=0.1 --benchmark_color=false "$@"
+    --benchmark_min_time=0.1 "$@"
 
 # Instruction counts: the whole pipeline per mode, and each stage's share
 # inside it (inclusive of the math library), over $samples warm samples.

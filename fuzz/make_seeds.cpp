@@ -1,0 +1,139 @@
+// Writes the fuzzer's starting corpus into the directory given: for each
+// mode (the four and one outside them) and a few option sets, a record warmed
+// up on the motion stream, followed by steps that feed further samples and
+// call the pipeline, plus one sequence of every single export.
+// With --edge, writes the hand-made edge records kept in fuzz/regressions/.
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "head_motion.h"
+#include "orvomath.h"
+
+namespace {
+
+void put_input(std::vector<uint8_t>& out, int field, double v) {
+    out.push_back(static_cast<uint8_t>((field << 4) | 9));
+    uint8_t b[8];
+    std::memcpy(b, &v, 8);
+    out.insert(out.end(), b, b + 8);
+}
+
+void write(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        std::perror(path.c_str());
+        return;
+    }
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+// Record bytes, then 30 pipeline calls, then each export once.
+std::vector<uint8_t> with_steps(const TrackerState& s) {
+    std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(&s), reinterpret_cast<const uint8_t*>(&s) + sizeof s);
+    bytes.insert(bytes.end(), 30, 0);
+    for (int k = 1; k <= 8; ++k) bytes.push_back(static_cast<uint8_t>(k));
+    return bytes;
+}
+
+int write_edges(const std::string& dir) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    int n = 0;
+    auto emit = [&](const char* name, const TrackerState& s) {
+        write(dir + "/" + name, with_steps(s));
+        ++n;
+    };
+    for (int mode : {222, 1023}) {
+        const std::string m = std::to_string(mode);
+        TrackerState s;
+        // Stillness counts far above the contract's 38, in either frame.
+        for (uint8_t alt : {uint8_t(0), uint8_t(1)}) {
+            orvo_bench::init_record(s, mode, 15);
+            std::memset(s.gyro_still_count, 255, sizeof s.gyro_still_count);
+            s.euler_alt_frame = alt;
+            emit(("edge-still-count-255-" + m + (alt ? "-alt" : "")).c_str(), s);
+        }
+        // NaN and infinite inputs and orientation.
+        orvo_bench::init_record(s, mode, 15);
+        for (int i = 0; i < 3; ++i) s.gyro_axis[i].gyro_incr = i == 1 ? nan : inf;
+        s.acc_x = nan;
+        s.mag_y = -inf;
+        s.orient_pitch = nan;
+        emit(("edge-nan-inf-" + m).c_str(), s);
+        // Largest finite increments: rate norm overflows to infinity.
+        orvo_bench::init_record(s, mode, 15);
+        for (int i = 0; i < 3; ++i) s.gyro_axis[i].gyro_incr = 1e308;
+        emit(("edge-huge-rate-" + m).c_str(), s);
+        // Pitch exactly at the library's pi/2: cos is tiny, tan huge.
+        orvo_bench::init_record(s, mode, 15);
+        s.orient_pitch = 1.570796326794895;
+        s.orient_pitch_alt = 1.570796326794895;
+        for (int i = 0; i < 3; ++i) s.gyro_axis[i].gyro_incr = 0.01;
+        emit(("edge-pitch-half-pi-" + m).c_str(), s);
+        // Zero sensitivity, counters at the int8 limits, request pending.
+        orvo_bench::init_record(s, mode, 15);
+        std::memset(s.gyro_sensitivity, 0, sizeof s.gyro_sensitivity);
+        s.comp_still_count = 127;
+        s.comp_rest_count = -128;
+        s.comp_calib_request = 127;
+        emit(("edge-counters-sensitivity-0-" + m).c_str(), s);
+    }
+    // Every byte 0xff: NaN doubles, mode -1, every option bit, counters 255.
+    TrackerState s;
+    std::memset(&s, 0xff, sizeof s);
+    emit("edge-all-ff", s);
+    s.mode_code = 1023;
+    emit("edge-all-ff-1023", s);
+    std::printf("wrote %d edge records to %s\n", n, dir.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--edge") return write_edges(argv[2]);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s [--edge] <directory>\n", argv[0]);
+        return 2;
+    }
+    const std::string dir = argv[1];
+    const std::vector<orvo_bench::Sample> in = orvo_bench::head_motion(2500);
+    const int modes[] = {222, 223, 511, 1023, 0};
+    const uint32_t options[] = {15, 7, 3, 12};
+    const int warm[] = {0, 300, 1100, 1600, 2100};  // level, turning, looking up, shaking, resting
+    int n = 0;
+    for (int mode : modes) {
+        for (uint32_t opt : options) {
+            for (int w : warm) {
+                TrackerState s;
+                orvo_bench::init_record(s, mode, opt);
+                for (int i = 0; i < w; ++i) {
+                    orvo_bench::feed(s, in[i]);
+                    All_Calc_Orvo(&s);
+                }
+                std::vector<uint8_t> bytes(reinterpret_cast<uint8_t*>(&s), reinterpret_cast<uint8_t*>(&s) + sizeof s);
+                for (int i = w; i < w + 6 && i < 2500; ++i) {
+                    const orvo_bench::Sample& x = in[i];
+                    for (int k = 0; k < 3; ++k) put_input(bytes, k, x.gyro_incr[k]);
+                    for (int k = 0; k < 3; ++k) put_input(bytes, 3 + k, x.gyro_sign_ref[k]);
+                    for (int k = 0; k < 3; ++k) put_input(bytes, 6 + k, x.acc[k]);
+                    for (int k = 0; k < 3; ++k) put_input(bytes, 9 + k, x.mag[k]);
+                    bytes.push_back(0);  // All_Calc_Orvo
+                }
+                write(dir + "/seed-" + std::to_string(mode) + "-" + std::to_string(opt) + "-" + std::to_string(w), bytes);
+                ++n;
+                if (opt == 15 && w == 1100) {
+                    for (int k = 1; k <= 8; ++k) bytes.push_back(static_cast<uint8_t>(k));
+                    write(dir + "/seed-" + std::to_string(mode) + "-each-export", bytes);
+                    ++n;
+                }
+            }
+        }
+    }
+    std::printf("wrote %d seeds to %s\n", n, dir.c_str());
+    return 0;
+}

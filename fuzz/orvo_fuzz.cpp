@@ -1,0 +1,154 @@
+// libFuzzer target for the nine exports.
+//
+// Input: the first sizeof(TrackerState) bytes are the record, as is (any
+// mode, options, counters, NaN and infinities; a short input is padded with
+// zeros). Every further byte is one step:
+//   low nibble 0..8   call All_Calc_Orvo, Gyro_Calc, Acc_Calc, Mag_Calc,
+//                     Mz_Calc, Comp_Calc, Handle_Calc, Euler_Conv, Locate_Calc
+//   low nibble 9..15  the caller writes an input field (high nibble picks it)
+//                     from the next 8 bytes
+// An input without steps runs All_Calc_Orvo once.
+//
+// Checks beside ASan/UBSan: the record lives in an exactly-sized heap block;
+// the bytes past the record proper (5074..5079) and every reserved area that
+// ASan can express are poisoned, so reading them is reported too; after the
+// calls no reserved or tail byte has changed; All_Calc_Orvo and Locate_Calc
+// return their argument; a second run of the same steps gives the same
+// record bit for bit (the library keeps no hidden state beyond the two
+// window counters, which both runs start at their load value).
+#include <sanitizer/asan_interface.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "orvomath.h"
+#include "window_counter.h"
+
+namespace {
+
+constexpr size_t kRecordBytes = sizeof(TrackerState);
+constexpr size_t kRecordEnd = offsetof(TrackerState, comp_rest_count) + 1;
+static_assert(kRecordBytes == 5080 && kRecordEnd == 5074, "record size");
+
+struct Area {
+    size_t offset, length;
+    const char* name;
+};
+
+#define ORVO_AREA(f) {offsetof(TrackerState, f), sizeof(TrackerState::f), #f}
+#define ORVO_BLOCK_AREA(k, f)                                                                   \
+    {offsetof(TrackerState, gyro_axis) + (k) * sizeof(GyroAxisBlock) + offsetof(GyroAxisBlock, f), \
+     sizeof(GyroAxisBlock::f), "gyro_axis[" #k "]." #f}
+
+constexpr Area kUntouchable[] = {
+    ORVO_AREA(reserved_0),  ORVO_AREA(reserved_1),  ORVO_AREA(reserved_2),     ORVO_AREA(reserved_3),
+    ORVO_AREA(reserved_4),  ORVO_AREA(reserved_5),  ORVO_AREA(reserved_6),     ORVO_AREA(reserved_7),
+    ORVO_AREA(reserved_8),  ORVO_AREA(reserved_9),  ORVO_AREA(reserved_10),    ORVO_BLOCK_AREA(0, reserved_0),
+    ORVO_BLOCK_AREA(0, reserved_1), ORVO_BLOCK_AREA(1, reserved_0), ORVO_BLOCK_AREA(1, reserved_1),
+    ORVO_BLOCK_AREA(2, reserved_0), ORVO_BLOCK_AREA(2, reserved_1), ORVO_BLOCK_AREA(3, reserved_0),
+    ORVO_BLOCK_AREA(3, reserved_1), ORVO_BLOCK_AREA(4, reserved_0), ORVO_BLOCK_AREA(4, reserved_1),
+    ORVO_BLOCK_AREA(5, reserved_0), ORVO_BLOCK_AREA(5, reserved_1),
+    {kRecordEnd, kRecordBytes - kRecordEnd, "bytes past comp_rest_count"},
+};
+
+#undef ORVO_AREA
+#undef ORVO_BLOCK_AREA
+
+// Input fields a caller writes between calls (offset, width).
+struct Field {
+    size_t offset, width;
+};
+#define ORVO_FIELD(f) {offsetof(TrackerState, f), sizeof(TrackerState::f)}
+#define ORVO_BLOCK_FIELD(k, f) \
+    {offsetof(TrackerState, gyro_axis) + (k) * sizeof(GyroAxisBlock) + offsetof(GyroAxisBlock, f), 8}
+constexpr Field kInputs[16] = {
+    ORVO_BLOCK_FIELD(0, gyro_incr),     ORVO_BLOCK_FIELD(1, gyro_incr),     ORVO_BLOCK_FIELD(2, gyro_incr),
+    ORVO_BLOCK_FIELD(0, gyro_sign_ref), ORVO_BLOCK_FIELD(1, gyro_sign_ref), ORVO_BLOCK_FIELD(2, gyro_sign_ref),
+    ORVO_FIELD(acc_x),                  ORVO_FIELD(acc_y),                  ORVO_FIELD(acc_z),
+    ORVO_FIELD(mag_x),                  ORVO_FIELD(mag_y),                  ORVO_FIELD(mag_z),
+    ORVO_FIELD(acc_raw_z),              ORVO_FIELD(comp_calib_request),     ORVO_FIELD(calc_options),
+    ORVO_FIELD(gyro_still_count),
+};
+#undef ORVO_FIELD
+#undef ORVO_BLOCK_FIELD
+
+[[noreturn]] void fail(const char* what, const char* detail) {
+    std::fprintf(stderr, "orvo_fuzz: %s%s%s\n", what, detail ? ": " : "", detail ? detail : "");
+    std::abort();
+}
+
+void poison(uint8_t* rec) {
+    for (const Area& a : kUntouchable) ASAN_POISON_MEMORY_REGION(rec + a.offset, a.length);
+}
+
+void unpoison(uint8_t* rec) { ASAN_UNPOISON_MEMORY_REGION(rec, kRecordBytes); }
+
+// Runs the steps on a fresh exactly-sized copy of the record; returns it.
+uint8_t* run(const uint8_t* data, size_t size) {
+    uint8_t* rec = static_cast<uint8_t*>(std::malloc(kRecordBytes));
+    if (!rec) fail("out of memory", nullptr);
+    std::memset(rec, 0, kRecordBytes);
+    std::memcpy(rec, data, size < kRecordBytes ? size : kRecordBytes);
+    TrackerState* s = reinterpret_cast<TrackerState*>(rec);
+    orvo::acc_window = 28;
+    orvo::mag_window = 28;
+    poison(rec);
+
+    const uint8_t* step = data + (size > kRecordBytes ? kRecordBytes : size);
+    const uint8_t* end = data + size;
+    if (step == end) {
+        if (All_Calc_Orvo(s) != s) fail("All_Calc_Orvo did not return its argument", nullptr);
+    }
+    while (step < end) {
+        const uint8_t op = *step++;
+        switch (op & 15) {
+            case 0:
+                if (All_Calc_Orvo(s) != s) fail("All_Calc_Orvo did not return its argument", nullptr);
+                break;
+            case 1: Gyro_Calc(s); break;
+            case 2: Acc_Calc(s); break;
+            case 3: Mag_Calc(s); break;
+            case 4: Mz_Calc(s); break;
+            case 5: Comp_Calc(s); break;
+            case 6: Handle_Calc(s); break;
+            case 7: Euler_Conv(s); break;
+            case 8:
+                if (Locate_Calc(s) != s) fail("Locate_Calc did not return its argument", nullptr);
+                break;
+            default: {
+                const Field& f = kInputs[op >> 4];
+                const size_t n = static_cast<size_t>(end - step) < f.width ? static_cast<size_t>(end - step) : f.width;
+                std::memcpy(rec + f.offset, step, n);
+                step += n;
+                break;
+            }
+        }
+    }
+    unpoison(rec);
+    return rec;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    uint8_t before[kRecordBytes] = {};
+    std::memcpy(before, data, size < kRecordBytes ? size : kRecordBytes);
+
+    uint8_t* first = run(data, size);
+    const int32_t acc_w = orvo::acc_window, mag_w = orvo::mag_window;
+    for (const Area& a : kUntouchable) {
+        if (std::memcmp(first + a.offset, before + a.offset, a.length) != 0) fail("library wrote into", a.name);
+    }
+    if (acc_w < 1 || acc_w > 28 || mag_w < 1 || mag_w > 28) fail("window counter outside 1..28", nullptr);
+
+    uint8_t* second = run(data, size);
+    if (std::memcmp(first, second, kRecordBytes) != 0 || acc_w != orvo::acc_window || mag_w != orvo::mag_window) {
+        fail("the same steps on the same record gave a different result", nullptr);
+    }
+    std::free(first);
+    std::free(second);
+    return 0;
+}

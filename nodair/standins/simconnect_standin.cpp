@@ -14,10 +14,14 @@
 //   sim at K start_utility PATH    virtual clock on
 //   sim at K stop_utility
 //   sim at K advance MS
+//   sim at K resources             log the process's handle count, private
+//                                  committed bytes, heap bytes in use and
+//                                  working set (soak)
 //   sim quit_after_ms MS           deliver quit once MS real ms have passed
 //                                  since the connection opened (benchmark)
 // The program's AllocConsole calls are always logged (and carried out).
 #include <windows.h>
+#include <psapi.h>
 
 #include <cstdio>
 #include <string>
@@ -106,6 +110,70 @@ void Deliver(SIMCONNECT_RECV* record, DWORD size, DispatchProc handler, void* co
     if (handler != nullptr) handler(record, size, context);
 }
 
+// One entry of the system's handle list (information class 16).
+struct SystemHandleEntry {
+    ULONG ownerProcessId;
+    BYTE objectType;
+    BYTE flags;
+    USHORT value;
+    void* object;
+    ACCESS_MASK access;
+};
+
+// The process's handles counted in the system's handle list (under Wine,
+// GetProcessHandleCount gives 0), private committed memory from the address
+// space, bytes in use in every heap, and the working set.
+void LogResources() {
+    unsigned long handles = 0;
+    using QuerySystem = NTSTATUS(WINAPI*)(ULONG, void*, ULONG, ULONG*);
+    const auto query = reinterpret_cast<QuerySystem>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+    const ULONG SYSTEM_HANDLE_INFORMATION = 16;
+    const NTSTATUS INFO_LENGTH_MISMATCH = static_cast<NTSTATUS>(0xC0000004);
+    for (ULONG size = 1 << 16; query != nullptr && size <= (1u << 26); size *= 2) {
+        void* buffer = VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+        if (buffer == nullptr) break;
+        const NTSTATUS status = query(SYSTEM_HANDLE_INFORMATION, buffer, size, nullptr);
+        if (status >= 0) {
+            const ULONG count = *static_cast<const ULONG*>(buffer);
+            const auto* entries = reinterpret_cast<const SystemHandleEntry*>(static_cast<const char*>(buffer) +
+                                                                              sizeof(ULONG_PTR));
+            for (ULONG i = 0; i < count; ++i) {
+                if (entries[i].ownerProcessId == GetCurrentProcessId()) ++handles;
+            }
+        }
+        VirtualFree(buffer, 0, MEM_RELEASE);
+        if (status != INFO_LENGTH_MISMATCH) break;
+    }
+
+    unsigned long privateBytes = 0;
+    MEMORY_BASIC_INFORMATION region = {};
+    for (ULONG_PTR address = 0; VirtualQuery(reinterpret_cast<void*>(address), &region, sizeof(region)) != 0;) {
+        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) privateBytes += region.RegionSize;
+        const ULONG_PTR next = reinterpret_cast<ULONG_PTR>(region.BaseAddress) + region.RegionSize;
+        if (next <= address) break;  // the top of the address space
+        address = next;
+    }
+
+    unsigned long heapBytes = 0;
+    HANDLE heaps[64];
+    const DWORD heapCount = GetProcessHeaps(64, heaps);
+    for (DWORD i = 0; i < heapCount && i < 64; ++i) {
+        PROCESS_HEAP_ENTRY entry = {};
+        HeapLock(heaps[i]);
+        while (HeapWalk(heaps[i], &entry)) {
+            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) heapBytes += entry.cbData;
+        }
+        HeapUnlock(heaps[i]);
+    }
+
+    PROCESS_MEMORY_COUNTERS memory = {};
+    memory.cb = sizeof(memory);
+    GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory));
+    standin::Log("sim resources handles=%lu private_bytes=%lu heap_bytes=%lu working_set=%lu", handles, privateBytes,
+                 heapBytes, static_cast<unsigned long>(memory.WorkingSetSize));
+}
+
 void RunAction(const std::vector<std::string>& words, DispatchProc handler, void* context) {
     const std::string& what = words[0];
     if (what == "event") {
@@ -141,6 +209,8 @@ void RunAction(const std::vector<std::string>& words, DispatchProc handler, void
         for (HANDLE process : utilities) standin::StopProcess(process);
         utilities.clear();
         standin::Log("sim stop_utility");
+    } else if (what == "resources") {
+        LogResources();
     } else if (what == "advance") {
         virtualTick += Number(words, 1);
         standin::Log("sim advance %lu", Number(words, 1));

@@ -100,3 +100,16 @@ add_test(NAME nodair_console_messages
           ${NODAIR_WORK}/console ${NODAIR_TESTS_DIR}/scenarios/all_messages.scenario
           ${NODAIR_TESTS_DIR}/scenarios/all_messages.console)
 nodair_wine_test(nodair_console_messages TRUE)
+
+# Soak: 100,000 cycles on the virtual clock across the tick wrap, retries,
+# toggles, handles and memory; bad command lines.
+add_test(NAME nodair_soak
+  COMMAND ${NODAIR_TESTS_DIR}/soak/soak_test.sh ${NODAIR_WINE_RUN} ${NODAIR_APP_DIR}
+          $<TARGET_FILE_DIR:nodair_run> ${NODAIR_UTILITY_DIR} ${NODAIR_WORK}/soak)
+nodair_wine_test(nodair_soak TRUE)
+foreach(case latin1_limits long_keys many_options empty_and_quoted no_arguments)
+  add_test(NAME nodair_command_line_${case}
+    COMMAND ${NODAIR_TESTS_DIR}/soak/command_line_test.sh ${case} ${NODAIR_WINE_RUN} ${NODAIR_APP_DIR}
+            $<TARGET_FILE_DIR:nodair_run> ${NODAIR_WORK}/command_line_${case})
+  nodair_wine_test(nodair_command_line_${case} FALSE)
+endforeach()

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Soak: Nodair under Wine against the stand-ins for 100,000 loop cycles on
+# the virtual clock, which starts two minutes before the tick counter wraps.
+# Failed retries (the utility running, then not), one successful retry, many
+# camera toggles and re-centres; handles and memory sampled throughout. The
+# call log is checked by check_soak.awk, which prints the figures.
+# Usage: soak_test.sh WINE_RUN APP_DIR TOOLS_DIR UTILITY_DIR WORK_DIR
+set -euo pipefail
+wine_run="$1"; app="$2"; tools="$3"; utility="$4"; work="$5"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+. "$here/../wine_common.sh"
+
+cycles=100000
+start_tick=$(( (1 << 32) - 120000 + 7 ))
+# Growth allowed over a window's first sample. The heap figure is exact
+# (bytes in busy blocks); private bytes and working set move by pages.
+allow_handles=2
+allow_private=65536
+allow_heap=1024
+allow_working_set=262144
+
+rm -rf "$work"; mkdir -p "$work"
+awk -v cycles="$cycles" -v start_tick="$start_tick" -v plan="$work/plan" \
+    -f "$here/make_soak_scenario.awk" > "$work/scenario.in"
+prepare_scenario "$work/scenario.in" "$work/scenario" "$utility"
+
+export NODAIR_SCENARIO NODAIR_CALL_LOG
+NODAIR_SCENARIO=$(winpath "$work/scenario")
+NODAIR_CALL_LOG=$(winpath "$work/calls.log")
+: > "$work/calls.log"
+command_line="\"$(winpath "$app/Nodair.exe")\" /noConsole /keyCenter:shift+r /keyCenter:ctrl+shift+c"
+started=$(date +%s%N)
+"$wine_run" "$tools/nodair_run.exe" "$NODAIR_CALL_LOG" 150000 -raw "$command_line" || true
+ended=$(date +%s%N)
+
+echo "run:              $(( (ended - started) / 1000000 )) ms wall time under $(wine --version)," \
+     "call log $(wc -l < "$work/calls.log") lines, $(( $(stat -c %s "$work/calls.log") / 1024 )) KiB"
+awk -v plan="$work/plan" -v start_tick="$start_tick" -v keys=2 \
+    -v allow_handles="$allow_handles" -v allow_private="$allow_private" \
+    -v allow_heap="$allow_heap" -v allow_working_set="$allow_working_set" \
+    -f "$here/check_soak.awk" "$work/calls.log"

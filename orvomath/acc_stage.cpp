@@ -14,11 +14,27 @@ using namespace orvo;
 constexpr double kSeventyFiveDeg = 1.3089969389957459;
 constexpr double kGravityTolerance = 0.05;
 
-// Mean of a 10-sample axis history: sum of element * 0.1.
-double axis_mean(const double (&h)[kAxisHistoryLength]) {
-    double sum = 0;
-    for (int j = 0; j < kAxisHistoryLength; ++j) sum += h[j] * 0.1;
-    return sum;
+// Means of the three 10-sample axis histories: sums of element * 0.1, side by side.
+void axis_means(TrackerState& s) {
+    double x = 0, y = 0, z = 0;
+    for (int j = 0; j < kAxisHistoryLength; ++j) {
+        x += s.acc_x_hist[j] * 0.1;
+        y += s.acc_y_hist[j] * 0.1;
+        z += s.acc_z_hist[j] * 0.1;
+    }
+    s.acc_x_avg = x;
+    s.acc_y_avg = y;
+    s.acc_z_avg = z;
+}
+
+// Windowed means and slopes of a roll and a pitch history, as computed side
+// by side; the roll mean is wrapped, the pitch mean is not.
+void store_tilt_means(const double* mean, const double* slope, double& roll_avg, double& pitch_avg,
+                      double& roll_rate, double& pitch_rate) {
+    roll_avg = wrap(mean[0]);
+    pitch_avg = mean[1];
+    roll_rate = slope[0];
+    pitch_rate = slope[1];
 }
 
 void clear_bits(TrackerState& s, unsigned bits) {
@@ -50,35 +66,31 @@ extern "C" void ORVO_CALL Acc_Calc(TrackerState* p) {
         s.acc_roll_alt = std::atan2(ax, -az);
     }
 
-    push_history(s.acc_roll_hist, s.acc_roll);
+    // The window does not depend on the histories.
+    const int n = update_window(acc_window, s);
+
+    push_unwrapped(s.acc_roll_hist, s.acc_roll);
     push_history(s.acc_pitch_hist, s.acc_pitch);
     shift_history(s.acc_spare_hist);
     push_history(s.acc_x_hist, ax);
     push_history(s.acc_y_hist, ay);
     push_history(s.acc_z_hist, az);
-
-    unwrap_history(s.acc_roll_hist);
-
-    const int n = update_window(acc_window, s);
-    s.acc_roll_avg = wrap(windowed_mean(s.acc_roll_hist, n));
-    s.acc_pitch_avg = windowed_mean(s.acc_pitch_hist, n);
-
-    s.acc_roll_rate = half_difference_slope(s.acc_roll_hist);
-    s.acc_pitch_rate = half_difference_slope(s.acc_pitch_hist);
-
-    s.acc_x_avg = axis_mean(s.acc_x_hist);
-    s.acc_y_avg = axis_mean(s.acc_y_hist);
-    s.acc_z_avg = axis_mean(s.acc_z_hist);
+    axis_means(s);
 
     if (alt_modes) {
-        push_history(s.acc_roll_alt_hist, s.acc_roll_alt);
+        push_unwrapped(s.acc_roll_alt_hist, s.acc_roll_alt);
         push_history(s.acc_pitch_alt_hist, s.acc_pitch_alt);
         shift_history(s.acc_spare_alt_hist);
-        unwrap_history(s.acc_roll_alt_hist);
-        s.acc_roll_alt_avg = wrap(windowed_mean(s.acc_roll_alt_hist, n));
-        s.acc_pitch_alt_avg = windowed_mean(s.acc_pitch_alt_hist, n);
-        s.acc_roll_alt_rate = half_difference_slope(s.acc_roll_alt_hist);
-        s.acc_pitch_alt_rate = half_difference_slope(s.acc_pitch_alt_hist);
+        double mean[4], slope[4];
+        means_and_slopes<4>({s.acc_roll_hist, s.acc_pitch_hist, s.acc_roll_alt_hist, s.acc_pitch_alt_hist}, n, mean,
+                            slope);
+        store_tilt_means(mean, slope, s.acc_roll_avg, s.acc_pitch_avg, s.acc_roll_rate, s.acc_pitch_rate);
+        store_tilt_means(mean + 2, slope + 2, s.acc_roll_alt_avg, s.acc_pitch_alt_avg, s.acc_roll_alt_rate,
+                         s.acc_pitch_alt_rate);
+    } else {
+        double mean[2], slope[2];
+        means_and_slopes<2>({s.acc_roll_hist, s.acc_pitch_hist}, n, mean, slope);
+        store_tilt_means(mean, slope, s.acc_roll_avg, s.acc_pitch_avg, s.acc_roll_rate, s.acc_pitch_rate);
     }
 
     if (arcsine_modes) {

@@ -5,6 +5,7 @@
 
 #include "numeric.h"
 #include "orvomath.h"
+#include "stages.h"
 
 namespace {
 
@@ -12,11 +13,12 @@ using namespace orvo;
 
 constexpr double kSwitchLimit = 1.0471975511965967;  // 60 deg
 
-// Primary (A0, A1, A2) -> alternate (B0, B1, B2).
-void alternate_from_primary(TrackerState& s) {
-    const double sa0 = std::sin(s.orient_roll), ca0 = std::cos(s.orient_roll);
-    const double sa1 = std::sin(s.orient_pitch), ca1 = std::cos(s.orient_pitch);
-    const double sa2 = std::sin(s.orient_yaw), ca2 = std::cos(s.orient_yaw);
+// Primary (A0, A1, A2) -> alternate (B0, B1, B2), from the sines and
+// cosines of the primary angles.
+void alternate_from_primary(TrackerState& s, const PrimaryTrig& a) {
+    const double sa0 = a.sin_roll, ca0 = a.cos_roll;
+    const double sa1 = a.sin_pitch, ca1 = a.cos_pitch;
+    const double sa2 = a.sin_yaw, ca2 = a.cos_yaw;
 
     const double m01 = sa0 * sa1 * ca2 - ca0 * sa2;
     const double m11 = sa1 * sa0 * sa2 + ca0 * ca2;
@@ -36,8 +38,9 @@ void alternate_from_primary(TrackerState& s) {
     s.orient_roll_alt = b0;
 }
 
-// Alternate (B0, B1, B2) -> primary (A0, A1, A2).
-void primary_from_alternate(TrackerState& s) {
+// Alternate (B0, B1, B2) -> primary (A0, A1, A2). When primary is given it
+// receives the sines and cosines of the new primary angles.
+void primary_from_alternate(TrackerState& s, PrimaryTrig* primary) {
     const double sb0 = std::sin(s.orient_roll_alt), cb0 = std::cos(s.orient_roll_alt);
     const double sb1 = std::sin(s.orient_pitch_alt), cb1 = std::cos(s.orient_pitch_alt);
     const double sb2 = std::sin(s.orient_yaw_alt), cb2 = std::cos(s.orient_yaw_alt);
@@ -58,18 +61,30 @@ void primary_from_alternate(TrackerState& s) {
     if ((abs_a2 < kHalfPi && w < 0) || (abs_a2 > kHalfPi && w > 0)) a0 = kPi - a0;
     if (sb1 < 0) a0 = -a0;
     s.orient_roll = a0;
+
+    if (primary) {
+        const double a1 = s.orient_pitch;
+        *primary = {std::sin(a0), std::cos(a0), std::sin(a1), std::cos(a1), sa2, ca2};
+    }
 }
 
 }  // namespace
 
-extern "C" void ORVO_CALL Euler_Conv(TrackerState* p) {
-    TrackerState& s = *p;
+namespace orvo {
+
+void convert_frames(TrackerState& s, PrimaryTrig* primary) {
     if (s.euler_alt_frame == 0) {
         if (abs_value(s.orient_pitch) > kSwitchLimit) s.euler_alt_frame = 1;
-        alternate_from_primary(s);
+        const PrimaryTrig a = primary_trig(s);  // the primary angles stay as they are
+        alternate_from_primary(s, a);
+        if (primary) *primary = a;
     } else {
         if (abs_value(s.orient_pitch_alt) > kSwitchLimit) s.euler_alt_frame = 0;
-        primary_from_alternate(s);
+        primary_from_alternate(s, primary);
     }
     s.euler_heading_abs = wrap(s.mag_heading_offset + s.orient_yaw);
 }
+
+}  // namespace orvo
+
+extern "C" void ORVO_CALL Euler_Conv(TrackerState* p) { orvo::convert_frames(*p, nullptr); }

@@ -14,6 +14,14 @@ constexpr double kStillThreshold = 0.000872664625997164;  // 0.05 deg per sample
 constexpr double kDeadbandUnit = 0.00013962634015954624;  // 0.008 deg
 constexpr uint8_t kStillCeiling = 38;
 
+struct RollPitchTrig {
+    double sin_roll, cos_roll, cos_pitch, tan_pitch;
+};
+
+RollPitchTrig roll_pitch_trig(double roll, double pitch) {
+    return {std::sin(roll), std::cos(roll), std::cos(pitch), std::tan(pitch)};
+}
+
 // Clears the sign-change accumulators and applies the dead band; returns d.
 double deadbanded_increment(GyroAxisBlock& b, double deadband) {
     double d = b.gyro_incr;
@@ -53,6 +61,18 @@ void count_stillness(TrackerState& s, double yaw, double pitch, double roll, boo
     }
 }
 
+void store_rate_means(TrackerState& s, const double* mean) {
+    s.gyro_roll_rate_avg = mean[0];
+    s.gyro_pitch_rate_avg = mean[1];
+    s.gyro_yaw_rate_avg = mean[2];
+}
+
+void store_alt_rate_means(TrackerState& s, const double* mean) {
+    s.gyro_roll_rate_alt_avg = mean[0];
+    s.gyro_pitch_rate_alt_avg = mean[1];
+    s.gyro_yaw_rate_alt_avg = mean[2];
+}
+
 }  // namespace
 
 extern "C" void ORVO_CALL Gyro_Calc(TrackerState* p) {
@@ -63,22 +83,21 @@ extern "C" void ORVO_CALL Gyro_Calc(TrackerState* p) {
 
     s.gyro_rate_norm = std::sqrt(dz * dz + dy * dy + dx * dx) * 125;
 
-    const double phi = s.orient_roll;
-    const double theta = s.orient_pitch;
-    s.gyro_roll_rate = dx + std::tan(theta) * (std::sin(phi) * dy + std::cos(phi) * dz);
+    // Each sine, cosine and tangent once; the rate equations use them several times.
+    const RollPitchTrig a = roll_pitch_trig(s.orient_roll, s.orient_pitch);
+    s.gyro_roll_rate = dx + a.tan_pitch * (a.sin_roll * dy + a.cos_roll * dz);
     if (s.mode_code == ORVO_MODE_222) {
         s.gyro_pitch_rate = 0;
-        s.gyro_yaw_rate = dz / std::cos(theta) / std::cos(phi);
+        s.gyro_yaw_rate = dz / a.cos_pitch / a.cos_roll;
     } else {
-        s.gyro_pitch_rate = std::cos(phi) * dy - std::sin(phi) * dz;
-        s.gyro_yaw_rate = (std::sin(phi) / std::cos(theta)) * dy + (std::cos(phi) / std::cos(theta)) * dz;
+        s.gyro_pitch_rate = a.cos_roll * dy - a.sin_roll * dz;
+        s.gyro_yaw_rate = (a.sin_roll / a.cos_pitch) * dy + (a.cos_roll / a.cos_pitch) * dz;
     }
 
-    const double phi2 = s.orient_roll_alt;
-    const double theta2 = s.orient_pitch_alt;
-    s.gyro_roll_rate_alt = dy + std::tan(theta2) * (std::sin(phi2) * dx - std::cos(phi2) * dz);
-    s.gyro_pitch_rate_alt = std::cos(phi2) * dx + std::sin(phi2) * dz;
-    s.gyro_yaw_rate_alt = (std::cos(phi2) / std::cos(theta2)) * dz - (std::sin(phi2) / std::cos(theta2)) * dx;
+    const RollPitchTrig b = roll_pitch_trig(s.orient_roll_alt, s.orient_pitch_alt);
+    s.gyro_roll_rate_alt = dy + b.tan_pitch * (b.sin_roll * dx - b.cos_roll * dz);
+    s.gyro_pitch_rate_alt = b.cos_roll * dx + b.sin_roll * dz;
+    s.gyro_yaw_rate_alt = (b.cos_roll / b.cos_pitch) * dz - (b.sin_roll / b.cos_pitch) * dx;
 
     const bool alt_modes = s.mode_code == ORVO_MODE_511 || s.mode_code == ORVO_MODE_1023;
     if (s.euler_alt_frame == 0) {
@@ -94,19 +113,25 @@ extern "C" void ORVO_CALL Gyro_Calc(TrackerState* p) {
         count_stillness(s, s.gyro_yaw_rate_alt, s.gyro_pitch_rate_alt, s.gyro_roll_rate_alt, true, 3, 0);
     }
 
+    // Rate histories; the triangular means of all histories kept run side by side.
     push_history(s.gyro_axis[0].gyro_rate_hist, s.gyro_roll_rate);
     push_history(s.gyro_axis[1].gyro_rate_hist, s.gyro_pitch_rate);
     push_history(s.gyro_axis[2].gyro_rate_hist, s.gyro_yaw_rate);
-    s.gyro_roll_rate_avg = triangular_mean(s.gyro_axis[0].gyro_rate_hist);
-    s.gyro_pitch_rate_avg = triangular_mean(s.gyro_axis[1].gyro_rate_hist);
-    s.gyro_yaw_rate_avg = triangular_mean(s.gyro_axis[2].gyro_rate_hist);
-
     if (alt_modes) {
         push_history(s.gyro_axis[3].gyro_rate_hist, s.gyro_roll_rate_alt);
         push_history(s.gyro_axis[4].gyro_rate_hist, s.gyro_pitch_rate_alt);
         push_history(s.gyro_axis[5].gyro_rate_hist, s.gyro_yaw_rate_alt);
-        s.gyro_roll_rate_alt_avg = triangular_mean(s.gyro_axis[3].gyro_rate_hist);
-        s.gyro_pitch_rate_alt_avg = triangular_mean(s.gyro_axis[4].gyro_rate_hist);
-        s.gyro_yaw_rate_alt_avg = triangular_mean(s.gyro_axis[5].gyro_rate_hist);
+        double mean[6];
+        triangular_means<6>({s.gyro_axis[0].gyro_rate_hist, s.gyro_axis[1].gyro_rate_hist,
+                             s.gyro_axis[2].gyro_rate_hist, s.gyro_axis[3].gyro_rate_hist,
+                             s.gyro_axis[4].gyro_rate_hist, s.gyro_axis[5].gyro_rate_hist},
+                            mean);
+        store_rate_means(s, mean);
+        store_alt_rate_means(s, mean + 3);
+    } else {
+        double mean[3];
+        triangular_means<3>(
+            {s.gyro_axis[0].gyro_rate_hist, s.gyro_axis[1].gyro_rate_hist, s.gyro_axis[2].gyro_rate_hist}, mean);
+        store_rate_means(s, mean);
     }
 }

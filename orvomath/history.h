@@ -2,21 +2,28 @@
 #ifndef ORVOMATH_HISTORY_H
 #define ORVOMATH_HISTORY_H
 
+#include <cstring>
+
 #include "constants.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orvo {
+
+// Shifts by one without writing element 0: element i takes element i - 1
+// (one block move, the same copies as moving them one by one from the top).
+template <int N>
+inline void shift_history(double (&h)[N]) {
+    std::memmove(h + 1, h, (N - 1) * sizeof(double));
+}
 
 // Shifts by one (oldest dropped) and stores the new sample in element 0.
 template <int N>
 inline void push_history(double (&h)[N], double sample) {
-    for (int i = N - 1; i >= 1; --i) h[i] = h[i - 1];
+    shift_history(h);
     h[0] = sample;
-}
-
-// Shifts by one without writing element 0.
-template <int N>
-inline void shift_history(double (&h)[N]) {
-    for (int i = N - 1; i >= 1; --i) h[i] = h[i - 1];
 }
 
 // Keeps every element within pi of element 0.
@@ -25,6 +32,81 @@ inline void unwrap_history(double (&h)[kHistoryLength]) {
         if (h[j] - h[0] > kPi) h[j] -= kTwoPi;
         if (h[j] - h[0] < -kPi) h[j] += kTwoPi;
     }
+}
+
+// The unwrap of one element against the newest sample h0.
+inline double unwrapped(double x, double h0) {
+    if (x - h0 > kPi) x -= kTwoPi;
+    if (x - h0 < -kPi) x += kTwoPi;
+    return x;
+}
+
+#if defined(__SSE2__)
+// unwrapped on two elements at once. The selects pick the bits of either
+// the element or its adjusted value, exactly as the branches do.
+inline __m128d unwrapped_pair(__m128d x, __m128d h0) {
+    const __m128d pi = _mm_set1_pd(kPi);
+    const __m128d minus_pi = _mm_set1_pd(-kPi);
+    const __m128d two_pi = _mm_set1_pd(kTwoPi);
+    __m128d take = _mm_cmpgt_pd(_mm_sub_pd(x, h0), pi);
+    x = _mm_or_pd(_mm_and_pd(take, _mm_sub_pd(x, two_pi)), _mm_andnot_pd(take, x));
+    take = _mm_cmplt_pd(_mm_sub_pd(x, h0), minus_pi);
+    return _mm_or_pd(_mm_and_pd(take, _mm_add_pd(x, two_pi)), _mm_andnot_pd(take, x));
+}
+#endif
+
+// push_history followed by unwrap_history, in one pass from the oldest
+// element down. Element 0 is left alone by the unwrap (its difference to
+// itself is 0, or NaN), so the others are unwrapped against the new sample
+// as they move.
+inline void push_unwrapped(double (&h)[kHistoryLength], double sample) {
+    static_assert(kHistoryLength % 2 == 0, "pairs of elements");
+#if defined(__SSE2__)
+    // Elements i and i + 1 take the old i - 1 and i; both are read before
+    // this pair or any later (lower) one is written.
+    const __m128d h0 = _mm_set1_pd(sample);
+    for (int i = kHistoryLength - 2; i >= 2; i -= 2)
+        _mm_storeu_pd(h + i, unwrapped_pair(_mm_loadu_pd(h + i - 1), h0));
+    h[1] = unwrapped(h[0], sample);
+#else
+    for (int i = kHistoryLength - 1; i >= 1; --i) h[i] = unwrapped(h[i - 1], sample);
+#endif
+    h[0] = sample;
+}
+
+// Windowed means over the newest n elements and half-difference slopes of
+// K histories at once. Each sum adds its terms in index order, exactly as
+// windowed_mean and half_difference_slope do; the K independent sums only
+// run side by side.
+template <int K>
+inline void means_and_slopes(const double* const (&h)[K], int n, double (&mean)[K], double (&slope)[K]) {
+    double m[K], d[K];
+    for (int k = 0; k < K; ++k) m[k] = d[k] = 0;
+    for (int j = 0; j < n; ++j)
+        for (int k = 0; k < K; ++k) m[k] += h[k][j] / n;
+    for (int j = 0; j < 14; ++j)
+        for (int k = 0; k < K; ++k) d[k] += h[k][j];
+    for (int j = 14; j < kHistoryLength; ++j)
+        for (int k = 0; k < K; ++k) d[k] -= h[k][j];
+    for (int k = 0; k < K; ++k) {
+        mean[k] = m[k];
+        slope[k] = d[k] * kOneOver196;
+    }
+}
+
+// Weights 1..14..1 of the triangular mean over elements 0..26.
+constexpr double kTriangularWeight[27] = {1, 2, 3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
+                                          13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
+
+// Triangular means of K histories at once, each summed in the order of
+// triangular_mean; the K sums run side by side.
+template <int K>
+inline void triangular_means(const double* const (&h)[K], double (&mean)[K]) {
+    double sum[K];
+    for (int k = 0; k < K; ++k) sum[k] = 0;
+    for (int j = 0; j < 27; ++j)
+        for (int k = 0; k < K; ++k) sum[k] += kTriangularWeight[j] * h[k][j];
+    for (int k = 0; k < K; ++k) mean[k] = sum[k] * kOneOver196;
 }
 
 // Sum over the newest n elements of (element / n).

@@ -3,37 +3,47 @@
 #include <cmath>
 
 #include "orvomath.h"
+#include "stages.h"
+
+namespace orvo {
+
+// R = Rz(yaw) Ry(pitch) Rx(roll) applied to the reading, plus 1 g.
+void locate_full_rotation(TrackerState& s, const PrimaryTrig& t) {
+    const double x = s.acc_x, y = s.acc_y, z = s.acc_z;
+    const double pr = t.cos_roll * y - t.sin_roll * z;
+    const double q = t.cos_roll * z + t.sin_roll * y;
+    const double sp = q * t.sin_pitch + x * t.cos_pitch;
+    const double r = q * t.cos_pitch - x * t.sin_pitch;
+    s.loc_acc_x = sp * t.cos_yaw - pr * t.sin_yaw;
+    s.loc_acc_y = sp * t.sin_yaw + pr * t.cos_yaw;
+    s.loc_acc_z = r + 1.0;
+}
+
+}  // namespace orvo
+
+namespace {
+
+// Two-axis form; not guarded near +-90 deg of pitch or roll.
+void locate_two_axis(TrackerState& s, const orvo::PrimaryTrig& t) {
+    const double u = (s.acc_x - t.sin_pitch) / t.cos_pitch;
+    const double v = (s.acc_y + t.sin_roll * t.cos_pitch) / t.cos_roll;
+    s.loc_acc_x = u * t.cos_yaw - v * t.sin_yaw;
+    s.loc_acc_y = u * t.sin_yaw + v * t.cos_yaw;
+}
+
+}  // namespace
 
 extern "C" TrackerState* ORVO_CALL Locate_Calc(TrackerState* p) {
     TrackerState& s = *p;
-    const double sa0 = std::sin(s.orient_roll), ca0 = std::cos(s.orient_roll);
-    const double sa1 = std::sin(s.orient_pitch), ca1 = std::cos(s.orient_pitch);
-    const double sa2 = std::sin(s.orient_yaw), ca2 = std::cos(s.orient_yaw);
-    const double x = s.acc_x, y = s.acc_y;
-
     switch (s.mode_code) {
         case ORVO_MODE_222:
-        case ORVO_MODE_223: {
-            // Two-axis form; not guarded near +-90 deg of pitch or roll.
-            const double u = (x - sa1) / ca1;
-            const double v = (y + sa0 * ca1) / ca0;
-            s.loc_acc_x = u * ca2 - v * sa2;
-            s.loc_acc_y = u * sa2 + v * ca2;
+        case ORVO_MODE_223:
+            locate_two_axis(s, orvo::primary_trig(s));
             break;
-        }
         case ORVO_MODE_511:
-        case ORVO_MODE_1023: {
-            // R = Rz(yaw) Ry(pitch) Rx(roll) applied to the reading, plus 1 g.
-            const double z = s.acc_z;
-            const double pr = ca0 * y - sa0 * z;
-            const double q = ca0 * z + sa0 * y;
-            const double sp = q * sa1 + x * ca1;
-            const double r = q * ca1 - x * sa1;
-            s.loc_acc_x = sp * ca2 - pr * sa2;
-            s.loc_acc_y = sp * sa2 + pr * ca2;
-            s.loc_acc_z = r + 1.0;
+        case ORVO_MODE_1023:
+            orvo::locate_full_rotation(s, orvo::primary_trig(s));
             break;
-        }
         default:
             break;
     }

@@ -28,6 +28,31 @@ double wrap_heading(double h) {
     return h;
 }
 
+// Means and slopes of both heading histories: the primary mean over the
+// newest n samples, the alternate one over all 28 (element times 1/28).
+// Each sum keeps its own order; the four only run side by side.
+void heading_statistics(TrackerState& s, int n) {
+    const double (&h)[kHistoryLength] = s.mag_heading_hist;
+    const double (&a)[kHistoryLength] = s.mag_heading_alt_hist;
+    double mean = 0;
+    for (int j = 0; j < n; ++j) mean += h[j] / n;
+    double slope = 0, alt_slope = 0, alt_mean = 0;
+    for (int j = 0; j < 14; ++j) {
+        slope += h[j];
+        alt_slope += a[j];
+        alt_mean += a[j] * kOneOver28;
+    }
+    for (int j = 14; j < kHistoryLength; ++j) {
+        slope -= h[j];
+        alt_slope -= a[j];
+        alt_mean += a[j] * kOneOver28;
+    }
+    s.mag_heading_avg = wrap(mean);
+    s.mag_heading_rate = slope * kOneOver196;
+    s.mag_heading_alt_avg = wrap(alt_mean);
+    s.mag_heading_alt_rate = alt_slope * kOneOver196;
+}
+
 }  // namespace
 
 extern "C" void ORVO_CALL Mz_Calc(TrackerState* p) {
@@ -46,8 +71,11 @@ extern "C" void ORVO_CALL Mz_Calc(TrackerState* p) {
     const double a = s.orient_roll;
     const double b = s.orient_pitch;
     const double c = s.orient_yaw + s.mag_heading_offset;
-    const double q = std::cos(a) * std::sin(b) * std::cos(c) + std::sin(a) * std::sin(c);
-    const double r = std::cos(a) * std::cos(b);
+    const double sin_a = std::sin(a), cos_a = std::cos(a);
+    const double sin_b = std::sin(b), cos_b = std::cos(b);
+    const double sin_c = std::sin(c), cos_c = std::cos(c);
+    const double q = cos_a * sin_b * cos_c + sin_a * sin_c;
+    const double r = cos_a * cos_b;
     const double phi = safe_asin(q / std::sqrt(q * q + r * r));
     const double sign = phi > s.mag_z_sign_limit ? 1.0 : -1.0;
 
@@ -65,44 +93,38 @@ extern "C" void ORVO_CALL Mag_Calc(TrackerState* p) {
     const bool arcsine_modes = s.mode_code == ORVO_MODE_222 || s.mode_code == ORVO_MODE_223;
     const bool alt_modes = s.mode_code == ORVO_MODE_511 || s.mode_code == ORVO_MODE_1023;
 
+    // The window does not depend on the headings.
+    const int n = update_window(mag_window, s);
+
     if (arcsine_modes) Mz_Calc(p);
     const double x = s.mag_x;
     const double y = s.mag_y;
     const double z = s.mag_z;
 
-    const double a1 = s.acc_roll_avg;
-    const double a2 = s.acc_pitch_avg;
-    const double xh = std::cos(a2) * x + std::sin(a2) * (std::sin(a1) * y + std::cos(a1) * z);
-    const double yh = std::cos(a1) * y - std::sin(a1) * z;
+    const double sin_a1 = std::sin(s.acc_roll_avg), cos_a1 = std::cos(s.acc_roll_avg);
+    const double sin_a2 = std::sin(s.acc_pitch_avg), cos_a2 = std::cos(s.acc_pitch_avg);
+    const double xh = cos_a2 * x + sin_a2 * (sin_a1 * y + cos_a1 * z);
+    const double yh = cos_a1 * y - sin_a1 * z;
     s.mag_heading = wrap_heading(-std::atan2(yh, xh) - s.mag_heading_offset);
 
     if (alt_modes) {
         // The rotation about y is undone before the one about x.
-        const double b1 = s.acc_roll_alt_avg;
-        const double b2 = s.acc_pitch_alt_avg;
-        const double xh2 = std::cos(b1) * x + std::sin(b1) * z;
-        const double yh2 = std::cos(b2) * y + std::sin(b2) * (std::sin(b1) * x - std::cos(b1) * z);
+        const double sin_b1 = std::sin(s.acc_roll_alt_avg), cos_b1 = std::cos(s.acc_roll_alt_avg);
+        const double sin_b2 = std::sin(s.acc_pitch_alt_avg), cos_b2 = std::cos(s.acc_pitch_alt_avg);
+        const double xh2 = cos_b1 * x + sin_b1 * z;
+        const double yh2 = cos_b2 * y + sin_b2 * (sin_b1 * x - cos_b1 * z);
         s.mag_heading_alt = wrap_heading(-std::atan2(yh2, xh2) - s.mag_heading_offset);
     }
 
-    push_history(s.mag_heading_hist, s.mag_heading);
-    unwrap_history(s.mag_heading_hist);
-    const int n = update_window(mag_window, s);
-    s.mag_heading_avg = wrap(windowed_mean(s.mag_heading_hist, n));
-    s.mag_heading_rate = half_difference_slope(s.mag_heading_hist);
-
+    push_unwrapped(s.mag_heading_hist, s.mag_heading);
     if (alt_modes) {
-        double (&h)[kHistoryLength] = s.mag_heading_alt_hist;
-        push_history(h, s.mag_heading_alt);
-        // Unwrap and accumulate the 28-sample mean in one pass.
-        double avg = 0;
-        for (int i = 0; i < kHistoryLength; ++i) {
-            if (h[i] - h[0] > kPi) h[i] -= kTwoPi;
-            if (h[i] - h[0] < -kPi) h[i] += kTwoPi;
-            avg += h[i] * kOneOver28;
-        }
-        s.mag_heading_alt_avg = wrap(avg);
-        s.mag_heading_alt_rate = half_difference_slope(h);
+        push_unwrapped(s.mag_heading_alt_hist, s.mag_heading_alt);
+        heading_statistics(s, n);
+    } else {
+        double mean[1], slope[1];
+        means_and_slopes<1>({s.mag_heading_hist}, n, mean, slope);
+        s.mag_heading_avg = wrap(mean[0]);
+        s.mag_heading_rate = slope[0];
     }
 
     if (arcsine_modes) {

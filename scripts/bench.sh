@@ -43,7 +43,13 @@ for mode in 222 223 511 1023; do
     callgrind_annotate --inclusive=yes --threshold=100 "$out" >"$out.txt" 2>/dev/null
     printf '%-6s' "$mode"
     for f in All_Calc_Orvo $stages; do
-        ir=$(awk -v f="$f" '$0 ~ (":" f " \\[") { gsub(",", "", $1); print $1; exit }' "$out.txt")
+        # In modes 511 and 1023 the driver reaches these two through their internal entry points.
+        case "$f" in
+            Euler_Conv) alias="orvo::convert_frames\\(" ;;
+            Locate_Calc) alias="orvo::locate_full_rotation\\(" ;;
+            *) alias="^$" ;;
+        esac
+        ir=$(awk -v f="$f" -v a="$alias" '$0 ~ (":" f " \\[") || $0 ~ (":" a) { gsub(",", "", $1); print $1; exit }' "$out.txt")
         w=11; [ "$f" = All_Calc_Orvo ] && w=15
         if [ -n "$ir" ]; then printf " %${w}.0f" "$(awk -v a="$ir" -v b="$samples" 'BEGIN { print a / b }')"; else printf " %${w}s" "-"; fi
     done

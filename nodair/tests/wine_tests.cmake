@@ -66,10 +66,10 @@ foreach(case
     "near_name_not_taken|found none|${utility_old}"
     "no_utility|found none|"
     "near_name_beside_utility|found 2|${utility_old};${utility_plain}")
-  string(REPLACE "|" ";" parts "${case}")
-  list(GET parts 0 name)
-  list(GET parts 1 expected)
-  list(SUBLIST parts 2 -1 programs)
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 expected)
+  list(SUBLIST fields 2 -1 programs)
   add_test(NAME nodair_utility_${name} COMMAND utility_probe find ${programs})
   set_tests_properties(nodair_utility_${name} PROPERTIES PASS_REGULAR_EXPRESSION "^${expected}\n")
   nodair_wine_test(nodair_utility_${name} TRUE)

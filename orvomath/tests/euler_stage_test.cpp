@@ -65,7 +65,7 @@ TrackerState from_alternate(Triple b) {
     return s;
 }
 
-TEST(EulerConv, DesignValuesPrimaryToAlternate) {
+TEST(EulerConv, KnownValuesPrimaryToAlternate) {
     struct Case {
         Triple primary, alternate;
         double tol;  // the listed values are rounded
@@ -89,7 +89,7 @@ TEST(EulerConv, DesignValuesPrimaryToAlternate) {
     }
 }
 
-TEST(EulerConv, DesignValuesAlternateToPrimary) {
+TEST(EulerConv, KnownValuesAlternateToPrimary) {
     // The listed alternate of (0.2, 0.4, 0.6), rounded to 12 decimals.
     const TrackerState s = from_alternate({0.407272537722, 0.184023461927, 0.521224349643});
     EXPECT_NEAR(s.orient_roll, 0.2, 2e-12);

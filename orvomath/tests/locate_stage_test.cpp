@@ -44,7 +44,7 @@ TrackerState posed(int32_t mode, double roll, double pitch, double yaw, Vec read
     return s;
 }
 
-TEST(LocateCalc, FullRotationDesignCases) {
+TEST(LocateCalc, FullRotationKnownCases) {
     struct Case {
         double roll, pitch, yaw;
         Vec reading, expected;

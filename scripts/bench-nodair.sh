@@ -6,11 +6,11 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${1:-$root/build/mingw}" && pwd)"
 seconds="${2:-20}"
-app="$build/nodair/app"
+app="$build/testbed/nodair-app"
 [ -f "$app/Nodair.exe" ] || { echo "no $app/Nodair.exe: build the mingw preset first"; exit 1; }
 
 export WINEPREFIX="$build/wineprefix-bench" WINEARCH=win32 WINEDEBUG=-all
-work="$build/nodair/bench"
+work="$build/testbed/bench"
 rm -rf "$work"; mkdir -p "$work"
 winpath() { local p="$1"; printf 'Z:%s' "${p//\//\\}"; }
 cat > "$work/scenario" <<SCENARIO
@@ -23,11 +23,11 @@ NODAIR_SCENARIO=$(winpath "$work/scenario")
 NODAIR_CALL_LOG=$(winpath "$work/calls.log")
 
 # Boot the prefix and start its server first, so that the run measures Nodair.
-"$root/scripts/wine-run.sh" cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 || true
+"$root/testbed/wine/wine-run.sh" cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 || true
 
 echo "Nodair under $(wine --version), ${seconds} s, stand-in simulator and headset, real time"
 TIMEFORMAT='%R %U %S'
-{ time "$root/scripts/wine-run.sh" "$app/Nodair.exe" /noConsole </dev/null >/dev/null 2>&1 ; } 2> "$work/time.txt"
+{ time "$root/testbed/wine/wine-run.sh" "$app/Nodair.exe" /noConsole </dev/null >/dev/null 2>&1 ; } 2> "$work/time.txt"
 read -r wall user sys < "$work/time.txt"
 stats=$(grep '^sim stats' "$work/calls.log" || true)
 [ -n "$stats" ] || { echo "the run left no figures in $work/calls.log"; exit 1; }

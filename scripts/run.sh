@@ -32,7 +32,7 @@ build="$(cd "$build" && pwd)"
 
 export WINEPREFIX="${WINEPREFIX:-$build/wineprefix-chain}"
 status=0
-bash rig/chain/run_chain.sh --app "$build/rig/chain/app" --work "$build/chain-run" --progress 3 "$@" || status=$?
+bash testbed/chain/run_chain.sh --app "$build/testbed/chain/app" --work "$build/chain-run" --progress 3 "$@" || status=$?
 # Leave no Wine server behind.
 wineserver -k 2>/dev/null || true
 exit $status

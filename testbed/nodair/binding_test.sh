@@ -7,7 +7,7 @@
 set -euo pipefail
 wine_run="$1"; app="$2"; tools="$3"; work="$4"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-. "$here/wine_common.sh"
+. "$here/../wine/wine_common.sh"
 assembly="Microsoft.FlightSimulator.SimConnect "
 status=0
 

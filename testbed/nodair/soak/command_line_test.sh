@@ -14,7 +14,7 @@
 set -euo pipefail
 case_name="$1"; wine_run="$2"; app="$3"; tools="$4"; work="$5"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-. "$here/../wine_common.sh"
+. "$here/../../wine/wine_common.sh"
 
 export LC_ALL=C.UTF-8
 [ "$(locale charmap 2>/dev/null)" = "UTF-8" ] || { echo "no UTF-8 locale (C.UTF-8) to pass wide arguments"; exit 1; }

@@ -5,7 +5,7 @@
 # camera attitude against the true head.
 # Usage: run_chain.sh --app APP_DIR --work WORK_DIR [--motion NAME] [--seed N]
 #                     [--seconds S] [--progress S] [--no-plot] [--check LIMITS]
-# WINEPREFIX as for scripts/wine-run.sh; CHAIN_PYTHON picks the Python
+# WINEPREFIX as for testbed/wine/wine-run.sh; CHAIN_PYTHON picks the Python
 # (default /usr/bin/python3, which has Debian's matplotlib).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -43,7 +43,7 @@ NODAIR_CALL_LOG=$(winpath "$work/calls.log")
 ORVO_CHAIN_LOG=$(winpath "$work/headset.csv")
 
 echo "chain: motion $motion, seed $seed, ${seconds} s; Nodair.exe under $(wine --version 2>/dev/null || echo Wine)"
-"$root/scripts/wine-run.sh" "$app/Nodair.exe" /noConsole </dev/null >"$work/wine.out" 2>&1 &
+"$root/testbed/wine/wine-run.sh" "$app/Nodair.exe" /noConsole </dev/null >"$work/wine.out" 2>&1 &
 pid=$!
 limit=$(awk -v s="$seconds" 'BEGIN { printf "%d", s + 120 }')  # a first run also makes the Wine prefix
 started=$SECONDS waited=0

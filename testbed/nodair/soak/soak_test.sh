@@ -8,7 +8,7 @@
 set -euo pipefail
 wine_run="$1"; app="$2"; tools="$3"; utility="$4"; work="$5"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-. "$here/../wine_common.sh"
+. "$here/../../wine/wine_common.sh"
 
 cycles=100000
 start_tick=$(( (1 << 32) - 120000 + 7 ))

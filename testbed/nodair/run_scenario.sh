@@ -7,7 +7,7 @@
 set -euo pipefail
 wine_run="$1"; app="$2"; tools="$3"; utility="$4"; work="$5"; scenario="$6"; expected="$7"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-. "$here/wine_common.sh"
+. "$here/../wine/wine_common.sh"
 
 rm -rf "$work"; mkdir -p "$work"
 prepare_scenario "$scenario" "$work/scenario" "$utility"

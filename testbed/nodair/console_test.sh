@@ -5,7 +5,7 @@
 set -euo pipefail
 wine_run="$1"; app="$2"; utility="$3"; work="$4"; scenario="$5"; expected="$6"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-. "$here/wine_common.sh"
+. "$here/../wine/wine_common.sh"
 
 rm -rf "$work"; mkdir -p "$work"
 prepare_scenario "$scenario" "$work/scenario" "$utility"

@@ -2,7 +2,7 @@
 # Runs a Windows program under 32-bit Wine in the project's own prefix.
 # WINEPREFIX defaults to build/wineprefix; the prefix is made on first use.
 set -euo pipefail
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 export WINEPREFIX="${WINEPREFIX:-$here/build/wineprefix}"
 export WINEARCH=win32
 export WINEDEBUG=-all

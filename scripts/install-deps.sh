@@ -8,7 +8,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 
 native_pkgs="cmake ninja-build g++ libgtest-dev libgmock-dev python3-matplotlib clang libclang-rt-dev"
-win_pkgs="g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 xvfb xauth"
+win_pkgs="g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 xvfb xauth clang lld llvm"
 
 missing=""
 check() {

@@ -5,8 +5,14 @@
 
 #include <stddef.h>
 
-#ifdef KESTODEVICE_BUILDING
+// KESTODEVICE_BUILDING: the class is defined here and exported by the
+// compiler (a Microsoft-ABI build exports the Microsoft names this way).
+// KESTODEVICE_EXPORTS_BY_DEF: defined here, exported only through a .def
+// (KestoDevice_DLL_exports.def gives a GCC build the Microsoft names).
+#if defined(KESTODEVICE_BUILDING)
 #define KESTO_API __declspec(dllexport)
+#elif defined(KESTODEVICE_EXPORTS_BY_DEF)
+#define KESTO_API
 #else
 #define KESTO_API __declspec(dllimport)
 #endif

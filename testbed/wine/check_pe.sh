@@ -11,12 +11,12 @@ simconnect_names="SimConnect_AddClientEventToNotificationGroup SimConnect_CallDi
 SimConnect_CameraSetRelative6DOF SimConnect_Close SimConnect_MapClientEventToSimEvent
 SimConnect_MapInputEventToClientEvent SimConnect_MenuAddItem SimConnect_MenuDeleteItem SimConnect_Open
 SimConnect_RemoveClientEvent SimConnect_SetInputGroupState SimConnect_SetNotificationGroupPriority"
-# Itanium-mangled members of class KestoDevice (complete-object ctor/dtor C1/D1,
-# class operator new(unsigned int) nwEj, operator delete(void*) dlEPv).
-kesto_imports="_ZN11KestoDevice11GetPropertyE17_KestoDisplayType14_KestoPropertyPi
-_ZN11KestoDevice18ResetMouseTrackingEv _ZN11KestoDevice22PollHeadTrackerRawDataEP16_KestoDeviceData
-_ZN11KestoDevice9KeepAliveEv _ZN11KestoDeviceC1Ev _ZN11KestoDeviceD1Ev _ZN11KestoDevicedlEPv
-_ZN11KestoDevicenwEj"
+# Members of class KestoDevice by the names a Microsoft C++ build exports
+# (operator new/delete, constructor, destructor, the four methods).
+kesto_names='??2KestoDevice@@SAPAXI@Z ??3KestoDevice@@SAXPAX@Z ??0KestoDevice@@QAE@XZ ??1KestoDevice@@QAE@XZ
+?PollHeadTrackerRawData@KestoDevice@@QAEJPAU_KestoDeviceData@@@Z
+?GetProperty@KestoDevice@@QAEJW4_KestoDisplayType@@W4_KestoProperty@@PAH@Z
+?KeepAlive@KestoDevice@@QAEJXZ ?ResetMouseTracking@KestoDevice@@QAEJXZ'
 
 sorted() { tr ' \n' '\n\n' | grep -v '^$' | sort | tr '\n' ' '; }
 exports() {
@@ -34,13 +34,13 @@ expect() {  # what got expected
 }
 
 expect "SimConnect.dll exports" "$(exports "$app/SimConnect.dll" | sorted)" "$(echo "$simconnect_names" | sorted)"
-# The headset stand-in also exports the base-object ctor/dtor (C2/D2).
+# The headset stand-in exports these names and nothing else, like the maker's.
 expect "KestoDevice_DLL.dll exports the class" \
-    "$(exports "$app/KestoDevice_DLL.dll" | grep -v -e 'C2Ev$' -e 'D2Ev$' | sorted)" "$(echo "$kesto_imports" | sorted)"
+    "$(exports "$app/KestoDevice_DLL.dll" | sorted)" "$(echo "$kesto_names" | sorted)"
 expect "Nodair.exe imports from SimConnect.dll" \
     "$(imports_from SimConnect.dll "$app/Nodair.exe" | sorted)" "$(echo "$simconnect_names" | sorted)"
 expect "Nodair.exe imports from KestoDevice_DLL.dll" \
-    "$(imports_from KestoDevice_DLL.dll "$app/Nodair.exe" | sorted)" "$(echo "$kesto_imports" | sorted)"
+    "$(imports_from KestoDevice_DLL.dll "$app/Nodair.exe" | sorted)" "$(echo "$kesto_names" | sorted)"
 # Only the system's DLLs besides the two libraries: the runtime is linked in.
 expect "Nodair.exe DLLs" \
     "$("$objdump" -p "$app/Nodair.exe" | awk '/DLL Name:/ {print toupper($3)}' | sorted)" \

@@ -1,0 +1,92 @@
+#include "simconnect_check.h"
+
+#include <windows.h>
+
+#include "check_resources.h"
+
+namespace {
+
+const wchar_t ASSEMBLY_TEXT[] = L"\"Microsoft.FlightSimulator.SimConnect \" version 10.0.60905.0 (x86)";
+
+// The functions Nodair.exe imports from SimConnect.dll.
+const char* const SIMCONNECT_FUNCTIONS[] = {
+    "SimConnect_Open",
+    "SimConnect_Close",
+    "SimConnect_CallDispatch",
+    "SimConnect_CameraSetRelative6DOF",
+    "SimConnect_MapClientEventToSimEvent",
+    "SimConnect_MenuAddItem",
+    "SimConnect_MenuDeleteItem",
+    "SimConnect_RemoveClientEvent",
+    "SimConnect_AddClientEventToNotificationGroup",
+    "SimConnect_SetNotificationGroupPriority",
+    "SimConnect_MapInputEventToClientEvent",
+    "SimConnect_SetInputGroupState",
+};
+const int SIMCONNECT_FUNCTION_COUNT = sizeof(SIMCONNECT_FUNCTIONS) / sizeof(SIMCONNECT_FUNCTIONS[0]);
+
+// An activation context from the manifest Nodair embeds (a copy of it is a
+// resource of this program), with private assemblies looked up in folder.
+HANDLE CreateNodairContext(const wchar_t* folder) {
+    wchar_t self[MAX_PATH];
+    if (GetModuleFileNameW(nullptr, self, MAX_PATH) == 0) return INVALID_HANDLE_VALUE;
+    ACTCTXW context = {};
+    context.cbSize = sizeof(context);
+    context.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID | ACTCTX_FLAG_HMODULE_VALID | ACTCTX_FLAG_ASSEMBLY_DIRECTORY_VALID;
+    context.lpSource = self;
+    context.lpResourceName = MAKEINTRESOURCEW(NODAIR_MANIFEST_RESOURCE);
+    context.hModule = GetModuleHandleW(nullptr);
+    context.lpAssemblyDirectory = folder;
+    return CreateActCtxW(&context);
+}
+
+CheckOutcome CheckExports(HMODULE library) {
+    int missing = 0;
+    for (const char* name : SIMCONNECT_FUNCTIONS) {
+        if (GetProcAddress(library, name) == nullptr) ++missing;
+    }
+    if (missing == 0) {
+        Report(CHECK_OK, L"SimConnect.dll exports the %d functions Nodair calls", SIMCONNECT_FUNCTION_COUNT);
+        return CHECK_OK;
+    }
+    Report(CHECK_FAILED, L"SimConnect.dll lacks %d of the %d functions Nodair calls:", missing,
+           SIMCONNECT_FUNCTION_COUNT);
+    for (const char* name : SIMCONNECT_FUNCTIONS) {
+        if (GetProcAddress(library, name) == nullptr) ReportDetail(L"%hs", name);
+    }
+    ReportDetail(L"Reinstall the SimConnect client from the simulator's SDK.");
+    return CHECK_FAILED;
+}
+
+}  // namespace
+
+CheckOutcome CheckSimConnect(const wchar_t* folder) {
+    HANDLE context = CreateNodairContext(folder);
+    ULONG_PTR cookie = 0;
+    HMODULE library = nullptr;
+    DWORD error = 0;
+    if (context == INVALID_HANDLE_VALUE) {
+        error = GetLastError();
+    } else if (!ActivateActCtx(context, &cookie)) {
+        error = GetLastError();
+    } else {
+        library = LoadLibraryW(L"SimConnect.dll");
+        if (library == nullptr) error = GetLastError();
+    }
+
+    CheckOutcome outcome = CHECK_OK;
+    if (library == nullptr) {
+        Report(CHECK_FAILED, L"SimConnect assembly %ls cannot be activated (error %lu).", ASSEMBLY_TEXT, error);
+        ReportDetail(L"Nodair needs exactly this version of the SimConnect client. The simulator's SDK ships");
+        ReportDetail(L"a SimConnect client installer for it; install that, then run this check again.");
+        Report(CHECK_SKIPPED, L"SimConnect functions: no SimConnect.dll to look at");
+        outcome = CHECK_FAILED;
+    } else {
+        Report(CHECK_OK, L"SimConnect assembly %ls activates", ASSEMBLY_TEXT);
+        outcome = CheckExports(library);
+        FreeLibrary(library);
+    }
+    if (cookie != 0) DeactivateActCtx(0, cookie);
+    if (context != INVALID_HANDLE_VALUE) ReleaseActCtx(context);
+    return outcome;
+}

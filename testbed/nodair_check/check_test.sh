@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# NodairCheck.exe under Wine, in a folder laid out for one case; checks its
+# exit code and the lines it must print.
+# Usage: check_test.sh CASE WINE_RUN CHECK_EXE APP_DIR GCC_HEADSET MSABI_HEADSET UTILITY_DIR WORK_DIR
+#   APP_DIR: Nodair's test folder (the headset and SimConnect stand-ins)
+set -euo pipefail
+case_name="$1"; wine_run="$2"; check_exe="$3"; app="$4"; gcc_headset="$5"; msabi_headset="$6"
+utility="$7"; work="$8"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+. "$here/../wine/wine_common.sh"
+assembly="Microsoft.FlightSimulator.SimConnect "
+dir="$work/folder"
+
+rm -rf "$work"; mkdir -p "$dir/$assembly"
+cp "$check_exe" "$app/KestoDevice_DLL.dll" "$dir/"
+cp "$app/SimConnect.dll" "$app/$assembly.manifest" "$dir/$assembly/"
+: > "$work/calls.log"
+printf 'headset attitude 1.0 0.5 -0.5\nheadset period 30\n' > "$work/scenario"
+export NODAIR_SCENARIO NODAIR_CALL_LOG
+NODAIR_SCENARIO=$(winpath "$work/scenario")
+NODAIR_CALL_LOG=$(winpath "$work/calls.log")
+
+arguments=()
+expected_exit=0
+expected_lines=()
+expected_calls=""
+case "$case_name" in
+everything)
+    expected_lines=("ok   SimConnect assembly \"$assembly\" version 10.0.60905.0 (x86) activates"
+        "ok   SimConnect.dll exports the 12 functions Nodair calls"
+        "ok   KestoDevice_DLL.dll exports the 8 members of class KestoDevice"
+        "ok   KestoDevice_DLL.dll loads" "ok   Halvex.exe is not running" "ok   Nodair would start.") ;;
+assembly_missing)
+    rm -r "${dir:?}/$assembly"
+    expected_exit=1
+    expected_lines=("FAIL SimConnect assembly \"$assembly\" version 10.0.60905.0 (x86) cannot be activated (error 14001)."
+        "     a SimConnect client installer for it; install that, then run this check again."
+        "ok   KestoDevice_DLL.dll exports the 8 members of class KestoDevice"
+        "FAIL Nodair would not start: fix the lines marked FAIL.") ;;
+other_assembly_version)
+    sed -i 's/version="10.0.60905.0"/version="10.0.61259.0"/' "$dir/$assembly/$assembly.manifest"
+    expected_exit=1
+    expected_lines=("FAIL SimConnect assembly \"$assembly\" version 10.0.60905.0 (x86) cannot be activated (error 14001)."
+        "FAIL Nodair would not start: fix the lines marked FAIL.") ;;
+headset_library_missing)
+    rm "$dir/KestoDevice_DLL.dll"
+    expected_exit=1
+    expected_lines=("FAIL KestoDevice_DLL.dll is not in $(winpath "$dir")\\"
+        "ok   SimConnect.dll exports the 12 functions Nodair calls"
+        "FAIL Nodair would not start: fix the lines marked FAIL.") ;;
+headset_library_gcc_names)
+    cp "$gcc_headset" "$dir/KestoDevice_DLL.dll"
+    arguments=(/probe)
+    expected_exit=1
+    expected_lines=("FAIL KestoDevice_DLL.dll was built with another compiler's binary interface (GCC):"
+        "     it exports names like _ZN11KestoDeviceC1Ev; Nodair binds to the Microsoft C++ names"
+        "skip probe: no usable KestoDevice_DLL.dll"
+        "FAIL Nodair would not start: fix the lines marked FAIL.") ;;
+utility_running)
+    expected_exit=2
+    expected_lines=("WARN Nodair would start, but without the headset: see the lines marked WARN.") ;;
+probe)
+    arguments=(/probe)
+    expected_calls=yes
+    expected_lines=("ok   probe: yaw 57.30, pitch 28.65, roll -28.65 degrees" "     keep-alive period 30 s"
+        "ok   Nodair would start.") ;;
+probe_msabi_headset)
+    cp "$msabi_headset" "$dir/KestoDevice_DLL.dll"
+    arguments=(/probe)
+    expected_calls=yes
+    expected_lines=("ok   KestoDevice_DLL.dll exports the 8 members of class KestoDevice"
+        "ok   probe: yaw 57.30, pitch 28.65, roll -28.65 degrees" "     keep-alive period 30 s"
+        "ok   Nodair would start.") ;;
+probe_no_headset)
+    printf 'headset new null\n' > "$work/scenario"
+    arguments=(/probe)
+    expected_exit=2
+    expected_lines=("WARN probe: the headset could not be opened"
+        "WARN Nodair would start, but without the headset: see the lines marked WARN.") ;;
+*) echo "check_test.sh: unknown case $case_name" >&2; exit 2 ;;
+esac
+
+utility_pid=""
+stop_utility() { if [ -n "$utility_pid" ]; then kill "$utility_pid" 2>/dev/null || true; wait "$utility_pid" 2>/dev/null || true; fi; }
+trap stop_utility EXIT
+run_check() {
+    set +e
+    "$wine_run" "$dir/NodairCheck.exe" "${arguments[@]}" > "$work/output" 2> "$work/stderr" < /dev/null
+    exit_code=$?
+    set -e
+    tr -d '\r' < "$work/output" > "$work/output.txt"
+}
+if [ "$case_name" = utility_running ]; then
+    "$wine_run" "$utility/plain/Halvex.exe" > /dev/null 2>&1 < /dev/null &
+    utility_pid=$!
+    # The utility needs a moment to come up on a loaded machine.
+    for _ in $(seq 1 60); do
+        run_check
+        grep -q '^WARN Halvex.exe is running (process [0-9]*) and may hold the headset$' "$work/output.txt" && break
+        sleep 0.5
+    done
+    expected_lines+=("$(grep '^WARN Halvex.exe is running' "$work/output.txt" || echo 'WARN Halvex.exe is running (process N) and may hold the headset')")
+else
+    run_check
+fi
+
+status=0
+sed 's/^/  | /' "$work/output.txt"
+if [ "$exit_code" != "$expected_exit" ]; then echo "FAIL exit code $exit_code, expected $expected_exit"; status=1; fi
+for line in "${expected_lines[@]}"; do
+    grep -q -x -F -- "$line" "$work/output.txt" || { echo "FAIL missing line: $line"; status=1; }
+done
+if [ "$expected_exit" = 0 ] && grep -q -E '^(FAIL|WARN)' "$work/output.txt"; then echo "FAIL a check failed"; status=1; fi
+if [ -n "$expected_calls" ]; then
+    # Opened, polled, queried and released through the class's own members.
+    expected="kesto operator new size=1 -> object
+kesto KestoDevice object
+kesto PollHeadTrackerRawData object data=record
+kesto GetProperty object display=0 property=3 -> 30
+kesto ~KestoDevice object
+kesto operator delete object"
+    if [ "$(cat "$work/calls.log")" != "$expected" ]; then
+        echo "FAIL headset calls:"; sed 's/^/  /' "$work/calls.log"; status=1
+    fi
+fi
+[ $status = 0 ] && echo "ok   $case_name"
+exit $status

@@ -46,14 +46,15 @@ std::string EnvironmentValue(const char* name) {
 }
 
 void LoadScenario() {
-    for (const auto& words : standin::ScenarioLines("headset")) {
+    for (const auto& words : standin::ScenarioLines("headset", {{"period", 1}})) {
         if (words.size() >= 2 && words[0] == "period") {
-            period = words[1] == "never" ? -1 : static_cast<int>(strtol(words[1].c_str(), nullptr, 0));
+            period = words[1] == "never" ? -1 : static_cast<int>(standin::ParseNumber(words[1]));
         }
     }
 }
 
-// The simulated head, its clock and its log; null if the motion is unknown.
+// The simulated head, its clock and its log; an unknown motion stops the
+// process (standin::Fail), null when out of memory.
 Device* MakeDevice() {
     std::string motionName = EnvironmentValue("ORVO_CHAIN_MOTION");
     if (motionName.empty()) motionName = "standard";
@@ -61,8 +62,7 @@ Device* MakeDevice() {
     const unsigned long long seed = seedText.empty() ? 1 : strtoull(seedText.c_str(), nullptr, 0);
     std::optional<rig::MotionScript> motion = rig::chain_motion_by_name(motionName);
     if (!motion) {
-        standin::Log("kesto chain UNKNOWN MOTION %s", standin::Quote(motionName.c_str()).c_str());
-        return nullptr;
+        standin::Fail("virtual headset: unknown motion %s (ORVO_CHAIN_MOTION)", standin::Quote(motionName.c_str()).c_str());
     }
     const double duration = motion->duration();
     Device* d = new (std::nothrow) Device{rig::HeadSession(*motion, rig::SensorConfig{}, rig::CallerConfig{}, seed)};

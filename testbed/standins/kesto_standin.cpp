@@ -35,14 +35,19 @@ void* object = nullptr;
 void Load() {
     if (loaded) return;
     loaded = true;
-    for (const auto& words : standin::ScenarioLines("headset")) {
+    for (const auto& words : standin::ScenarioLines("headset", {{"new", 1}, {"attitude", 3}, {"period", 1}})) {
         if (words.size() >= 2 && words[0] == "new") {
-            for (size_t i = 1; i < words.size(); ++i) newResults.push_back(words[i] == "object");
+            for (size_t i = 1; i < words.size(); ++i) {
+                if (words[i] != "object" && words[i] != "null") {
+                    standin::Fail("scenario: headset new %s is neither object nor null", standin::Quote(words[i].c_str()).c_str());
+                }
+                newResults.push_back(words[i] == "object");
+            }
         } else if (words.size() >= 4 && words[0] == "attitude") {
-            attitudes.push_back({strtof(words[1].c_str(), nullptr), strtof(words[2].c_str(), nullptr),
-                                 strtof(words[3].c_str(), nullptr)});
+            attitudes.push_back({standin::ParseReal(words[1]), standin::ParseReal(words[2]),
+                                 standin::ParseReal(words[3])});
         } else if (words.size() >= 2 && words[0] == "period") {
-            period = words[1] == "never" ? -1 : static_cast<int>(strtol(words[1].c_str(), nullptr, 0));
+            period = words[1] == "never" ? -1 : static_cast<int>(standin::ParseNumber(words[1]));
         }
     }
 }

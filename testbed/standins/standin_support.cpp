@@ -1,5 +1,7 @@
 #include "standin_support.h"
 
+#include <cerrno>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -18,20 +20,64 @@ std::string EnvironmentValue(const char* name) {
     return std::string(buffer, length);
 }
 
-std::string ReadWholeFile(const std::string& path) {
-    std::string text;
+// False if the file cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::string& text, DWORD& error) {
+    text.clear();
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        return text;
+        error = GetLastError();
+        return false;
     }
     char buffer[4096];
     DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got > 0) {
+    bool ok = true;
+    for (;;) {
+        if (!ReadFile(file, buffer, sizeof(buffer), &got, nullptr)) {
+            error = GetLastError();
+            ok = false;
+            break;
+        }
+        if (got == 0) break;
         text.append(buffer, got);
     }
     CloseHandle(file);
-    return text;
+    return ok;
+}
+
+// The first words of lines the stand-ins read: the simulator's, the
+// headset's, and the test scripts' command line.
+const char* const kOwners[] = {"sim", "headset", "run"};
+
+bool IsOwner(const std::string& word) {
+    for (const char* owner : kOwners) {
+        if (word == owner) return true;
+    }
+    return false;
+}
+
+// The words of one line; false on an unclosed quote.
+bool SplitWords(std::string line, std::vector<std::string>& words) {
+    words.clear();
+    const size_t hash = line.find('#');
+    if (hash != std::string::npos) line.erase(hash);
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+        if (i >= line.size()) break;
+        size_t j = i;
+        if (line[i] == '"') {  // a quoted word may hold blanks
+            j = line.find('"', i + 1);
+            if (j == std::string::npos) return false;
+            words.push_back(line.substr(i + 1, j - i - 1));
+            i = j + 1;
+            continue;
+        }
+        while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '\r') ++j;
+        words.push_back(line.substr(i, j - i));
+        i = j;
+    }
+    return true;
 }
 
 HANDLE logFile = INVALID_HANDLE_VALUE;
@@ -39,44 +85,70 @@ bool logOpened = false;
 
 }  // namespace
 
-std::vector<std::vector<std::string>> ScenarioLines(const char* owner) {
+std::vector<std::vector<std::string>> ScenarioLines(const char* owner, std::initializer_list<ScenarioKeyword> keywords) {
     std::vector<std::vector<std::string>> lines;
     const std::string path = EnvironmentValue("NODAIR_SCENARIO");
     if (path.empty()) {
         return lines;
     }
-    const std::string text = ReadWholeFile(path);
+    std::string text;
+    DWORD error = 0;
+    if (!ReadWholeFile(path, text, error)) {
+        Fail("scenario %s: cannot read the file (error %lu)", path.c_str(), static_cast<unsigned long>(error));
+    }
     size_t start = 0;
+    unsigned lineNumber = 0;
+    std::vector<std::string> words;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
+        const std::string line = text.substr(start, end - start);
         start = end + 1;
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos) line.erase(hash);
-        std::vector<std::string> words;
-        size_t i = 0;
-        while (i < line.size()) {
-            while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
-            if (i >= line.size()) break;
-            size_t j = i;
-            if (line[i] == '"') {  // a quoted word may hold blanks
-                j = line.find('"', i + 1);
-                if (j == std::string::npos) j = line.size();
-                words.push_back(line.substr(i + 1, j - i - 1));
-                i = j + 1;
-                continue;
-            }
-            while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '\r') ++j;
-            words.push_back(line.substr(i, j - i));
-            i = j;
+        ++lineNumber;
+        if (!SplitWords(line, words)) {
+            Fail("scenario %s line %u: a quote is not closed", path.c_str(), lineNumber);
         }
-        if (!words.empty() && words[0] == owner) {
-            words.erase(words.begin());
-            lines.push_back(words);
+        if (words.empty()) continue;
+        if (!IsOwner(words[0])) {
+            Fail("scenario %s line %u: unknown first word %s (sim, headset or run)", path.c_str(), lineNumber,
+                 Quote(words[0].c_str()).c_str());
         }
+        if (words[0] != owner) continue;
+        const ScenarioKeyword* known = nullptr;
+        for (const ScenarioKeyword& keyword : keywords) {
+            if (words.size() >= 2 && words[1] == keyword.name) known = &keyword;
+        }
+        if (known == nullptr) {
+            std::string names;
+            for (const ScenarioKeyword& keyword : keywords) names += std::string(names.empty() ? "" : ", ") + keyword.name;
+            Fail("scenario %s line %u: %s %s is not one of: %s", path.c_str(), lineNumber, owner,
+                 words.size() >= 2 ? Quote(words[1].c_str()).c_str() : "(nothing)", names.c_str());
+        }
+        if (words.size() - 2 < known->minimumArguments) {
+            Fail("scenario %s line %u: %s %s needs at least %u more word(s)", path.c_str(), lineNumber, owner,
+                 known->name, static_cast<unsigned>(known->minimumArguments));
+        }
+        words.erase(words.begin());
+        lines.push_back(words);
     }
     return lines;
+}
+
+void Fail(const char* format, ...) {
+    char message[1536];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(message, sizeof(message), format, args);
+    va_end(args);
+    char line[1600];
+    const int length = snprintf(line, sizeof(line), "stand-in stopped: %s\n", message);
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (error != nullptr && error != INVALID_HANDLE_VALUE && length > 0) {
+        DWORD written = 0;
+        WriteFile(error, line, static_cast<DWORD>(strlen(line)), &written, nullptr);
+    }
+    Log("standin STOPPED %s", message);
+    ExitProcess(3);
 }
 
 void Log(const char* format, ...) {
@@ -191,7 +263,24 @@ void StopProcess(HANDLE process) {
 }
 
 unsigned long ParseNumber(const std::string& text) {
-    return strtoul(text.c_str(), nullptr, 0);
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' '
+                                         ? 0
+                                         : strtoull(text.c_str(), &end, 0);
+    if (end == nullptr || end == text.c_str() || *end != 0 || errno != 0 || value > 0xFFFFFFFFull) {
+        Fail("scenario: %s is not a whole number from 0 to 4294967295", Quote(text.c_str()).c_str());
+    }
+    return static_cast<unsigned long>(value);
+}
+
+float ParseReal(const std::string& text) {
+    char* end = nullptr;
+    const double value = text.empty() || text[0] == ' ' ? 0.0 : strtod(text.c_str(), &end);
+    if (end == nullptr || end == text.c_str() || *end != 0 || !std::isfinite(value)) {
+        Fail("scenario: %s is not a finite number", Quote(text.c_str()).c_str());
+    }
+    return static_cast<float>(value);
 }
 
 }  // namespace standin

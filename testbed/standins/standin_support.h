@@ -6,14 +6,30 @@
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace standin {
 
+// A word that may begin an owner's scenario lines, and how many words at
+// least follow it on the line.
+struct ScenarioKeyword {
+    const char* name;
+    size_t minimumArguments;
+};
+
 // The words of every scenario line whose first word is owner, without it,
-// in file order. Text after '#' is a comment.
-std::vector<std::vector<std::string>> ScenarioLines(const char* owner);
+// in file order. Text after '#' is a comment; a quoted word may hold blanks.
+// Without NODAIR_SCENARIO there are none. A file that cannot be read, a line
+// whose first word is not a stand-in's ("sim", "headset", "run"), an
+// unclosed quote, or an owner's line whose next word is not one of keywords
+// or has too few words after it stops the process (Fail).
+std::vector<std::vector<std::string>> ScenarioLines(const char* owner, std::initializer_list<ScenarioKeyword> keywords);
+
+// Stops the process with exit code 3 after writing "stand-in stopped:
+// MESSAGE" to standard error and "standin STOPPED MESSAGE" to the call log.
+[[noreturn]] void Fail(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
 
 // Appends one line to the call log (no-op without a log).
 void Log(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
@@ -32,7 +48,11 @@ void StopProcess(HANDLE process);
 // The named event a utility stand-in sets once it is running.
 std::wstring UtilityReadyEventName(DWORD processId);
 
+// A whole number as strtoul reads it (decimal, 0x hexadecimal, 0 octal) up
+// to 0xFFFFFFFF, and nothing else; anything else stops the process (Fail).
 unsigned long ParseNumber(const std::string& text);
+// A finite decimal number, and nothing else; anything else stops the process.
+float ParseReal(const std::string& text);
 
 }  // namespace standin
 

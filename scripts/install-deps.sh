@@ -1,14 +1,26 @@
 #!/usr/bin/env bash
-# Installs every package the build and the tests need on a fresh Debian machine.
-# Usage: scripts/install-deps.sh [native|all]   (default: all)
+# Installs the packages a job needs on a fresh Debian machine.
+# Usage: scripts/install-deps.sh [all|run|native|peers]   (default: all)
+#   all     everything the tests need: native, Windows side, peer filters
+#   run     the main job (scripts/run.sh) only: CMake, g++, matplotlib, MinGW-w64,
+#           32-bit Wine; no npm registry needed
+#   native  the native build and tests, with the peer filters
+#   peers   node, npm and the peer filters of the accuracy report (npm ci in rig/peers)
 set -euo pipefail
 want="${1:-all}"
+case "$want" in
+all | run | native | peers) ;;
+-h | --help) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+*) echo "install-deps.sh: unknown set '$want' (all, run, native or peers)" >&2; exit 2 ;;
+esac
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 
 native_pkgs="cmake ninja-build g++ libgtest-dev libgmock-dev python3-matplotlib clang libclang-rt-dev"
 win_pkgs="g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 xvfb xauth clang lld llvm"
+# What the main job builds and runs with: the Windows side, a host tool and the report.
+run_pkgs="cmake ninja-build g++ python3-matplotlib"
 
 missing=""
 check() {
@@ -19,12 +31,17 @@ check() {
     done
 }
 
-check $native_pkgs
+case "$want" in
+all | native) check $native_pkgs ;;
+run) check $run_pkgs ;;
+esac
+peers=0
+case "$want" in all | native | peers) peers=1 ;; esac
 # The machine's own Node.js may already bring npm; Debian's npm could clash with it.
-if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+if [ "$peers" -eq 1 ] && { ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; }; then
     missing="$missing nodejs npm"
 fi
-if [ "$want" = "all" ]; then
+if [ "$want" = "all" ] || [ "$want" = "run" ]; then
     if ! dpkg --print-foreign-architectures | grep -qx i386; then
         $SUDO dpkg --add-architecture i386
         missing="$missing force-update"
@@ -42,6 +59,6 @@ fi
 
 # The peer filters of the accuracy report (npm package ahrs, pinned by the lock file).
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-if [ ! -f "$root/rig/peers/node_modules/ahrs/package.json" ]; then
+if [ "$peers" -eq 1 ] && [ ! -f "$root/rig/peers/node_modules/ahrs/package.json" ]; then
     (cd "$root/rig/peers" && npm ci --no-audit --no-fund --loglevel=error)
 fi

@@ -1,16 +1,70 @@
 #!/usr/bin/env bash
-# The main job: the whole chain for about 30 seconds. A simulated head moves
-# through a script; its simulated sensors feed Orvomath inside a virtual
-# headset (KestoDevice_DLL.dll); Nodair.exe runs under Wine, polls it and
-# sets the camera of a stand-in simulator. Ends with the camera's attitude
-# error against the true head and a plot.
+# The main job: the whole chain. A simulated head moves through one of the
+# rig's motions; its simulated sensors feed Orvomath inside a virtual headset
+# (KestoDevice_DLL.dll); Nodair.exe runs under Wine, polls it and sets the
+# camera of a stand-in simulator. Ends with the camera's attitude error
+# against the true head and a plot.
+#
 # Usage: scripts/run.sh [--motion NAME] [--seed N] [--seconds S]
-#   (defaults: the standard motion of 32 s, seed 1, 33 s)
+#   --motion NAME  the head motion (default standard); --help lists them
+#   --seed N       seed of the sensor noise and drift, 0 to 999999999999999999 (default 1)
+#   --seconds S    how long the simulator runs, 1 to 3600 (default: the motion's
+#                  duration plus 1 s)
+# Each run gets its own folder build/mingw/chain-run/MOTION-seedN-TIME/;
+# build/mingw/chain-run/latest points to the newest.
 # CHAIN_BUILD_DIR builds in another folder instead of the mingw preset's.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-bash scripts/install-deps.sh all
+. testbed/chain/chain_options.sh
+who=run.sh
+
+tools="$root/build/chain-tools"
+motions_tool="$tools/testbed/chain/chain_motions"
+# The host tool that knows the chain's motions (a native build of a few files).
+build_motions_tool() {
+    command -v cmake >/dev/null && command -v ninja >/dev/null && command -v g++ >/dev/null || return 1
+    { cmake -S "$root" -B "$tools" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVO_BUILD_TESTS=OFF &&
+        cmake --build "$tools" --target chain_motions; } >"$tools.log" 2>&1 || { cat "$tools.log" >&2; return 1; }
+}
+
+usage() {
+    sed -n '8,15p' "$0" | sed 's/^# \{0,1\}//'
+    echo
+    if build_motions_tool; then
+        echo "Motions (name, seconds):"
+        "$motions_tool" | awk '{ printf "  %-10s %5.1f\n", $1, $2 }'
+    else
+        echo "Motions: run scripts/install-deps.sh run first to list them."
+    fi
+}
+
+motion="standard" seed=1 seconds=""
+while [ $# -gt 0 ]; do
+    case "$1" in
+    -h | --help) usage; exit 0 ;;
+    --motion | --seed | --seconds)
+        [ $# -ge 2 ] || { echo "run.sh: $1 needs a value (see --help)" >&2; exit 2; } ;;
+    *) echo "run.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
+    esac
+    case "$1" in
+    --motion) motion="$2" ;;
+    --seed) seed="$2" ;;
+    --seconds) seconds="$2" ;;
+    esac
+    shift 2
+done
+check_seed "$seed" || exit 2
+[ -z "$seconds" ] || check_seconds "$seconds" || exit 2
+
+bash scripts/install-deps.sh run
+build_motions_tool || { echo "run.sh: could not build the motion list tool"; exit 1; }
+if ! line=$("$motions_tool" "$motion" 2>&1); then
+    echo "run.sh: $line (see --help)" >&2
+    exit 2
+fi
+duration=${line##* }
+[ -n "$seconds" ] || seconds=$(awk -v d="$duration" 'BEGIN { s = d + 1; print (s == int(s)) ? s : sprintf("%.1f", s) }')
 
 echo "building the Windows side (MinGW cross build) ..."
 log=$(mktemp)
@@ -31,8 +85,23 @@ fi
 build="$(cd "$build" && pwd)"
 
 export WINEPREFIX="${WINEPREFIX:-$build/wineprefix-chain}"
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "making the Wine prefix $WINEPREFIX (first run only, about half a minute) ..."
+    made=$SECONDS
+    testbed/wine/wine-run.sh cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 || true
+    [ -f "$WINEPREFIX/system.reg" ] || { echo "run.sh: Wine made no prefix at $WINEPREFIX"; exit 1; }
+    echo "Wine prefix made in $((SECONDS - made)) s"
+fi
+
+runs="$build/chain-run"
+work="$runs/$motion-seed$seed-$(date +%Y%m%d-%H%M%S)"
+while [ -e "$work" ]; do work="$work-1"; done
+mkdir -p "$work"
+ln -sfn "$(basename "$work")" "$runs/latest"
+echo "run folder: $work (also $runs/latest)"
 status=0
-bash testbed/chain/run_chain.sh --app "$build/testbed/chain/app" --work "$build/chain-run" --progress 3 "$@" || status=$?
+bash testbed/chain/run_chain.sh --app "$build/testbed/chain/app" --work "$work" --progress 3 \
+    --motion "$motion" --seed "$seed" --seconds "$seconds" || status=$?
 # Leave no Wine server behind.
 wineserver -k 2>/dev/null || true
 exit $status

@@ -23,6 +23,12 @@ std::optional<MotionScript> chain_motion_by_name(const std::string& name) {
     return motion_by_name(name);
 }
 
+std::vector<std::string> chain_motion_names() {
+    std::vector<std::string> names = motion_names();
+    names.push_back("check");
+    return names;
+}
+
 HeadSession::HeadSession(MotionScript motion, const SensorConfig& sensors, const CallerConfig& caller,
                          std::uint64_t seed)
     : sim_(std::move(motion), sensors, seed), caller_(caller) {}

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "motion_script.h"
 #include "orvo_caller.h"
@@ -21,6 +22,8 @@ std::size_t samples_due(double t, double rate_hz, std::size_t count);
 
 // The rig's named motions and the chain's own short check motion.
 std::optional<MotionScript> chain_motion_by_name(const std::string& name);
+// Their names: the rig's, then "check".
+std::vector<std::string> chain_motion_names();
 
 // About 4 s: still, one move to yaw 50, pitch 20, roll -15 degrees, held.
 MotionScript chain_check_motion();

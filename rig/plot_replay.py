@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Plots a CSV written by orvo_replay or rig_run as a PNG.
 
 Usage: plot_replay.py INPUT.csv [-o OUTPUT.png] [--title TEXT]

@@ -39,7 +39,12 @@ RMS and maximum error (degrees) of heading, pitch and bank, beside Orvomath's.
   --no-header             leave out the table's header lines
   --peers-only            leave out Orvomath's row or rows
   --json                  print one JSON object per file
-  --out FILE              per-sample attitudes of the peers (one input file only)`;
+  --out FILE              per-sample attitudes of the peers (one input file only)
+Real recording (no ground truth; see recording.js):
+  --recording FILE        a log as data/sensor_data.csv (time, gyroscope deg/s,
+                          accelerometer g, field, z up): the peers run on it and
+                          are compared with each --replay and with the sensors at rest
+  --replay LABEL=FILE     an orvo_replay --signs 1,-1,-1 output of that recording`;
 
 class UsageError extends Error {}
 
@@ -47,6 +52,7 @@ function parseArgs(argv) {
   const opt = {
     gyro: 'driver', beta: 0.1, kp: 0.5, ki: 0.5, init: true,
     markdown: false, totals: false, header: true, peersOnly: false, json: false, out: null, files: [],
+    recording: null, replays: [],
   };
   let label = null;
   const num = (name, v) => {
@@ -75,10 +81,19 @@ function parseArgs(argv) {
     else if (a === '--peers-only') opt.peersOnly = true;
     else if (a === '--json') opt.json = true;
     else if (a === '--out') opt.out = value();
+    else if (a === '--recording') opt.recording = value();
+    else if (a === '--replay') {
+      const v = value();
+      const eq = v.indexOf('=');
+      if (eq <= 0 || eq === v.length - 1) throw new UsageError(`--replay: '${v}' is not LABEL=FILE`);
+      opt.replays.push({ label: v.slice(0, eq), file: v.slice(eq + 1) });
+    }
     else if (a.startsWith('--')) throw new UsageError(`unknown option ${a}`);
     else opt.files.push({ file: a, label: label || path.basename(a) });
   }
-  if (opt.files.length === 0) throw new UsageError('no input file');
+  if (opt.recording && opt.files.length) throw new UsageError('--recording takes no rig_export files');
+  if (!opt.recording && opt.replays.length) throw new UsageError('--replay needs --recording');
+  if (opt.files.length === 0 && !opt.recording) throw new UsageError('no input file');
   if (opt.out && opt.files.length !== 1) throw new UsageError('--out takes exactly one input file');
   // The package reads 0 as "not set" and falls back to its own default.
   if (!(opt.beta > 0) || !(opt.kp > 0) || opt.ki < 0) throw new UsageError('--beta and --kp must be positive, --ki not negative');
@@ -318,6 +333,15 @@ function main() {
     console.error(`run_peers: ${e.message}\n${USAGE}`);
     process.exit(2);
   }
+  if (opt.recording) {
+    try {
+      require('./recording').main(opt.recording, opt.replays, opt);
+    } catch (e) {
+      console.error(`run_peers: ${e.message}`);
+      process.exit(1);
+    }
+    return;
+  }
   const groups = new Map();
   try {
     for (const { file, label } of opt.files) {
@@ -336,6 +360,6 @@ function main() {
   if (opt.totals) printTotals(groups, opt);
 }
 
-if (require.main === module) main();
-
 module.exports = { eulerToMatrix, matrixToEuler, quaternionToMatrix, fromPeerAxes, angleBetween, wrapDeg, readCsv, runFile };
+
+if (require.main === module) main();

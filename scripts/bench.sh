@@ -5,7 +5,9 @@
 # with valgrind --tool=callgrind, which is stable on a noisy machine.
 # Usage: scripts/bench.sh [extra Google Benchmark flags]
 #   ORVO_BENCH_BUILD  build directory (default build/bench)
-#   ORVO_BENCH_REPS   repetitions per benchmark (default 5; the table shows medians)
+#   ORVO_BENCH_REPS   repetitions per benchmark (default 5; the first table shows
+#                     medians, the second minimums, which load on a shared machine
+#                     moves least)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${ORVO_BENCH_BUILD:-$root/build/bench}"
@@ -25,8 +27,32 @@ cmake -S "$root/bench" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/nul
 cmake --build "$build"
 
 echo "=== machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) CPUs; $(g++ --version | head -1)"
-"$build/orvo_bench" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
-    --benchmark_min_time=0.1 "$@"
+echo "=== load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+"$build/orvo_bench" --benchmark_repetitions="$reps" --benchmark_display_aggregates_only=true \
+    --benchmark_min_time=0.1 --benchmark_out="$build/bench.json" --benchmark_out_format=json "$@"
+echo "=== load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+# The same runs, the fastest repetition of each (real time per sample).
+/usr/bin/python3 - "$build/bench.json" "$reps" <<'PY'
+import json, sys
+runs = json.load(open(sys.argv[1]))["benchmarks"]
+best = {}
+for r in runs:
+    if r.get("run_type") == "iteration":
+        best[r["run_name"]] = min(best.get(r["run_name"], float("inf")), r["real_time"])
+print(f"\nPer-sample cost (real time, minimum of the {sys.argv[2]} repetitions)\n")
+modes = ["222", "223", "511", "1023"]
+print(f"{'ns/sample':<28}" + "".join(f"{m:>10}" for m in modes))
+for stage, label in [("All_Calc_Orvo", "All_Calc_Orvo (options 15)")] + [
+        (s, s + " alone") for s in ("Gyro_Calc", "Acc_Calc", "Mag_Calc", "Mz_Calc", "Comp_Calc", "Handle_Calc",
+                                    "Euler_Conv", "Locate_Calc")]:
+    cells = [best.get(f"{stage}/{m}") for m in modes]
+    if any(c is not None for c in cells):
+        print(f"{label:<28}" + "".join(f"{c:>10.1f}" if c is not None else f"{'-':>10}" for c in cells))
+for name in ("Madgwick_MARG", "Madgwick_IMU"):
+    if name in best:
+        print(f"{name:<28}{best[name]:>10.1f}")
+PY
 
 # Instruction counts: the whole pipeline per mode, and each stage's share
 # inside it (inclusive of the math library), over $samples warm samples.

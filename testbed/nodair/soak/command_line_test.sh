@@ -2,7 +2,7 @@
 # Runs Nodair under Wine with one bad command line and checks, from the call
 # log, that every key definition is bound as the option rules say (in order,
 # Latin-1 only, at most 255 characters), that the console follows
-# /noConsole, and that the program ends with exit code 0.
+# /noConsole, and that the program ends with exit code 0 (check_command_line.py).
 #
 # The command line goes to Nodair as a wide string: Wine turns the Unix
 # arguments into UTF-16 using the locale's character set, so this script runs
@@ -10,9 +10,9 @@
 # debugger tool then starts Nodair with CreateProcessW and that string. The
 # first key of latin1_limits (U+00E9 U+00FF) checks the conversion itself:
 # under any other locale it would not arrive as two characters.
-# Usage: command_line_test.sh CASE WINE_RUN APP_DIR TOOLS_DIR WORK_DIR
+# Usage: command_line_test.sh CASE PYTHON WINE_RUN APP_DIR TOOLS_DIR WORK_DIR
 set -euo pipefail
-case_name="$1"; wine_run="$2"; app="$3"; tools="$4"; work="$5"
+case_name="$1"; python="$2"; wine_run="$3"; app="$4"; tools="$5"; work="$6"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$here/../../wine/wine_common.sh"
 
@@ -103,20 +103,6 @@ printf '%s\n' "$command_line" > "$work/command_line.txt"
 echo "command line: ${#command_line} characters in UTF-8, ${#expected[@]} key definitions expected"
 "$wine_run" "$tools/nodair_run.exe" "$NODAIR_CALL_LOG" 60000 -raw "$command_line" || true
 
-: > "$work/expected"
-for key in ${expected[@]+"${expected[@]}"}; do
-    printf 'sim MapInputEventToClientEvent h group=0 input="%s" down=2 down_value=0 up=0xFFFFFFFF up_value=0 maskable=0\n' "$key"
-    printf 'sim SetInputGroupState h group=0 state=1\n'
-done >> "$work/expected"
-grep -E '^sim (MapInputEventToClientEvent|SetInputGroupState) ' "$work/calls.log" > "$work/bound" || true
-
-status=0
-if ! diff -u "$work/expected" "$work/bound" > "$work/bound.diff"; then
-    echo "key bindings differ from the option rules (got: $work/calls.log)"; head -40 "$work/bound.diff"; status=1
-fi
-consoles=$(grep -c '^kernel32 AllocConsole$' "$work/calls.log" || true)
-[ "$consoles" = "$console" ] || { echo "AllocConsole called $consoles times, expected $console"; status=1; }
-grep -q -E '^(crash|timeout|start failed)' "$work/calls.log" && { echo "the run failed: $(grep -E '^(crash|timeout|start failed)' "$work/calls.log")"; status=1; }
-[ "$(tail -1 "$work/calls.log")" = "exit 0" ] || { echo "no exit 0 at the end of $work/calls.log"; status=1; }
-[ $status -eq 0 ] && echo "$case_name: ${#expected[@]} keys bound in order, console $( ((console)) && echo on || echo off), exit 0"
-exit $status
+for key in ${expected[@]+"${expected[@]}"}; do printf '%s\n' "$key"; done > "$work/expected_keys"
+printf '%s: ' "$case_name"
+"$python" "$here/check_command_line.py" "$work/calls.log" "$work/expected_keys" "$console"

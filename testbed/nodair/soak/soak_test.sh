@@ -3,10 +3,10 @@
 # the virtual clock, which starts two minutes before the tick counter wraps.
 # Failed retries (the utility running, then not), one successful retry, many
 # camera toggles and re-centres; handles and memory sampled throughout. The
-# call log is checked by check_soak.awk, which prints the figures.
-# Usage: soak_test.sh WINE_RUN APP_DIR TOOLS_DIR UTILITY_DIR WORK_DIR
+# call log is checked by check_soak.py, which prints the figures.
+# Usage: soak_test.sh PYTHON WINE_RUN APP_DIR TOOLS_DIR UTILITY_DIR WORK_DIR
 set -euo pipefail
-wine_run="$1"; app="$2"; tools="$3"; utility="$4"; work="$5"
+python="$1"; wine_run="$2"; app="$3"; tools="$4"; utility="$5"; work="$6"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$here/../../wine/wine_common.sh"
 
@@ -20,8 +20,8 @@ allow_heap=1024
 allow_working_set=262144
 
 rm -rf "$work"; mkdir -p "$work"
-awk -v cycles="$cycles" -v start_tick="$start_tick" -v plan="$work/plan" \
-    -f "$here/make_soak_scenario.awk" > "$work/scenario.in"
+"$python" "$here/make_soak_scenario.py" --cycles "$cycles" --start-tick "$start_tick" --plan "$work/plan" \
+    > "$work/scenario.in"
 prepare_scenario "$work/scenario.in" "$work/scenario" "$utility"
 
 export NODAIR_SCENARIO NODAIR_CALL_LOG
@@ -35,7 +35,6 @@ ended=$(date +%s%N)
 
 echo "run:              $(( (ended - started) / 1000000 )) ms wall time under $(wine --version)," \
      "call log $(wc -l < "$work/calls.log") lines, $(( $(stat -c %s "$work/calls.log") / 1024 )) KiB"
-awk -v plan="$work/plan" -v start_tick="$start_tick" -v keys=2 \
-    -v allow_handles="$allow_handles" -v allow_private="$allow_private" \
-    -v allow_heap="$allow_heap" -v allow_working_set="$allow_working_set" \
-    -f "$here/check_soak.awk" "$work/calls.log"
+"$python" "$here/check_soak.py" --plan "$work/plan" --start-tick "$start_tick" --keys 2 \
+    --allow-handles "$allow_handles" --allow-private "$allow_private" \
+    --allow-heap "$allow_heap" --allow-working-set "$allow_working_set" "$work/calls.log"

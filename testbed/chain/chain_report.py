@@ -24,15 +24,18 @@ The plot needs matplotlib (Debian: python3-matplotlib).
 import argparse
 import csv
 import math
-import re
+import os
 import struct
 import sys
 
-ANGLES = ("heading", "pitch", "bank")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "calllog"))
+import calllog  # noqa: E402
 
-POLL = re.compile(r"^kesto PollHeadTrackerRawData \S+ data=\S+ poll=(\d+) t=(\S+)$")
-CAMERA = re.compile(r"^sim CameraSetRelative6DOF \S+ delta=\S+ pitch=(\S+) bank=(\S+) heading=(\S+)$")
-STATS = re.compile(r"^sim stats camera_updates=(\d+) elapsed_ms=(\d+)")
+ANGLES = ("heading", "pitch", "bank")
+ERRORS = ("total",) + ANGLES
+
+# Past this pitch (degrees) heading and bank are ill-conditioned.
+STEEP_PITCH_DEG = 80.0
 
 # A served angle counts for the sign check when it is at least this far from 0.
 SIGN_ANGLE_DEG = 5.0
@@ -49,17 +52,73 @@ def wrap_deg(a):
 
 
 def f32(x):
-    return struct.unpack("<f", struct.pack("<f", x))[0]
+    """x rounded to single precision, as a C cast: beyond its range, infinite."""
+    try:
+        return struct.unpack("<f", struct.pack("<f", x))[0]
+    except OverflowError:
+        return math.copysign(math.inf, x)
+
+
+# pi rounded to single precision, so that +-pi maps to exactly +-180.
+PI_SINGLE = 3.1415927410125732
+
+
+def _reduce_huge(d):
+    """Where d +- 360 rounds back to d: fmod in double precision, NaN for infinities."""
+    if math.isinf(d):
+        return math.nan
+    r = math.fmod(d, 360.0)
+    if r > 180.0:
+        r -= 360.0
+    elif r < -180.0:
+        r += 360.0
+    return f32(r)
 
 
 def to_sim_degrees(radians):
-    """Nodair's conversion of a single-precision angle to simulator degrees."""
-    d = f32(f32(radians) / 3.1415927410125732 * 180.0)
+    """Nodair's ToSimDegrees (nodair/sim_degrees.cpp): single-precision radians
+    to degrees in [-180, 180], steps of 360 in single precision, huge values
+    reduced at once. (A float sum of d and 360 is exact in double wherever it
+    can round differently, so rounding the double sum gives the float sum.)"""
+    d = f32(f32(radians) / PI_SINGLE * 180.0)
     while d < -180.0:
-        d = f32(d + 360.0)
+        step = f32(d + 360.0)
+        if step == d:
+            return _reduce_huge(d)
+        d = step
     while d > 180.0:
-        d = f32(d - 360.0)
+        step = f32(d - 360.0)
+        if step == d:
+            return _reduce_huge(d)
+        d = step
     return d
+
+
+def same_value(a, b):
+    """Equal, or both NaN."""
+    return a == b or (math.isnan(a) and math.isnan(b))
+
+
+def quaternion(yaw_deg, pitch_deg, roll_deg):
+    """Unit quaternion (w, x, y, z) of Rz(yaw) * Ry(pitch) * Rx(roll)."""
+    cy, sy = math.cos(math.radians(yaw_deg) / 2), math.sin(math.radians(yaw_deg) / 2)
+    cp, sp = math.cos(math.radians(pitch_deg) / 2), math.sin(math.radians(pitch_deg) / 2)
+    cr, sr = math.cos(math.radians(roll_deg) / 2), math.sin(math.radians(roll_deg) / 2)
+    return (cy * cp * cr + sy * sp * sr,
+            cy * cp * sr - sy * sp * cr,
+            cy * sp * cr + sy * cp * sr,
+            sy * cp * cr - cy * sp * sr)
+
+
+def rotation_angle_deg(a, b):
+    """Angle of the rotation R_a^T * R_b, degrees in [0, 180]; a and b are
+    (yaw, pitch, roll) in degrees."""
+    qa, qb = quaternion(*a), quaternion(*b)
+    w = sum(x * y for x, y in zip(qa, qb))  # scalar part of conj(qa) * qb
+    v = (qa[0] * qb[1] - qa[1] * qb[0] - qa[2] * qb[3] + qa[3] * qb[2],
+         qa[0] * qb[2] - qa[2] * qb[0] - qa[3] * qb[1] + qa[1] * qb[3],
+         qa[0] * qb[3] - qa[3] * qb[0] - qa[1] * qb[2] + qa[2] * qb[1])
+    return math.degrees(2.0 * math.atan2(math.sqrt(sum(c * c for c in v)), abs(w)))
 
 
 def read_headset_log(path):
@@ -84,29 +143,30 @@ def read_headset_log(path):
     return info, rows
 
 
-def camera_updates(call_log_lines, polls):
-    """Each camera update with the poll before it: (time, camera, truth, served)."""
+def camera_updates(entries, polls):
+    """Each camera update with the poll before it: (time, camera, truth, served).
+    entries: the call log, parsed."""
     updates = []
     last_poll = None
-    for number, line in enumerate(call_log_lines, start=1):
-        line = line.rstrip("\r\n")
-        m = POLL.match(line)
-        if m:
-            last_poll = int(m.group(1))
+    for e in entries:
+        if e.is_call("kesto", "PollHeadTrackerRawData"):
+            last_poll = int(e.field("poll")) if "poll" in e.fields else None
             continue
-        m = CAMERA.match(line)
-        if not m:
+        if not e.is_call("sim", "CameraSetRelative6DOF"):
             continue
         if last_poll is None:
-            raise ReportError(f"call log line {number}: camera update before any poll")
+            raise ReportError(f"call log line {e.number}: camera update before any poll")
         if last_poll not in polls:
-            raise ReportError(f"call log line {number}: poll {last_poll} is not in the headset log")
+            raise ReportError(f"call log line {e.number}: poll {last_poll} is not in the headset log")
         row = polls[last_poll]
-        pitch, bank, heading = (float(v) for v in m.groups())
+        try:
+            camera = {angle: float(e.number_field(angle)) for angle in ANGLES}
+        except calllog.LogError as error:
+            raise ReportError(f"call log {error}")
         updates.append({
             "poll": last_poll,
             "time": row["time_s"],
-            "camera": {"heading": heading, "pitch": pitch, "bank": bank},
+            "camera": camera,
             "truth": {"heading": -row["true_yaw_deg"], "pitch": row["true_pitch_deg"], "bank": -row["true_roll_deg"]},
             "served": {"heading": -row["yaw_rad"], "pitch": row["pitch_rad"], "bank": -row["roll_rad"]},
         })
@@ -114,11 +174,39 @@ def camera_updates(call_log_lines, polls):
     return updates
 
 
+def simulator_stats(entries):
+    """(camera updates, milliseconds since connecting) of the stand-in's last stats line, or None."""
+    stats = None
+    for e in entries:
+        if e.is_call("sim", "stats"):
+            stats = (int(e.field("camera_updates")), int(e.field("elapsed_ms")))
+    return stats
+
+
+def parse_call_log(lines):
+    try:
+        return calllog.parse(lines)
+    except calllog.LogError as e:
+        raise ReportError(f"call log: {e}")
+
+
+def attitude(angles):
+    """(yaw, pitch, roll) in degrees of camera-style angles: yaw = -heading, roll = -bank."""
+    return (-angles["heading"], angles["pitch"], -angles["bank"])
+
+
 def summarise(updates):
-    """Error per angle (RMS, max of |error|, degrees), update rate, sign agreement."""
+    """Total rotation error and error per angle (RMS, max of |error|, degrees),
+    the steepest pitch, update rate, agreement with Nodair's conversion."""
     if not updates:
         raise ReportError("no camera updates")
     summary = {"updates": len(updates)}
+    total = [rotation_angle_deg(attitude(u["truth"]), attitude(u["camera"])) for u in updates]
+    summary["total"] = {"rms": math.sqrt(sum(e * e for e in total) / len(total)), "max": max(total),
+                        "errors": total}
+    pitches = [abs(u["truth"]["pitch"]) for u in updates]
+    summary["max_pitch"] = max(pitches)
+    summary["steep_updates"] = sum(1 for p in pitches if p > STEEP_PITCH_DEG)
     for angle in ANGLES:
         errors = [wrap_deg(u["camera"][angle] - u["truth"][angle]) for u in updates]
         summary[angle] = {
@@ -135,7 +223,7 @@ def summarise(updates):
     for u in updates:
         for angle in ANGLES:
             expected = to_sim_degrees(u["served"][angle])
-            if abs(wrap_deg(u["camera"][angle] - expected)) > 1e-4:
+            if not same_value(u["camera"][angle], expected):
                 mismatches += 1
             if abs(expected) >= SIGN_ANGLE_DEG:
                 away[angle] += 1
@@ -146,7 +234,7 @@ def summarise(updates):
 
 def parse_limits(text):
     limits = {}
-    known = {"min_rate"} | {f"max_rms_{a}" for a in ANGLES} | {f"max_{a}" for a in ANGLES}
+    known = {"min_rate"} | {f"max_rms_{a}" for a in ERRORS} | {f"max_{a}" for a in ERRORS}
     for item in filter(None, (s.strip() for s in text.split(","))):
         name, _, value = item.partition("=")
         if name not in known:
@@ -163,19 +251,39 @@ def check(summary, limits):
     failures = []
     if "min_rate" in limits and not summary["rate"] >= limits["min_rate"]:
         failures.append(f"camera updates {summary['rate']:.1f} per second, below {limits['min_rate']:g}")
-    for angle in ANGLES:
+    for angle in ERRORS:
         for kind in ("rms", "max"):
             name = f"max_rms_{angle}" if kind == "rms" else f"max_{angle}"
             if name in limits and not summary[angle][kind] <= limits[name]:
                 failures.append(f"{angle} error {kind} {summary[angle][kind]:.2f} deg, above {limits[name]:g}")
     if summary["sign_mismatches"]:
-        failures.append(f"{summary['sign_mismatches']} camera angles differ from the polled attitude "
-                        "(heading = -yaw, pitch = pitch, bank = -roll)")
+        failures.append(f"{summary['sign_mismatches']} camera angles differ from Nodair's conversion of the polled "
+                        "attitude (heading = -yaw, pitch = pitch, bank = -roll)")
     for angle in ANGLES:
         if summary["sign_away"][angle] < SIGN_MIN_UPDATES:
             failures.append(f"{angle}: only {summary['sign_away'][angle]} updates at least "
                             f"{SIGN_ANGLE_DEG:g} deg from 0, too few to check its sign")
     return failures
+
+
+def run_title(info):
+    """What was run, from the headset log's header."""
+    duration = info.get("duration_s")
+    duration = f"{float(duration):.1f} s" if duration else "? s"
+    return f"motion {info.get('motion', '?')}, seed {info.get('seed', '?')}, {duration} of scripted head motion"
+
+
+def break_wraps(t, values):
+    """The curve with a gap where an angle jumps across +-180 degrees, so that
+    no vertical line is drawn there."""
+    out_t, out_v = [], []
+    for i, (ti, vi) in enumerate(zip(t, values)):
+        if i and abs(vi - values[i - 1]) > 180.0:
+            out_t.append(ti)
+            out_v.append(float("nan"))
+        out_t.append(ti)
+        out_v.append(vi)
+    return out_t, out_v
 
 
 def plot(updates, summary, info, path):
@@ -184,11 +292,12 @@ def plot(updates, summary, info, path):
     import matplotlib.pyplot as plt
 
     t = [u["time"] for u in updates]
-    fig, axes = plt.subplots(4, 1, figsize=(11, 10), sharex=True)
+    fig, axes = plt.subplots(5, 1, figsize=(11, 12), sharex=True)
     names = {"heading": "heading = -yaw", "pitch": "pitch", "bank": "bank = -roll"}
     for ax, angle in zip(axes, ANGLES):
-        ax.plot(t, [u["truth"][angle] for u in updates], color="black", lw=1.2, label="true head")
-        ax.plot(t, [u["camera"][angle] for u in updates], color="tab:red", lw=0.9, ls="--", label="camera (tracked)")
+        ax.plot(*break_wraps(t, [u["truth"][angle] for u in updates]), color="black", lw=1.2, label="true head")
+        ax.plot(*break_wraps(t, [u["camera"][angle] for u in updates]), color="tab:red", lw=0.9, ls="--",
+                label="camera (tracked)")
         s = summary[angle]
         ax.set_ylabel(f"{names[angle]} [deg]")
         ax.set_title(f"{angle}: RMS error {s['rms']:.2f} deg, max {s['max']:.2f} deg", fontsize=9, loc="left")
@@ -197,20 +306,29 @@ def plot(updates, summary, info, path):
     for angle, color in zip(ANGLES, ("tab:blue", "tab:green", "tab:orange")):
         axes[3].plot(t, summary[angle]["errors"], color=color, lw=0.9, label=angle)
     axes[3].set_ylabel("camera - true [deg]")
-    axes[3].set_xlabel("time since the first poll [s]")
     axes[3].grid(True, alpha=0.3)
     axes[3].legend(loc="best", fontsize=8)
-    fig.suptitle(f"Chain: motion {info.get('motion', '?')}, seed {info.get('seed', '?')} - simulated head -> "
-                 f"Orvomath -> virtual headset -> Nodair.exe (Wine) -> simulator stand-in; "
-                 f"{summary['rate']:.1f} camera updates/s", fontsize=9)
+    if summary["steep_updates"]:
+        axes[3].set_title(f"pitch past {STEEP_PITCH_DEG:g} deg in {summary['steep_updates']} updates: heading and "
+                          "bank are ill-conditioned there, see the total error", fontsize=9, loc="left")
+    total = summary["total"]
+    axes[4].plot(t, total["errors"], color="tab:purple", lw=0.9)
+    axes[4].set_ylabel("total error [deg]")
+    axes[4].set_title(f"total rotation error (angle of R_true^T R_tracked): RMS {total['rms']:.2f} deg, "
+                      f"max {total['max']:.2f} deg", fontsize=9, loc="left")
+    axes[4].set_ylim(bottom=0)
+    axes[4].grid(True, alpha=0.3)
+    axes[4].set_xlabel("time since the first poll [s]")
+    fig.suptitle(f"Chain run: {run_title(info)}; {summary['rate']:.1f} camera updates/s\n"
+                 "simulated head -> Orvomath -> virtual headset -> Nodair.exe (Wine) -> simulator stand-in",
+                 fontsize=10)
     fig.tight_layout()
     fig.savefig(path, dpi=100)
     plt.close(fig)
 
 
 def print_report(summary, info, stats):
-    print(f"chain run: motion {info.get('motion', '?')}, seed {info.get('seed', '?')}, "
-          f"{float(info.get('duration_s', 'nan')):.1f} s of scripted head motion")
+    print(f"chain run: {run_title(info)}")
     print(f"camera updates: {summary['updates']} over {summary['span_s']:.2f} s = "
           f"{summary['rate']:.1f} per second", end="")
     if stats:
@@ -218,12 +336,17 @@ def print_report(summary, info, stats):
     else:
         print()
     print("camera attitude error against the true head [deg]     RMS      max")
-    labels = {"heading": "heading (against -true yaw)", "pitch": "pitch (against true pitch)",
-              "bank": "bank (against -true roll)"}
-    for angle in ANGLES:
+    labels = {"total": "total rotation (angle of R_true^T R_tracked)", "heading": "heading (against -true yaw)",
+              "pitch": "pitch (against true pitch)", "bank": "bank (against -true roll)"}
+    for angle in ERRORS:
         print(f"  {labels[angle]:<48} {summary[angle]['rms']:7.2f}  {summary[angle]['max']:7.2f}")
+    if summary["steep_updates"]:
+        print(f"note: the pitch passes {STEEP_PITCH_DEG:g} deg (up to {summary['max_pitch']:.1f} deg, "
+              f"{summary['steep_updates']} updates); heading and bank are ill-conditioned there, "
+              "so their errors overstate the tracking error: judge by the total")
     if summary["sign_mismatches"] == 0:
-        print("signs: every update is heading = -yaw, pitch = pitch, bank = -roll of the polled attitude")
+        print("signs: every update is Nodair's conversion of heading = -yaw, pitch = pitch, bank = -roll "
+              "of the polled attitude")
     else:
         print(f"signs: {summary['sign_mismatches']} camera angles differ from the polled attitude")
 
@@ -237,8 +360,9 @@ def progress_line(headset_log, call_log):
         return "  waiting for Nodair's first poll ..."
     try:
         with open(call_log, errors="replace") as f:
-            cameras = sum(1 for line in f if line.startswith("sim CameraSetRelative6DOF"))
-    except OSError:
+            entries = parse_call_log(f)
+        cameras = sum(1 for e in entries if e.is_call("sim", "CameraSetRelative6DOF"))
+    except (OSError, ReportError):
         cameras = 0
     row = polls[max(polls)]
     deg = 180.0 / math.pi
@@ -262,18 +386,13 @@ def main(argv):
         limits = parse_limits(args.check) if args.check else None
         info, polls = read_headset_log(args.headset_log)
         with open(args.call_log, errors="replace") as f:
-            lines = f.readlines()
-        updates = camera_updates(lines, polls)
+            entries = parse_call_log(f)
+        updates = camera_updates(entries, polls)
         summary = summarise(updates)
-    except (OSError, ReportError) as e:
+    except (OSError, ReportError, calllog.LogError) as e:
         print(f"chain_report: {e}", file=sys.stderr)
         return 1
-    stats = None
-    for line in lines:
-        m = STATS.match(line)
-        if m:
-            stats = (int(m.group(1)), int(m.group(2)))
-    print_report(summary, info, stats)
+    print_report(summary, info, simulator_stats(entries))
     if args.plot:
         plot(updates, summary, info, args.plot)
         print(f"plot: {args.plot}")

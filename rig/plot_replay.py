@@ -1,11 +1,15 @@
 #!/usr/bin/python3
 """Plots a CSV written by orvo_replay or rig_run as a PNG.
 
-Usage: plot_replay.py INPUT.csv [-o OUTPUT.png] [--title TEXT]
+Usage: plot_replay.py INPUT.csv [-o OUTPUT.png] [--run "COMMAND"] [--title TEXT]
 
 orvo_replay output: roll, pitch and yaw over time, and the linear
 acceleration. rig_run output: true and tracked yaw, pitch and roll, and the
-linear acceleration. Needs matplotlib (Debian: python3-matplotlib).
+linear acceleration. Angles are drawn with a gap where they cross +-180
+degrees. The title says what was run: --run gives the command that wrote the
+CSV (its input file and options), else the title names the program the
+columns belong to; the file, its samples and its time span follow.
+Needs matplotlib (Debian: python3-matplotlib).
 """
 import argparse
 import csv
@@ -46,11 +50,21 @@ def break_wraps(t, values):
     return out_t, out_v
 
 
+def describe(path, cols, run):
+    """The title: what was run, then the file, its samples and time span."""
+    t = cols["time_s"]
+    what = run or ("rig_run output" if "true_yaw_deg" in cols else "orvo_replay output")
+    span = f"{len(t)} samples over {t[-1] - t[0]:.1f} s" if t else "no samples"
+    return f"{what}\n{os.path.basename(path)}: {span}"
+
+
 def main():
     parser = argparse.ArgumentParser(description="Plot orvo_replay or rig_run CSV output as a PNG.")
     parser.add_argument("input")
     parser.add_argument("-o", "--output", help="PNG to write (default: INPUT with .png)")
-    parser.add_argument("--title", help="title of the figure (default: the input's file name)")
+    parser.add_argument("--run", help="the command that wrote the CSV, e.g. "
+                        "\"orvo_replay --signs 1,-1,-1 data/sensor_data.csv\"; shown in the title")
+    parser.add_argument("--title", help="title of the figure, in place of the one made from --run and the file")
     args = parser.parse_args()
 
     try:
@@ -84,7 +98,7 @@ def main():
     acc.set_xlabel("time [s]")
     acc.grid(True, alpha=0.3)
     acc.legend(loc="upper right", fontsize="small", ncol=3)
-    fig.suptitle(args.title or os.path.basename(args.input))
+    fig.suptitle(args.title or describe(args.input, cols, args.run))
     fig.tight_layout()
     fig.savefig(output, dpi=100)
     print(output)

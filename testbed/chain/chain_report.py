@@ -205,8 +205,9 @@ def summarise(updates):
     summary["total"] = {"rms": math.sqrt(sum(e * e for e in total) / len(total)), "max": max(total),
                         "errors": total}
     pitches = [abs(u["truth"]["pitch"]) for u in updates]
+    steep = [i for i, p in enumerate(pitches) if p > STEEP_PITCH_DEG]
     summary["max_pitch"] = max(pitches)
-    summary["steep_updates"] = sum(1 for p in pitches if p > STEEP_PITCH_DEG)
+    summary["steep_updates"] = len(steep)
     for angle in ANGLES:
         errors = [wrap_deg(u["camera"][angle] - u["truth"][angle]) for u in updates]
         summary[angle] = {
@@ -214,6 +215,9 @@ def summarise(updates):
             "max": max(abs(e) for e in errors),
             "errors": errors,
         }
+    # The largest errors while the pitch is past STEEP_PITCH_DEG.
+    summary["steep_max"] = {name: max((abs(summary[name]["errors"][i]) for i in steep), default=0.0)
+                            for name in ERRORS}
     first, last = updates[0]["time"], updates[-1]["time"]
     summary["span_s"] = last - first
     summary["rate"] = (len(updates) - 1) / (last - first) if last > first else 0.0
@@ -341,9 +345,10 @@ def print_report(summary, info, stats):
     for angle in ERRORS:
         print(f"  {labels[angle]:<48} {summary[angle]['rms']:7.2f}  {summary[angle]['max']:7.2f}")
     if summary["steep_updates"]:
-        print(f"note: the pitch passes {STEEP_PITCH_DEG:g} deg (up to {summary['max_pitch']:.1f} deg, "
-              f"{summary['steep_updates']} updates); heading and bank are ill-conditioned there, "
-              "so their errors overstate the tracking error: judge by the total")
+        steep = summary["steep_max"]
+        print(f"note: the pitch passes {STEEP_PITCH_DEG:g} deg in {summary['steep_updates']} updates (up to "
+              f"{summary['max_pitch']:.1f} deg), where heading and bank are ill-conditioned: there their errors "
+              f"reach {steep['heading']:.2f} and {steep['bank']:.2f} deg, the total error {steep['total']:.2f} deg")
     if summary["sign_mismatches"] == 0:
         print("signs: every update is Nodair's conversion of heading = -yaw, pitch = pitch, bank = -roll "
               "of the polled attitude")

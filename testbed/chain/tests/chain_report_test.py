@@ -192,7 +192,9 @@ class Figures(unittest.TestCase):
         out = io.StringIO()
         with redirect_stdout(out):
             chain_report.print_report(s, {"motion": "made-up"}, None)
-        self.assertIn("note: the pitch passes 80 deg (up to 85.0 deg, 20 updates)", out.getvalue())
+        self.assertIn("note: the pitch passes 80 deg in 20 updates (up to 85.0 deg), where heading and bank are "
+                      "ill-conditioned: there their errors reach 17.00 and 17.00 deg, the total error "
+                      f"{s['total']['max']:.2f} deg", out.getvalue())
         self.assertLess(out.getvalue().index("total rotation"), out.getvalue().index("heading (against"))
 
     def test_errors_wrap_across_180(self):

@@ -159,7 +159,6 @@ class Figures(unittest.TestCase):
 
     def test_total_rotation_error(self):
         s = offset_run().summary()
-        run = offset_run()
         want = []
         for i in range(50):
             truth = (30.0 + i * 0.5, 20.0, -15.0)

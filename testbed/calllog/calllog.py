@@ -7,13 +7,14 @@ Line forms (every word separated by one blank):
       quotes holds the log's escapes (\\n \\r \\t \\\\ \\" \\xNN \\uNNNN).
   message "TEXT" / wmessage "TEXT"   debugger output (narrow / wide)
   exit CODE / crash CODE / timeout / start failed ERROR   the run's outcome
+  standin STOPPED TEXT   a stand-in gave up (TEXT as written, unparsed)
 
 Entries keep the line as written, so an exact comparison stays possible.
 """
 import re
 
 # Words that mark a harness failure or a stand-in's complaint, anywhere in a line.
-COMPLAINTS = ("UNKNOWN", "NOT PATCHED", "BAD-HANDLE", "BAD-THIS")
+COMPLAINTS = ("UNKNOWN", "NOT PATCHED", "BAD-HANDLE", "BAD-THIS", "STOPPED")
 OUTCOMES = ("exit", "crash", "timeout", "start")
 MESSAGES = ("message", "wmessage")
 
@@ -78,7 +79,7 @@ class Entry:
     words   the remaining positional words, quotes resolved
     fields  NAME=VALUE words, quotes resolved
     result  the word after "->", or None
-    text    a message's text, resolved
+    text    a message's text, resolved; a stand-in's reason for stopping
     """
     __slots__ = ("number", "line", "source", "call", "target", "words", "fields", "result", "text")
 
@@ -91,6 +92,11 @@ class Entry:
         self.fields = {}
         self.result = None
         self.text = None
+        if line.startswith("standin "):  # free text, quotes need not pair
+            parts = line.split(" ", 2)
+            self.source, self.call = parts[0], parts[1]
+            self.text = parts[2] if len(parts) > 2 else ""
+            return
         parts = split_words(line)
         if not parts:
             raise LogError(f"line {number}: empty")

@@ -53,6 +53,10 @@ class LineForms(unittest.TestCase):
         e = calllog.Entry(2, 'wmessage "caf\\xE9 \\u20AC \\"q\\" \\\\"')
         self.assertEqual((e.source, e.text), ("wmessage", 'caf\u00e9 \u20ac "q" \\'))
 
+    def test_a_stand_in_that_stopped(self):
+        e = calllog.Entry(3, 'standin STOPPED line 2: unknown first word "simm')
+        self.assertEqual((e.source, e.call, e.text), ("standin", "STOPPED", 'line 2: unknown first word "simm'))
+
     def test_numbers(self):
         e = calllog.Entry(1, "sim MapInputEventToClientEvent h group=0 up=0xFFFFFFFF pitch=-1.5 id=-3")
         self.assertEqual(e.number_field("up"), 0xFFFFFFFF)
@@ -75,7 +79,7 @@ class Complaints(unittest.TestCase):
     def test_marks_of_a_failed_run_or_a_complaining_stand_in(self):
         bad = ["sim UNKNOWN ACTION wobble", "sim CLOCK NOT PATCHED", "sim CallDispatch BAD-HANDLE #1 context=0",
                "kesto KeepAlive BAD-THIS", "crash 0xC0000005", "timeout", "start failed 2",
-               "kesto chain UNKNOWN MOTION \"x\""]
+               "kesto chain UNKNOWN MOTION \"x\"", 'standin STOPPED line 2: a quote "is not closed']
         good = ["sim CallDispatch h #1 context=0", "exit 0", 'message "Exception error\\n"',
                 "sim start_utility running"]
         for line in bad:

@@ -1,8 +1,25 @@
 #include "cli_options.h"
 
+#include <charconv>
+#include <cstdio>
+
 #include "csv_io.h"
 
 namespace rig {
+
+namespace {
+
+std::string number_text(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+[[noreturn]] void out_of_range(const std::string& option, const std::string& value, const std::string& range) {
+    throw UsageError(option + ": " + quote_field(value) + " is out of range (" + range + ")");
+}
+
+} // namespace
 
 ArgList::ArgList(int argc, char** argv) : args_(argv + (argc > 0 ? 1 : 0), argv + argc) {}
 
@@ -30,16 +47,53 @@ std::string ArgList::take_value(const std::string& option) {
 
 std::string ArgList::take_positional() { return args_[pos_++]; }
 
-double parse_double_arg(const std::string& option, const std::string& value) {
+void ArgList::no_value(const std::string& option) {
+    if (has_pending_) throw UsageError(option + " takes no value");
+}
+
+double parse_double_arg(const std::string& option, const std::string& value, double min, double max) {
     double v = 0.0;
-    if (!parse_number(value, v)) throw UsageError(option + ": '" + value + "' is not a number");
+    if (!parse_number(value, v)) throw UsageError(option + ": " + quote_field(value) + " is not a number");
+    if (!(v >= min && v <= max)) out_of_range(option, value, number_text(min) + " to " + number_text(max));
     return v;
 }
 
-long parse_int_arg(const std::string& option, const std::string& value) {
-    const double v = parse_double_arg(option, value);
-    if (v != static_cast<double>(static_cast<long>(v))) throw UsageError(option + ": '" + value + "' is not a whole number");
-    return static_cast<long>(v);
+double parse_positive_arg(const std::string& option, const std::string& value, double min, double max) {
+    double v = 0.0;
+    if (!parse_number(value, v)) throw UsageError(option + ": " + quote_field(value) + " is not a number");
+    if (!(v > min && v <= max))
+        out_of_range(option, value, "above " + number_text(min) + ", at most " + number_text(max));
+    return v;
+}
+
+long long parse_int_arg(const std::string& option, const std::string& value, long long min, long long max) {
+    const char* first = value.data();
+    const char* last = value.data() + value.size();
+    if (first != last && *first == '+') ++first;
+    long long v = 0;
+    const auto r = std::from_chars(first, last, v);
+    const std::string range = std::to_string(min) + " to " + std::to_string(max);
+    if (r.ec == std::errc::result_out_of_range && r.ptr == last) out_of_range(option, value, range);
+    if (first == last || r.ec != std::errc() || r.ptr != last)
+        throw UsageError(option + ": " + quote_field(value) + " is not a whole number");
+    if (v < min || v > max) out_of_range(option, value, range);
+    return v;
+}
+
+std::uint64_t parse_uint64_arg(const std::string& option, const std::string& value) {
+    const char* first = value.data();
+    const char* last = value.data() + value.size();
+    if (first != last && *first == '+') ++first;
+    unsigned long long v = 0;
+    const auto r = (first != last && *first == '-') ? std::from_chars_result{first, std::errc::invalid_argument}
+                                                     : std::from_chars(first, last, v);
+    if (r.ec == std::errc::result_out_of_range && r.ptr == last)
+        out_of_range(option, value, "0 to 18446744073709551615");
+    if (first == last || r.ec != std::errc() || r.ptr != last) {
+        if (first != last && *first == '-') out_of_range(option, value, "0 to 18446744073709551615");
+        throw UsageError(option + ": " + quote_field(value) + " is not a whole number");
+    }
+    return v;
 }
 
 Vec3 parse_signs_arg(const std::string& option, const std::string& value) {
@@ -47,44 +101,59 @@ Vec3 parse_signs_arg(const std::string& option, const std::string& value) {
     double s[3];
     bool ok = parts.size() == 3;
     for (std::size_t i = 0; ok && i < 3; ++i) ok = parse_number(parts[i], s[i]) && (s[i] == 1.0 || s[i] == -1.0);
-    if (!ok) throw UsageError(option + ": expected three signs such as 1,-1,-1, got '" + value + "'");
+    if (!ok) throw UsageError(option + ": expected three signs such as 1,-1,-1, got " + quote_field(value));
     return {s[0], s[1], s[2]};
 }
 
-bool take_caller_option(const std::string& option, ArgList& args, CallerConfig& config) {
+bool is_defined_mode(long long mode) {
+    return mode == ORVO_MODE_222 || mode == ORVO_MODE_223 || mode == ORVO_MODE_511 || mode == ORVO_MODE_1023;
+}
+
+bool CallerOptions::take(const std::string& option, ArgList& args) {
+    using L = CallerLimits;
     if (option == "--mode") {
-        config.mode_code = static_cast<std::int32_t>(parse_int_arg(option, args.take_value(option)));
+        config.mode_code = static_cast<std::int32_t>(parse_int_arg(option, args.take_value(option), INT32_MIN, INT32_MAX));
+    } else if (option == "--any-mode") {
+        args.no_value(option);
+        any_mode_ = true;
     } else if (option == "--options") {
-        const long v = parse_int_arg(option, args.take_value(option));
-        if (v < 0) throw UsageError(option + " must not be negative");
-        config.calc_options = static_cast<std::uint32_t>(v);
+        config.calc_options = static_cast<std::uint32_t>(parse_int_arg(option, args.take_value(option), 0, L::options_mask));
     } else if (option == "--gain") {
-        config.comp_gain = parse_double_arg(option, args.take_value(option));
+        config.comp_gain = parse_double_arg(option, args.take_value(option), 0.0, L::gain_max);
     } else if (option == "--tolerance") {
-        config.rate_tolerance_deg = parse_double_arg(option, args.take_value(option));
+        config.rate_tolerance_deg = parse_double_arg(option, args.take_value(option), 0.0, L::tolerance_max);
     } else if (option == "--inclination") {
-        config.mag_inclination_deg = parse_double_arg(option, args.take_value(option));
+        config.mag_inclination_deg =
+            parse_double_arg(option, args.take_value(option), -L::inclination_max, L::inclination_max);
     } else if (option == "--deadband") {
-        const double w = parse_double_arg(option, args.take_value(option));
+        const double w = parse_double_arg(option, args.take_value(option), 0.0, L::deadband_max);
         config.gyro_deadband = {w, w, w};
     } else if (option == "--align") {
-        const long n = parse_int_arg(option, args.take_value(option));
-        if (n < 0) throw UsageError(option + " must not be negative");
-        config.align_samples = static_cast<int>(n);
+        config.align_samples = static_cast<int>(parse_int_arg(option, args.take_value(option), 0, L::align_max));
     } else {
         return false;
     }
     return true;
 }
 
+void CallerOptions::check() const {
+    if (!any_mode_ && !is_defined_mode(config.mode_code))
+        throw UsageError("--mode: " + std::to_string(config.mode_code) +
+                         " is not one of 222, 223, 511, 1023 (--any-mode allows any 32-bit value)");
+}
+
 const char* const kCallerOptionsHelp =
+    "Driver options (the library record's configuration):\n"
     "  --mode CODE        mode_code: 222, 223, 511 or 1023 (default 1023)\n"
-    "  --options BITS     calc_options (default 15: heading, tilt, gyroscope, dead band)\n"
-    "  --gain K           comp_gain (default 0.05)\n"
-    "  --tolerance DEG    rate_tolerance_deg, degrees per sample (default 0.5)\n"
-    "  --inclination DEG  mag_inclination_deg (default 64)\n"
-    "  --deadband W       gyro_deadband of every axis, units of 0.008 deg per sample (default 0)\n"
-    "  --align N          first N samples with gyroscope integration off, taking the\n"
-    "                     orientation from gravity and the field (default 10; 0: none)\n";
+    "  --any-mode         allow any other 32-bit --mode value\n"
+    "  --options BITS     calc_options, 0 to 15 (default 15: heading, tilt, gyroscope, dead band)\n"
+    "  --gain K           comp_gain, 0 to 1 (default 0.05)\n"
+    "  --tolerance DEG    rate_tolerance_deg, 0 to 10 degrees per sample (default 0.5)\n"
+    "  --inclination DEG  mag_inclination_deg, -89 to 89 (default 64)\n"
+    "  --deadband W       gyro_deadband of every axis, 0 to 100 units of 0.008 deg per\n"
+    "                     sample (default 0)\n"
+    "  --align N          first N samples, 0 to 11, with gyroscope integration off, taking\n"
+    "                     the orientation from gravity and the field (default 10; 0: none;\n"
+    "                     at 12 or more the dead band would miss its capture)\n";
 
 } // namespace rig

@@ -1,7 +1,9 @@
-// Command-line parsing shared by the rig's programs.
+// Command-line parsing shared by the rig's programs: the argument walker,
+// range-checked numbers, and the options that configure the driver's record.
 #ifndef RIG_CLI_OPTIONS_H
 #define RIG_CLI_OPTIONS_H
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,6 +31,8 @@ public:
     // The value of the option just taken.
     std::string take_value(const std::string& option);
     std::string take_positional();
+    // A flag given as "--flag=value" is a mistake.
+    void no_value(const std::string& option);
 
 private:
     std::vector<std::string> args_;
@@ -37,14 +41,43 @@ private:
     bool has_pending_ = false;
 };
 
-double parse_double_arg(const std::string& option, const std::string& value);
-long parse_int_arg(const std::string& option, const std::string& value);
+// A finite number within [min, max], or UsageError naming the option and the range.
+double parse_double_arg(const std::string& option, const std::string& value, double min, double max);
+// The same, but the number must lie above min (min < value <= max).
+double parse_positive_arg(const std::string& option, const std::string& value, double min, double max);
+// A whole number written in decimal digits within [min, max]; never
+// converted from a double, so no value can wrap.
+long long parse_int_arg(const std::string& option, const std::string& value, long long min, long long max);
+std::uint64_t parse_uint64_arg(const std::string& option, const std::string& value);
 // "1,-1,-1" (also "+1,-1,-1").
 Vec3 parse_signs_arg(const std::string& option, const std::string& value);
 
-// Handles the options that configure the driver's record; false if the
-// option is not one of them.
-bool take_caller_option(const std::string& option, ArgList& args, CallerConfig& config);
+// Ranges of the driver options, printed in the help text.
+struct CallerLimits {
+    static constexpr double gain_max = 1.0;          // comp_gain 0 to 1
+    static constexpr double tolerance_max = 10.0;    // degrees per sample
+    static constexpr double deadband_max = 100.0;    // units of 0.008 deg per sample
+    static constexpr double inclination_max = 89.0;  // degrees, either sign
+    static constexpr int align_max = 11;             // below the dead band's capture count of 12
+    static constexpr std::uint32_t options_mask = ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO | ORVO_OPT_HANDLE;
+};
+
+// The four mode codes the library defines.
+bool is_defined_mode(long long mode);
+
+// The driver options: --mode, --any-mode, --options, --gain, --tolerance,
+// --inclination, --deadband, --align. take() consumes one; check() then
+// tests what only all of them together decide (a mode outside the four
+// needs --any-mode).
+class CallerOptions {
+public:
+    bool take(const std::string& option, ArgList& args);
+    void check() const;
+    CallerConfig config;
+
+private:
+    bool any_mode_ = false;
+};
 
 // Help text for those options.
 extern const char* const kCallerOptionsHelp;

@@ -1,19 +1,59 @@
 #include "csv_io.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <utility>
 
 namespace rig {
 
 namespace {
 
-const char* const kColumnNames[kLogColumns] = {
+const char* const kColumnNames[10] = {
     "time",  "gyroscope x", "gyroscope y", "gyroscope z", "accelerometer x", "accelerometer y",
     "accelerometer z", "magnetometer x", "magnetometer y", "magnetometer z"};
 
+const char* const kColumnsText = "time, gyroscope x y z, accelerometer x y z, magnetometer x y z";
+
 bool is_blank(const std::string& s) { return s.find_first_not_of(" \t\r") == std::string::npos; }
+
+// Name and limit of column i of a line in the given format.
+struct Column {
+    const char* name;
+    const char* header_initials; // a header's field begins with one of these
+    double limit;
+    const char* unit;
+};
+
+Column column(const LogFormat& format, std::size_t i) {
+    const std::size_t c = format.time_column ? i : i + 1;
+    if (c == 0) return {kColumnNames[0], "t", HUGE_VAL, "s"};
+    if (c <= 3) return {kColumnNames[c], "gw", kMaxGyroDps, "deg/s"};
+    if (c <= 6) return {kColumnNames[c], "a", kMaxAccG, "g"};
+    return {kColumnNames[c], "m", kMaxMagUnits, "units"};
+}
+
+std::string columns_text(const LogFormat& format) {
+    return format.time_column ? kColumnsText : "gyroscope x y z, accelerometer x y z, magnetometer x y z";
+}
+
+bool names_columns(const std::vector<std::string>& fields, const LogFormat& format) {
+    if (fields.size() != format.columns()) return false;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        double v = 0.0;
+        if (fields[i].empty() || parse_number(fields[i], v)) return false;
+        const char first = static_cast<char>(std::tolower(static_cast<unsigned char>(fields[i][0])));
+        if (std::string(column(format, i).header_initials).find(first) == std::string::npos) return false;
+    }
+    return true;
+}
+
+std::string number_text(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
 
 } // namespace
 
@@ -25,10 +65,14 @@ std::vector<std::string> split_fields(const std::string& line) {
     std::size_t start = 0;
     while (true) {
         const std::size_t comma = line.find(',', start);
-        std::string f = line.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        const std::size_t b = f.find_first_not_of(" \t");
-        const std::size_t e = f.find_last_not_of(" \t");
-        fields.push_back(b == std::string::npos ? std::string() : f.substr(b, e - b + 1));
+        const std::size_t stop = comma == std::string::npos ? line.size() : comma;
+        const std::size_t b = line.find_first_not_of(" \t", start);
+        if (b == std::string::npos || b >= stop) {
+            fields.emplace_back();
+        } else {
+            const std::size_t e = line.find_last_not_of(" \t", stop - 1);
+            fields.push_back(line.substr(b, e - b + 1));
+        }
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
@@ -44,78 +88,89 @@ bool parse_number(const std::string& field, double& value) {
     return result.ec == std::errc() && result.ptr == last && std::isfinite(value);
 }
 
-SensorLogReader::SensorLogReader(std::istream& in) : in_(in) {}
+std::string quote_field(const std::string& field) {
+    if (field.size() <= kQuotedFieldMax) return "'" + field + "'";
+    return "'" + field.substr(0, kQuotedFieldMax) + "...' (" + std::to_string(field.size()) + " characters)";
+}
+
+LineKind parse_log_line(const std::string& raw, std::size_t line, const LogFormat& format, bool header_allowed,
+                        LogRow& row) {
+    static const std::string bom = "\xEF\xBB\xBF";
+    const bool has_bom = line == 1 && raw.compare(0, bom.size(), bom) == 0;
+    const std::string& text = has_bom ? raw.substr(bom.size()) : raw;
+    if (is_blank(text)) return LineKind::blank;
+    const std::size_t expected = format.columns();
+    // Counted before splitting, so a line of commas costs nothing more.
+    const std::size_t found = static_cast<std::size_t>(std::count(text.begin(), text.end(), ',')) + 1;
+    const char* const not_header =
+        header_allowed ? " (nor is it a header naming the columns)" : "";
+    if (found != expected) {
+        throw CsvError(line, "expected " + std::to_string(expected) + " columns (" + columns_text(format) +
+                                 "), found " + std::to_string(found) + not_header);
+    }
+    const std::vector<std::string> fields = split_fields(text);
+    if (header_allowed && names_columns(fields, format)) return LineKind::header;
+    double v[10];
+    for (std::size_t i = 0; i < expected; ++i) {
+        const Column c = column(format, i);
+        const std::string where = "column " + std::to_string(i + 1) + " (" + c.name + ")";
+        if (fields[i].empty()) throw CsvError(line, where + " is empty" + not_header);
+        if (!parse_number(fields[i], v[i]))
+            throw CsvError(line, where + ": " + quote_field(fields[i]) + " is not a finite number" + not_header);
+        if (std::fabs(v[i]) > c.limit)
+            throw CsvError(line, where + ": " + fields[i] + " is beyond +-" + number_text(c.limit) + " " + c.unit);
+    }
+    const double* p = format.time_column ? v + 1 : v;
+    row.line = line;
+    row.time = format.time_column ? v[0] : 0.0;
+    row.gyro_dps = {p[0], p[1], p[2]};
+    row.acc_g = {p[3], p[4], p[5]};
+    row.mag = {p[6], p[7], p[8]};
+    return LineKind::row;
+}
+
+SensorLogReader::SensorLogReader(std::istream& in, LogFormat format) : in_(in), format_(format) {}
+
+bool SensorLogReader::next_line() {
+    while (true) {
+        if (pos_ == end_) {
+            if (at_end_) return false;
+            in_.read(buffer_, sizeof buffer_);
+            end_ = static_cast<std::size_t>(in_.gcount());
+            pos_ = 0;
+            if (in_.bad()) throw CsvError(lines_.line_number() + 1, "read error");
+            if (end_ == 0) {
+                at_end_ = true;
+                return lines_.finish();
+            }
+        }
+        const LineSplitter::Event e = lines_.put(buffer_[pos_++]);
+        if (e == LineSplitter::Event::line) return true;
+        if (e == LineSplitter::Event::overflow)
+            throw CsvError(lines_.line_number(), "line longer than " + std::to_string(kMaxLineBytes) + " bytes");
+    }
+}
 
 bool SensorLogReader::next(LogRow& row) {
-    std::string text;
-    while (std::getline(in_, text)) {
-        ++line_;
-        if (!text.empty() && text.back() == '\r') text.pop_back();
-        if (is_blank(text)) continue;
-        const std::vector<std::string> fields = split_fields(text);
-        double first = 0.0;
-        if (!seen_content_ && !parse_number(fields[0], first)) {
-            seen_content_ = true;
+    while (next_line()) {
+        const LineKind kind = parse_log_line(lines_.text(), lines_.line_number(), format_, !seen_content_, row);
+        if (kind == LineKind::blank) continue;
+        seen_content_ = true;
+        if (kind == LineKind::header) {
             had_header_ = true;
-            if (fields.size() != kLogColumns)
-                throw CsvError(line_, "header has " + std::to_string(fields.size()) + " columns, expected " +
-                                          std::to_string(kLogColumns));
             continue;
         }
-        seen_content_ = true;
-        if (fields.size() != kLogColumns)
-            throw CsvError(line_, "expected " + std::to_string(kLogColumns) +
-                                      " columns (time, gyroscope x y z, accelerometer x y z, "
-                                      "magnetometer x y z), found " +
-                                      std::to_string(fields.size()));
-        double v[kLogColumns];
-        for (std::size_t i = 0; i < kLogColumns; ++i) {
-            if (fields[i].empty())
-                throw CsvError(line_, "column " + std::to_string(i + 1) + " (" + kColumnNames[i] + ") is empty");
-            if (!parse_number(fields[i], v[i]))
-                throw CsvError(line_, "column " + std::to_string(i + 1) + " (" + kColumnNames[i] + "): '" +
-                                          fields[i] + "' is not a finite number");
-        }
-        row.line = line_;
-        row.time = v[0];
-        row.gyro_dps = {v[1], v[2], v[3]};
-        row.acc_g = {v[4], v[5], v[6]};
-        row.mag = {v[7], v[8], v[9]};
         return true;
     }
-    if (in_.bad()) throw CsvError(line_ + 1, "read error");
     return false;
 }
 
 std::string format_fixed(double v, int decimals) {
-    char buf[64];
+    char buf[400]; // room for 1e308 with its decimals
     std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
     // No "-0.000" for a value that rounds to zero.
     if (buf[0] == '-' && std::string(buf + 1).find_first_not_of("0.") == std::string::npos) return buf + 1;
     return buf;
-}
-
-AtomicOutputFile::AtomicOutputFile(std::string path) : path_(std::move(path)), temp_(path_ + ".partial") {
-    out_.open(temp_, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!out_) throw std::runtime_error("cannot create " + temp_);
-}
-
-AtomicOutputFile::~AtomicOutputFile() {
-    if (committed_) return;
-    out_.close();
-    std::remove(temp_.c_str());
-}
-
-void AtomicOutputFile::commit() {
-    out_.flush();
-    const bool written = static_cast<bool>(out_);
-    out_.close();
-    if (!written || out_.fail()) throw std::runtime_error("cannot write " + temp_);
-#ifdef _WIN32
-    std::remove(path_.c_str()); // rename does not replace an existing file there
-#endif
-    if (std::rename(temp_.c_str(), path_.c_str()) != 0) throw std::runtime_error("cannot rename " + temp_ + " to " + path_);
-    committed_ = true;
 }
 
 } // namespace rig

@@ -1,15 +1,15 @@
-// CSV of sensor logs: reading rows with line-numbered errors, and writing
-// an output file that appears only when complete.
+// CSV of sensor logs: parsing lines into rows with line-numbered errors,
+// and reading a whole log from a stream.
 #ifndef RIG_CSV_IO_H
 #define RIG_CSV_IO_H
 
 #include <cstddef>
-#include <fstream>
 #include <istream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "line_splitter.h"
 #include "rotation.h"
 
 namespace rig {
@@ -35,22 +35,52 @@ struct LogRow {
     Vec3 gyro_dps, acc_g, mag;
 };
 
-constexpr std::size_t kLogColumns = 10;
+// The columns of a line: time, gyroscope x y z, accelerometer x y z,
+// magnetometer x y z; without the time column when the reader stamps the
+// time itself.
+struct LogFormat {
+    bool time_column = true;
+    std::size_t columns() const { return time_column ? 10 : 9; }
+};
 
-// Reads rows one at a time. A first line whose first field is not a number
-// is a header (of ten columns) and is skipped; blank lines are skipped; fields may carry
-// spaces around them; CR LF line ends are accepted. Anything else that is not
-// ten finite numbers throws CsvError naming the line.
+// Largest magnitude accepted per sensor; a reading beyond it is an error.
+constexpr double kMaxGyroDps = 10000.0;
+constexpr double kMaxAccG = 100.0;
+constexpr double kMaxMagUnits = 1e6;
+// A field longer than this is quoted in messages only up to here.
+constexpr std::size_t kQuotedFieldMax = 32;
+
+enum class LineKind { blank, header, row };
+
+// Parses one line (without its line end). A header is allowed only on the
+// first line that is not blank (header_allowed), and only one that names
+// the columns: as many fields as columns, none a number, the first
+// beginning with t, the gyroscope's with g or w, the accelerometer's with
+// a, the magnetometer's with m (any case); any other line must be a row of
+// finite numbers within the limits above. A UTF-8 byte order mark at the
+// start of line 1 is skipped. Throws CsvError naming the line.
+LineKind parse_log_line(const std::string& text, std::size_t line, const LogFormat& format, bool header_allowed,
+                        LogRow& row);
+
+// Reads rows one at a time; lines longer than kMaxLineBytes are rejected as
+// soon as they pass the limit. Anything but blank lines, one header and rows
+// throws CsvError naming the line.
 class SensorLogReader {
 public:
-    explicit SensorLogReader(std::istream& in);
+    explicit SensorLogReader(std::istream& in, LogFormat format = {});
     // False at the end of the input.
     bool next(LogRow& row);
     bool had_header() const { return had_header_; }
 
 private:
+    bool next_line();
+
     std::istream& in_;
-    std::size_t line_ = 0;
+    LogFormat format_;
+    LineSplitter lines_;
+    char buffer_[4096];
+    std::size_t pos_ = 0, end_ = 0;
+    bool at_end_ = false;
     bool had_header_ = false;
     bool seen_content_ = false;
 };
@@ -61,28 +91,12 @@ std::vector<std::string> split_fields(const std::string& line);
 // A whole finite number, or false.
 bool parse_number(const std::string& field, double& value);
 
+// 'field' in quotes for a message, cut after kQuotedFieldMax characters
+// with its length added.
+std::string quote_field(const std::string& field);
+
 // Fixed-point text with the given number of decimals.
 std::string format_fixed(double v, int decimals);
-
-// Writes into "<path>.partial" beside the target and renames it to the
-// target on commit(); destroying it uncommitted removes the partial file, so
-// an earlier file at the target stays as it was.
-class AtomicOutputFile {
-public:
-    explicit AtomicOutputFile(std::string path); // throws std::runtime_error
-    ~AtomicOutputFile();
-    AtomicOutputFile(const AtomicOutputFile&) = delete;
-    AtomicOutputFile& operator=(const AtomicOutputFile&) = delete;
-
-    std::ostream& stream() { return out_; }
-    void commit(); // throws std::runtime_error
-    const std::string& temp_path() const { return temp_; }
-
-private:
-    std::string path_, temp_;
-    std::ofstream out_;
-    bool committed_ = false;
-};
 
 } // namespace rig
 

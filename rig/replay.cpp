@@ -1,9 +1,15 @@
 #include "replay.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 
+#include <unistd.h>
+
 #include "csv_io.h"
+#include "output_file.h"
 
 namespace rig {
 
@@ -11,50 +17,87 @@ namespace {
 
 Vec3 with_signs(const Vec3& v, const Vec3& s) { return {v.x * s.x, v.y * s.y, v.z * s.z}; }
 
-void write_row(std::ostream& out, double time, const Orientation& o, const Vec3& bias) {
-    out << format_fixed(time, 6) << ',' << format_fixed(o.roll * kRadToDeg, 4) << ','
-        << format_fixed(o.pitch * kRadToDeg, 4) << ',' << format_fixed(o.yaw * kRadToDeg, 4) << ','
-        << format_fixed(o.heading_abs * kRadToDeg, 4) << ',' << format_fixed(o.loc_acc.x, 5) << ','
-        << format_fixed(o.loc_acc.y, 5) << ',' << format_fixed(o.loc_acc.z, 5) << ','
-        << format_fixed(bias.x, 4) << ',' << format_fixed(bias.y, 4) << ',' << format_fixed(bias.z, 4) << '\n';
+bool is_finite(const Orientation& o) {
+    return std::isfinite(o.roll) && std::isfinite(o.pitch) && std::isfinite(o.yaw) && std::isfinite(o.heading_abs) &&
+           std::isfinite(o.loc_acc.x) && std::isfinite(o.loc_acc.y) && std::isfinite(o.loc_acc.z);
 }
 
 } // namespace
+
+ReplayPipeline::ReplayPipeline(const ReplayOptions& options, Sink sink, bool live)
+    : options_(options),
+      sink_(std::move(sink)),
+      caller_(options.caller),
+      timing_(options.timing, options.rate_hz, [this](const TimedSample& s) { run(s); },
+              GapRules{options.max_gap_s, live}) {}
+
+void ReplayPipeline::push(const LogRow& logged) {
+    LogRow row = logged;
+    row.gyro_dps = with_signs(row.gyro_dps, options_.gyro_signs);
+    row.acc_g = with_signs(row.acc_g, options_.acc_signs);
+    row.mag = with_signs(row.mag, options_.mag_signs);
+    line_ = row.line;
+    timing_.push(row);
+    summary_.rows = timing_.rows();
+    summary_.restarts = timing_.restarts();
+}
+
+void ReplayPipeline::run(const TimedSample& s) {
+    ReplaySample out;
+    out.time = s.time;
+    out.orientation = caller_.step_rates(s.gyro_dps, s.acc_g, s.mag, s.period_scale);
+    out.gyro_bias_dps = -1.0 * caller_.bias_correction_dps();
+    if (!is_finite(out.orientation)) throw CsvError(line_, "the library gave a non-finite orientation");
+    if (summary_.samples == 0) summary_.first_time = s.time;
+    summary_.last_time = s.time;
+    summary_.last = out.orientation;
+    summary_.gyro_bias_dps = out.gyro_bias_dps;
+    ++summary_.samples;
+    sink_(out);
+}
 
 std::string replay_header() {
     return "time_s,roll_deg,pitch_deg,yaw_deg,heading_abs_deg,loc_acc_x_g,loc_acc_y_g,loc_acc_z_g,"
            "gyro_bias_x_dps,gyro_bias_y_dps,gyro_bias_z_dps";
 }
 
+std::string format_replay_row(const ReplaySample& s) {
+    const Orientation& o = s.orientation;
+    const Vec3& b = s.gyro_bias_dps;
+    std::string line = format_fixed(s.time, 6);
+    for (const double deg : {o.roll, o.pitch, o.yaw, o.heading_abs}) line += ',' + format_fixed(deg * kRadToDeg, 4);
+    for (const double g : {o.loc_acc.x, o.loc_acc.y, o.loc_acc.z}) line += ',' + format_fixed(g, 5);
+    for (const double dps : {b.x, b.y, b.z}) line += ',' + format_fixed(dps, 4);
+    line += '\n';
+    return line;
+}
+
 ReplaySummary replay_stream(std::istream& in, std::ostream& out, const ReplayOptions& options) {
-    OrvoCaller caller(options.caller);
-    ReplaySummary summary;
+    const auto check_output = [&out] {
+        if (!out) throw ReplayError(std::string("cannot write the output") + (errno ? std::string(": ") + std::strerror(errno) : ""));
+    };
+    errno = 0;
     out << replay_header() << '\n';
-    LogTiming timing(options.timing, options.rate_hz, [&](const TimedSample& s) {
-        const Orientation o = caller.step_rates(s.gyro_dps, s.acc_g, s.mag, s.period_scale);
-        const Vec3 bias = -1.0 * caller.bias_correction_dps();
-        write_row(out, s.time, o, bias);
-        if (summary.samples == 0) summary.first_time = s.time;
-        summary.last_time = s.time;
-        summary.last = o;
-        summary.gyro_bias_dps = bias;
-        ++summary.samples;
+    check_output();
+    ReplayPipeline pipeline(options, [&](const ReplaySample& s) {
+        out << format_replay_row(s);
+        check_output();
     });
     SensorLogReader reader(in);
     LogRow row;
-    while (reader.next(row)) {
-        row.gyro_dps = with_signs(row.gyro_dps, options.gyro_signs);
-        row.acc_g = with_signs(row.acc_g, options.acc_signs);
-        row.mag = with_signs(row.mag, options.mag_signs);
-        timing.push(row);
-    }
-    summary.rows = timing.rows();
-    if (summary.rows == 0) throw ReplayError("no sensor samples");
-    return summary;
+    while (reader.next(row)) pipeline.push(row);
+    out.flush();
+    check_output();
+    if (pipeline.summary().rows == 0) throw ReplayError("no sensor samples");
+    return pipeline.summary();
 }
 
 ReplaySummary replay_file(const std::string& input_path, const std::string& output_path,
                           const ReplayOptions& options) {
+    if (output_path == "-" ? same_file_as_descriptor(input_path, STDOUT_FILENO)
+                           : same_file(input_path, output_path) || same_file(input_path, output_path + ".partial"))
+        throw ReplayError("input " + input_path + " and output " + output_path +
+                          " are the same file: the replay would destroy the recording");
     std::ifstream in(input_path, std::ios::binary);
     if (!in) throw ReplayError("cannot open " + input_path);
     try {
@@ -66,7 +109,9 @@ ReplaySummary replay_file(const std::string& input_path, const std::string& outp
     } catch (const CsvError& e) {
         throw ReplayError(input_path + " " + e.what());
     } catch (const ReplayError& e) {
-        throw ReplayError(input_path + ": " + e.what());
+        const std::string what = e.what();
+        if (what.rfind("cannot write", 0) == 0) throw ReplayError(what + " (" + output_path + ")");
+        throw ReplayError(input_path + ": " + what);
     } catch (const std::runtime_error& e) {
         throw ReplayError(e.what());
     }

@@ -8,6 +8,7 @@
 
 #include "cli_options.h"
 #include "csv_io.h"
+#include "output_file.h"
 #include "sensor_export.h"
 
 namespace {
@@ -19,17 +20,23 @@ const char* const kUsage =
     "(true zero level), accelerometer (g), magnetometer (uT), true attitude (degrees), true body\n"
     "rate (rad/s) and Orvomath's orientation (degrees).\n"
     "  --motion NAME      standard (default), still, turns, lookup, linear\n"
-    "  --hold Y,P,R       instead of a named motion: a still head at this yaw, pitch, roll (degrees)\n"
-    "  --duration S       length of the --hold run in seconds (default 10)\n"
-    "  --seed N           seed of noise and drift (default 1)\n"
+    "  --hold Y,P,R       instead of a named motion: a still head at this yaw (-360 to 360),\n"
+    "                     pitch (-90 to 90) and roll (-180 to 180), degrees\n"
+    "  --duration S       length of the --hold run, above 0 and at most 600 s (default 10)\n"
+    "  --seed N           seed of noise and drift, 0 to 18446744073709551615 (default 1)\n"
     "  --out FILE         the CSV to write (written whole or not at all)\n";
+
+// Longest --hold run: 75,001 samples.
+constexpr double kMaxHoldSeconds = 600.0;
 
 rig::Vec3 parse_attitude_arg(const std::string& option, const std::string& value) {
     const std::vector<std::string> parts = rig::split_fields(value);
+    if (parts.size() != 3)
+        throw rig::UsageError(option + ": expected yaw,pitch,roll in degrees, got " + rig::quote_field(value));
+    const double limit[3] = {360.0, 90.0, 180.0};
+    const char* const name[3] = {" yaw", " pitch", " roll"};
     double v[3];
-    bool ok = parts.size() == 3;
-    for (std::size_t i = 0; ok && i < 3; ++i) ok = rig::parse_number(parts[i], v[i]);
-    if (!ok) throw rig::UsageError(option + ": expected yaw,pitch,roll in degrees, got '" + value + "'");
+    for (int i = 0; i < 3; ++i) v[i] = rig::parse_double_arg(option + name[i], parts[i], -limit[i], limit[i]);
     return {v[0], v[1], v[2]};
 }
 
@@ -41,7 +48,7 @@ int main(int argc, char** argv) {
     double duration = 10.0;
     std::uint64_t seed = 1;
     std::string out_path;
-    rig::CallerConfig caller;
+    rig::CallerOptions caller_options;
     try {
         rig::ArgList args(argc, argv);
         while (!args.done()) {
@@ -55,23 +62,22 @@ int main(int argc, char** argv) {
             } else if (opt == "--hold") {
                 hold = parse_attitude_arg(opt, args.take_value(opt));
             } else if (opt == "--duration") {
-                duration = rig::parse_double_arg(opt, args.take_value(opt));
-                if (!(duration > 0.0)) throw rig::UsageError("--duration must be positive");
+                duration = rig::parse_positive_arg(opt, args.take_value(opt), 0.0, kMaxHoldSeconds);
             } else if (opt == "--seed") {
-                const long v = rig::parse_int_arg(opt, args.take_value(opt));
-                if (v < 0) throw rig::UsageError("--seed must not be negative");
-                seed = static_cast<std::uint64_t>(v);
+                seed = rig::parse_uint64_arg(opt, args.take_value(opt));
             } else if (opt == "--out") {
                 out_path = args.take_value(opt);
-            } else if (!rig::take_caller_option(opt, args, caller)) {
+            } else if (!caller_options.take(opt, args)) {
                 throw rig::UsageError("unknown option " + opt);
             }
         }
+        caller_options.check();
         if (out_path.empty()) throw rig::UsageError("--out FILE is required");
     } catch (const rig::UsageError& e) {
-        std::cerr << "rig_export: " << e.what() << "\n" << kUsage << rig::kCallerOptionsHelp;
+        std::cerr << "rig_export: " << e.what() << "\n(rig_export --help lists the options)\n";
         return 2;
     }
+    const rig::CallerConfig& caller = caller_options.config;
 
     std::optional<rig::MotionScript> motion;
     if (hold) {
@@ -85,6 +91,7 @@ int main(int argc, char** argv) {
         }
     }
 
+    rig::remove_partial_file_on_signals();
     try {
         rig::AtomicOutputFile out(out_path);
         const rig::SensorConfig sensors;

@@ -8,6 +8,7 @@
 
 #include "cli_options.h"
 #include "csv_io.h"
+#include "output_file.h"
 #include "simulation_run.h"
 
 namespace {
@@ -17,7 +18,8 @@ const char* const kUsage =
     "Runs a scripted head motion at 125 samples per second through simulated sensors\n"
     "and Orvomath, and prints the RMS and maximum attitude error.\n"
     "  --motion NAME      standard (default), still, turns, lookup, linear\n"
-    "  --seed N           seed of noise and drift (default 1); the same seed gives the same run\n"
+    "  --seed N           seed of noise and drift, 0 to 18446744073709551615 (default 1);\n"
+    "                     the same seed gives the same run\n"
     "  --out FILE         CSV: time, true yaw/pitch/roll, tracked yaw/pitch/roll (degrees),\n"
     "                     tracked and true linear acceleration (g)\n"
     "  --list-motions     print the motion names and exit\n";
@@ -32,7 +34,7 @@ int main(int argc, char** argv) {
     std::string motion_name = "standard";
     std::uint64_t seed = 1;
     std::string out_path;
-    rig::CallerConfig caller;
+    rig::CallerOptions caller_options;
     try {
         rig::ArgList args(argc, argv);
         while (!args.done()) {
@@ -47,25 +49,26 @@ int main(int argc, char** argv) {
             } else if (opt == "--motion") {
                 motion_name = args.take_value(opt);
             } else if (opt == "--seed") {
-                const long v = rig::parse_int_arg(opt, args.take_value(opt));
-                if (v < 0) throw rig::UsageError("--seed must not be negative");
-                seed = static_cast<std::uint64_t>(v);
+                seed = rig::parse_uint64_arg(opt, args.take_value(opt));
             } else if (opt == "--out") {
                 out_path = args.take_value(opt);
-            } else if (!rig::take_caller_option(opt, args, caller)) {
+            } else if (!caller_options.take(opt, args)) {
                 throw rig::UsageError("unknown option " + opt);
             }
         }
+        caller_options.check();
     } catch (const rig::UsageError& e) {
-        std::cerr << "rig_run: " << e.what() << "\n" << kUsage << rig::kCallerOptionsHelp;
+        std::cerr << "rig_run: " << e.what() << "\n(rig_run --help lists the options)\n";
         return 2;
     }
+    const rig::CallerConfig& caller = caller_options.config;
     const std::optional<rig::MotionScript> motion = rig::motion_by_name(motion_name);
     if (!motion) {
         std::cerr << "rig_run: unknown motion '" << motion_name << "' (see --list-motions)\n";
         return 2;
     }
 
+    rig::remove_partial_file_on_signals();
     try {
         std::unique_ptr<rig::AtomicOutputFile> out;
         if (!out_path.empty()) {

@@ -1,6 +1,8 @@
 #include "sensor_simulator.h"
 
 #include <cmath>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "sensor_model.h"
@@ -8,6 +10,17 @@
 namespace rig {
 
 namespace {
+
+// Samples from time 0 to the end of the script, both ends; the count is
+// checked before it is converted.
+std::size_t sample_count_of(double duration_s, double rate_hz) {
+    const double n = std::floor(duration_s * rate_hz + 1e-9);
+    if (!(n >= 0.0 && n < static_cast<double>(kMaxSimulatedSamples)))
+        throw std::length_error("motion of " + std::to_string(duration_s) + " s at " + std::to_string(rate_hz) +
+                                " samples per second is beyond the simulator's " +
+                                std::to_string(kMaxSimulatedSamples) + " samples");
+    return static_cast<std::size_t>(n) + 1;
+}
 
 Vec3 noise_vector(Random& rng, double sigma) {
     const double x = rng.normal(), y = rng.normal(), z = rng.normal();
@@ -24,7 +37,7 @@ SensorSimulator::SensorSimulator(MotionScript motion, const SensorConfig& config
       mag_noise_(stream_seed(seed, 4)),
       field_(field_vector(config.field_strength, config.inclination_deg, config.declination_deg)),
       previous_(attitude_matrix(motion_.attitude(0.0))),
-      count_(static_cast<std::size_t>(std::floor(motion_.duration() * config.sample_rate_hz + 1e-9)) + 1) {}
+      count_(sample_count_of(motion_.duration(), config.sample_rate_hz)) {}
 
 bool SensorSimulator::next(SensorSample& out) {
     if (index_ >= count_) return false;

@@ -42,8 +42,12 @@ struct SensorSample {
     std::array<double, 3> zero_level{}; // converter zero level, offset units
 };
 
+// Most samples of one run (a day at 125 per second is 10.8 million).
+constexpr std::size_t kMaxSimulatedSamples = 100000000;
+
 class SensorSimulator {
 public:
+    // Throws std::length_error for a motion beyond kMaxSimulatedSamples.
     SensorSimulator(MotionScript motion, const SensorConfig& config, std::uint64_t seed);
 
     // Samples from time 0 to the end of the script, both included.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,6 +92,74 @@ TEST(LogTiming, TimeThatDoesNotRiseNamesTheLine) {
             EXPECT_EQ(e.line(), 7u);
             EXPECT_NE(e.detail().find("does not come after"), std::string::npos);
         }
+    }
+}
+
+// Rows 10 ms apart with one jump before row 50; the timing counts what it emits.
+struct GapRun {
+    std::size_t samples = 0;
+    std::size_t restarts = 0;
+    std::size_t error_line = 0;
+    std::string error;
+};
+
+GapRun run_gap(Timing timing, double jump_to, GapRules rules) {
+    GapRun run;
+    LogTiming t(timing, 0.0, [&](const TimedSample&) { ++run.samples; }, rules);
+    try {
+        for (int i = 0; i < 100; ++i) {
+            LogRow r = row_at(i < 50 ? i / 100.0 : jump_to + (i - 50) / 100.0, 1.0, 0.0);
+            r.line = static_cast<std::size_t>(i) + 2;
+            t.push(r);
+        }
+    } catch (const CsvError& e) {
+        run.error_line = e.line();
+        run.error = e.detail();
+    }
+    run.restarts = t.restarts();
+    return run;
+}
+
+TEST(LogTiming, GapBeyondTheLimitStopsAtItsLine) {
+    // Samples of the rows before the jump: 0 to 0.49 s on the 125 Hz grid.
+    const std::size_t before = 62;
+    for (Timing timing : {Timing::resample, Timing::scale}) {
+        for (const double jump_to : {1e308, 36000.0, 1e6, 1e12, 3600.0, 1.5}) {
+            SCOPED_TRACE(jump_to);
+            const GapRun run = run_gap(timing, jump_to, GapRules{});
+            EXPECT_EQ(run.error_line, 52u);
+            EXPECT_NE(run.error.find("more than --max-gap 1.000000 s"), std::string::npos) << run.error;
+            EXPECT_EQ(run.samples, timing == Timing::resample ? before : 50u);
+        }
+    }
+}
+
+TEST(LogTiming, AllowedGapIsFilledUpToTenSecondsAndNeverBeyond) {
+    struct Case {
+        double jump_to, max_gap;
+        std::size_t samples, restarts;
+    } cases[] = {
+        {1.45, 1.0, 243, 0},                // a 0.96 s gap is allowed and filled, to 1.94 s
+        {9.49, 10.0, 1248, 0},              // a 9 s gap with --max-gap 10, to 9.98 s
+        {3600.0, 3600.0, 62 + 1 + 61, 1},   // 1 h allowed: grid restarts at the row, nothing filled
+        {1e12, 86400.0, 62, 0},             // still beyond the limit: error
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.jump_to);
+        const GapRun run = run_gap(Timing::resample, c.jump_to, GapRules{c.max_gap, false});
+        EXPECT_EQ(run.samples, c.samples);
+        EXPECT_EQ(run.restarts, c.restarts);
+        EXPECT_LE(run.samples, 100 + kMaxGapSamples);
+    }
+}
+
+TEST(LogTiming, LiveStreamRestartsAtABadTimeInsteadOfStopping) {
+    for (const double jump_to : {100.0, 0.2, 0.0, -5.0}) {
+        SCOPED_TRACE(jump_to);
+        const GapRun run = run_gap(Timing::resample, jump_to, GapRules{1.0, true});
+        EXPECT_EQ(run.error, "");
+        EXPECT_EQ(run.restarts, 1u);
+        EXPECT_EQ(run.samples, 62u + 1u + 61u);
     }
 }
 
@@ -206,7 +275,7 @@ TEST_F(ReplayFiles, OtherFailuresAreReported) {
     } cases[] = {
         {path("missing.csv"), path("out.csv"), "cannot open " + path("missing.csv")},
         {path("header.csv"), path("out.csv"), path("header.csv") + ": no sensor samples"},
-        {path("good.csv"), path("no_dir/out.csv"), "cannot create " + path("no_dir/out.csv") + ".partial"},
+        {path("good.csv"), path("no_dir/out.csv"), "cannot create " + path("no_dir/out.csv") + ".partial: No such file or directory"},
     };
     for (const Case& c : cases) {
         try {
@@ -219,12 +288,30 @@ TEST_F(ReplayFiles, OtherFailuresAreReported) {
     EXPECT_EQ(files(), (std::vector<std::string>{"good.csv", "header.csv"}));
 }
 
-#ifdef RIG_RECORDING
+TEST_F(ReplayFiles, InputIsNeverTheOutput) {
+    const std::string log = "0,0,0,0,0,0,-1,20,0,40\n0.01,0,0,0,0,0,-1,20,0,40\n";
+    write("log.csv", log);
+    fs::create_hard_link(path("log.csv"), path("hard.csv"));
+    fs::create_symlink(path("log.csv"), path("soft.csv"));
+    fs::create_symlink(path("log.csv"), path("out.csv.partial"));
+    for (const std::string out : {"log.csv", "hard.csv", "soft.csv", "./log.csv", "out.csv"}) {
+        SCOPED_TRACE(out);
+        try {
+            replay_file(path("log.csv"), out[0] == '.' ? (dir_ / out).string() : path(out), ReplayOptions{});
+            ADD_FAILURE() << "no error";
+        } catch (const ReplayError& e) {
+            EXPECT_NE(std::string(e.what()).find("are the same file"), std::string::npos) << e.what();
+        }
+        std::ifstream in(path("log.csv"));
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), log);
+    }
+}
+
 TEST_F(ReplayFiles, ShippedRecordingReplays) {
     // 100 Hz, z up, gyroscope in deg/s, accelerometer in g; see its README.
     const std::string rec = RIG_RECORDING;
     std::ifstream in(rec);
-    if (!in) GTEST_SKIP() << "no recording at " << rec;
+    ASSERT_TRUE(in) << "no recording at " << rec;
     std::vector<std::vector<std::string>> rows;
     std::string text;
     std::getline(in, text); // header
@@ -254,7 +341,6 @@ TEST_F(ReplayFiles, ShippedRecordingReplays) {
         EXPECT_NEAR(std::stod(f[7]), 0.0, 0.03) << f[0];
     }
 }
-#endif
 
 } // namespace
 } // namespace rig

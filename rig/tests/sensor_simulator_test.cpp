@@ -162,3 +162,19 @@ TEST(SensorSimulator, SameSeedSameRunOtherSeedOtherNoise) {
 
 } // namespace
 } // namespace rig
+
+namespace rig {
+namespace {
+
+TEST(SensorSimulator, MotionTooLongForTheSampleCountIsRefused) {
+    for (const double seconds : {1e308, 1e17, 1e6}) {
+        const Keyframe k = key_deg(0.0, 0, 0, 0);
+        const MotionScript hold("hold", {k, {seconds, k.att}});
+        EXPECT_THROW(SensorSimulator(hold, SensorConfig{}, 1), std::length_error) << seconds;
+    }
+    const Keyframe k = key_deg(0.0, 0, 0, 0);
+    EXPECT_EQ(SensorSimulator(MotionScript("hold", {k, {2.0, k.att}}), SensorConfig{}, 1).sample_count(), 251u);
+}
+
+} // namespace
+} // namespace rig

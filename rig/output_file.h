@@ -1,0 +1,50 @@
+// Output files that appear only when complete, and the checks around them:
+// the same file as the input, and the partial file on a fatal signal.
+#ifndef RIG_OUTPUT_FILE_H
+#define RIG_OUTPUT_FILE_H
+
+#include <fstream>
+#include <ostream>
+#include <string>
+
+namespace rig {
+
+// Writes into "<path>.partial" beside the target and renames it to the
+// target on commit(); destroying it uncommitted removes the partial file, so
+// an earlier file at the target stays as it was. A target that exists and
+// is not a regular file (a device such as /dev/stdout, a pipe) is written
+// directly. While a partial file exists, SIGINT and SIGTERM remove it (see
+// remove_partial_file_on_signals).
+class AtomicOutputFile {
+public:
+    explicit AtomicOutputFile(std::string path); // throws std::runtime_error
+    ~AtomicOutputFile();
+    AtomicOutputFile(const AtomicOutputFile&) = delete;
+    AtomicOutputFile& operator=(const AtomicOutputFile&) = delete;
+
+    std::ostream& stream() { return out_; }
+    // Throws std::runtime_error with the reason if anything written so far failed.
+    void check_written();
+    void commit(); // throws std::runtime_error
+    const std::string& temp_path() const { return temp_; }
+
+private:
+    std::string path_, temp_;
+    bool direct_ = false;
+    std::ofstream out_;
+    bool committed_ = false;
+};
+
+// Installs handlers for SIGINT and SIGTERM that remove the partial file of
+// the AtomicOutputFile alive at the time and then end the process by the
+// same signal (exit status non-zero).
+void remove_partial_file_on_signals();
+
+// True if both paths exist and name the same file (device and inode).
+bool same_file(const std::string& a, const std::string& b);
+// True if path exists and is the file open as descriptor fd.
+bool same_file_as_descriptor(const std::string& path, int fd);
+
+} // namespace rig
+
+#endif

@@ -149,6 +149,26 @@ class Options(TempDir):
         self.assertIn("1 to 10000", r.stdout)
         self.assertIn("at most 86400 s", r.stdout)
 
+    def test_help_explains_each_mode_and_option_bit(self):
+        text = run([REPLAY, "--help"]).stdout
+        lines = text.splitlines()
+
+        def line_of(prefix):
+            found = [l for l in lines if l.strip().startswith(prefix)]
+            self.assertEqual(len(found), 1, prefix)
+            return found[0]
+
+        self.assertIn("--inclination", line_of("222 "))
+        self.assertIn("as 222", line_of("223 "))
+        self.assertIn("3-axis magnetometer", line_of("511 "))
+        self.assertIn("same as 511", line_of("1023 "))
+        self.assertIn("heading", line_of("1 "))
+        self.assertIn("tilt", line_of("2 "))
+        self.assertIn("gyroscope integration", line_of("4 "))
+        self.assertIn("dead band", line_of("8 "))
+        incl = text[text.index("--inclination DEG"):]
+        self.assertIn("read in modes 222\n                     and 223 only", incl)
+
 
 class TimeJumps(TempDir):
     def test_jump_stops_at_its_line_with_nothing_written(self):

@@ -47,7 +47,8 @@ void ReplayPipeline::run(const TimedSample& s) {
     out.time = s.time;
     out.orientation = caller_.step_rates(s.gyro_dps, s.acc_g, s.mag, s.period_scale);
     out.gyro_bias_dps = -1.0 * caller_.bias_correction_dps();
-    if (!is_finite(out.orientation)) throw CsvError(line_, "the library gave a non-finite orientation");
+    if (!is_finite(out.orientation))
+        throw ReplayError("line " + std::to_string(line_) + ": the library gave a non-finite orientation");
     if (summary_.samples == 0) summary_.first_time = s.time;
     summary_.last_time = s.time;
     summary_.last = out.orientation;

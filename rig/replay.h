@@ -51,8 +51,8 @@ public:
 };
 
 // Logged rows -> axis signs -> timing -> driver -> Orvomath, one callback
-// per library sample. Throws CsvError from the timing, and CsvError naming
-// the row when the library gives a non-finite orientation.
+// per library sample. Throws CsvError from the timing, and ReplayError
+// naming the row when the library gives a non-finite orientation.
 class ReplayPipeline {
 public:
     using Sink = std::function<void(const ReplaySample&)>;

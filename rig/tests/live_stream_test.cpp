@@ -1,0 +1,146 @@
+// The live stream's parts: re-centring as a rotation, the pose datagram,
+// the UDP target, and a session fed in pieces.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "live_stream.h"
+#include "recentre.h"
+#include "udp_pose.h"
+
+namespace rig {
+namespace {
+
+Orientation deg(double yaw, double pitch, double roll) {
+    Orientation o;
+    o.yaw = yaw * kDegToRad;
+    o.pitch = pitch * kDegToRad;
+    o.roll = roll * kDegToRad;
+    return o;
+}
+
+TEST(Recentre, RelativeAttitudeIsTheRotationFromTheCentre) {
+    struct Case {
+        Orientation centre, now;
+        Attitude want; // yaw, pitch, roll in degrees
+    } cases[] = {
+        {deg(30, 0, 0), deg(50, 0, 0), {20, 0, 0}},     // level: a plain difference
+        {deg(0, 0, 90), deg(0, 0, 90), {0, 0, 0}},      // at the centre
+        {deg(0, 0, 90), Orientation{}, {0, 0, -90}},    // back to level from a roll
+    };
+    for (const Case& c : cases) {
+        Recentre r;
+        r.set_centre(c.centre);
+        const Orientation o = r.apply(c.now);
+        EXPECT_NEAR(o.yaw * kRadToDeg, c.want.yaw, 1e-9);
+        EXPECT_NEAR(o.pitch * kRadToDeg, c.want.pitch, 1e-9);
+        EXPECT_NEAR(o.roll * kRadToDeg, c.want.roll, 1e-9);
+    }
+    // A head rolled 90 degrees that pitches by 30 about its own y axis.
+    const Attitude centre{0.0, 0.0, 90 * kDegToRad};
+    const Mat3 now = attitude_matrix(centre) * rot_y(30 * kDegToRad);
+    const Attitude abs = attitude_of_matrix(now);
+    Recentre r;
+    r.set_centre(deg(0, 0, 90));
+    Orientation o;
+    o.yaw = abs.yaw;
+    o.pitch = abs.pitch;
+    o.roll = abs.roll;
+    const Orientation rel = r.apply(o);
+    EXPECT_NEAR(rel.pitch * kRadToDeg, 30.0, 1e-9);
+    EXPECT_NEAR(rel.yaw, 0.0, 1e-12);
+    EXPECT_NEAR(rel.roll, 0.0, 1e-12);
+    // Angle subtraction would put that turn into yaw instead.
+    EXPECT_GT(std::fabs(abs.yaw - 0.0), 20 * kDegToRad);
+}
+
+TEST(Recentre, MatrixRoundTripKeepsTheAngles) {
+    for (const Attitude a : {Attitude{0.3, -0.4, 2.9}, Attitude{-3.0, 1.2, -1.0}, Attitude{1.0, -1.5, 0.2}}) {
+        const Attitude b = attitude_of_matrix(attitude_matrix(a));
+        EXPECT_NEAR(b.yaw, a.yaw, 1e-12);
+        EXPECT_NEAR(b.pitch, a.pitch, 1e-12);
+        EXPECT_NEAR(b.roll, a.roll, 1e-12);
+    }
+}
+
+TEST(UdpPose, DatagramIsSixLittleEndianDoubles) {
+    Pose p;
+    p.yaw_deg = 1.5;
+    p.pitch_deg = -2.0;
+    p.roll_deg = 90.25;
+    const auto d = encode_pose(p);
+    ASSERT_EQ(d.size(), 48u);
+    const std::uint8_t one_and_half[8] = {0, 0, 0, 0, 0, 0, 0xF8, 0x3F}; // 1.5
+    EXPECT_EQ(std::memcmp(d.data() + 24, one_and_half, 8), 0);
+    for (int i = 0; i < 24; ++i) EXPECT_EQ(d[i], 0) << i;
+    EXPECT_EQ(d[47], 0x40); // 90.25 = 0x4056900000000000
+    EXPECT_EQ(d[46], 0x56);
+    EXPECT_EQ(d[39], 0xC0); // -2.0
+}
+
+TEST(UdpPose, TargetsAreParsed) {
+    EXPECT_EQ(parse_udp_target("127.0.0.1").port, 4242);
+    EXPECT_EQ(parse_udp_target("localhost:5555").host, "localhost");
+    EXPECT_EQ(parse_udp_target("localhost:5555").port, 5555);
+    EXPECT_EQ(parse_udp_target("[::1]:7").host, "::1");
+    EXPECT_EQ(parse_udp_target("[::1]").port, 4242);
+    for (const char* bad : {"", ":1", "host:", "host:0", "host:65536", "host:x", "::1", "[::1"})
+        EXPECT_THROW(parse_udp_target(bad), std::invalid_argument) << bad;
+}
+
+TEST(LiveSession, PiecesOfLinesMakeTheSameSamplesAndBadLinesAreCounted) {
+    const std::string text =
+        "t,gx,gy,gz,ax,ay,az,mx,my,mz\n0,0,0,0,0,0,-1,20,0,40\n0.01,0,0,bad,0,0,-1,20,0,40\n"
+        "0.02,0,0,0,0,0,-1,20,0,40\n0.03,0,0,0,0,0,-1,20,0,40";
+    std::vector<double> times;
+    std::vector<std::string> reports;
+    StreamOptions o;
+    LiveSession s(o, [&](const ReplaySample& r) { times.push_back(r.time); },
+                  [&](const std::string& m) { reports.push_back(m); });
+    for (const char c : text) s.feed(&c, 1, 0.0);
+    EXPECT_EQ(times.size(), 3u); // 0, 0.008, 0.016; the last line has no end yet
+    s.finish(0.0);
+    EXPECT_EQ(times.size(), 4u); // 0.024
+    EXPECT_EQ(s.counts().samples_in, 3u);
+    EXPECT_EQ(s.counts().samples_out, 4u);
+    EXPECT_EQ(s.counts().lines_skipped, 1u);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "line 3: column 4 (gyroscope z): 'bad' is not a finite number (skipped)");
+}
+
+TEST(LiveSession, ClockStampsArrivalTimesThatAlwaysRise) {
+    std::vector<double> times;
+    StreamOptions o;
+    o.clock = true;
+    LiveSession s(o, [&](const ReplaySample& r) { times.push_back(r.time); }, [](const std::string&) {});
+    const std::string row = "0,0,0,0,0,-1,20,0,40\n";
+    s.feed(row.data(), row.size(), 100.0);
+    const std::string two = row + row; // two lines in one read
+    s.feed(two.data(), two.size(), 100.5);
+    s.feed(row.data(), row.size(), 100.508);
+    EXPECT_EQ(s.counts().samples_in, 4u);
+    // Rows at 0, 0.5, 0.500001 (the second of one read) and 0.508 s: samples
+    // at 0, 0.008 ... 0.496, then 0.504.
+    ASSERT_EQ(times.size(), 1u + 62u + 1u);
+    EXPECT_EQ(times[0], 0.0);
+    EXPECT_NEAR(times.back(), 0.504, 1e-9);
+}
+
+TEST(LiveSession, FileStopsAtTheFirstBadLine) {
+    StreamOptions o;
+    o.live = false;
+    LiveSession s(o, [](const ReplaySample&) {}, [](const std::string&) {});
+    const std::string text = "0,0,0,0,0,0,-1,20,0,40\n0.01,0,0\n";
+    try {
+        s.feed(text.data(), text.size(), 0.0);
+        ADD_FAILURE() << "no error";
+    } catch (const CsvError& e) {
+        EXPECT_EQ(e.line(), 2u);
+    }
+}
+
+} // namespace
+} // namespace rig

@@ -80,8 +80,9 @@ void LogTiming::push_scale(const LogRow& row, double t) {
 
 void LogTiming::push_resample(const LogRow& row, double t) {
     const double h = t - prev_t_;
-    // The bound holds whatever the rounding of far-off times does to tk.
-    for (std::size_t n = 0; n <= 2 * kMaxGapSamples; ++n) {
+    // A gap of at most kMaxFilledGap holds at most kMaxGapSamples grid
+    // times; the bound holds whatever rounding does to tk.
+    for (std::size_t n = 0; n < kMaxGapSamples; ++n) {
         const double tk = t0_ + static_cast<double>(grid_index_) / kLibraryRate;
         if (tk > t) break;
         const double tau = tk - prev_t_;

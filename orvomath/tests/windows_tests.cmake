@@ -1,6 +1,6 @@
 # orvomath.dll exports the nine names undecorated.
 add_test(NAME orvomath_dll_exports
-  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check_exports.sh $<TARGET_FILE:orvomath> dll)
+  COMMAND ${ORVO_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/check_exports.py $<TARGET_FILE:orvomath> dll)
 
 # The same sample streams through orvomath.dll under Wine and through the
 # native build, compared record by record. The native record_streams and

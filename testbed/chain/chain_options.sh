@@ -12,7 +12,11 @@ check_seed() {
 
 # Seconds of the run: a number from 1 to 3600 (decimals allowed).
 check_seconds() {
-    if ! [[ "$1" =~ ^[0-9]+(\.[0-9]+)?$ ]] || ! awk -v s="$1" 'BEGIN { exit !(s >= 1 && s <= 3600) }'; then
+    local whole=0 fraction=""
+    if [[ "$1" =~ ^0*([0-9]{1,4})(\.([0-9]+))?$ ]]; then
+        whole=$((10#${BASH_REMATCH[1]})) fraction=${BASH_REMATCH[3]}
+    fi
+    if [ "$whole" -lt 1 ] || [ "$whole" -gt 3600 ] || { [ "$whole" -eq 3600 ] && [[ "$fraction" =~ [1-9] ]]; }; then
         echo "${who:-chain}: --seconds: '$1' is not a number of seconds from 1 to 3600" >&2
         return 1
     fi
@@ -24,4 +28,13 @@ check_progress() {
         echo "${who:-chain}: --progress: '$1' is not a whole number of seconds from 1 to 600" >&2
         return 1
     fi
+}
+
+# Whole milliseconds in a checked number of seconds (digits past the third
+# decimal dropped).
+milliseconds_of() {
+    local whole=${1%%.*} fraction=""
+    [[ "$1" != *.* ]] || fraction=${1#*.}
+    fraction="${fraction}000"
+    echo $((10#$whole * 1000 + 10#${fraction:0:3}))
 }

@@ -49,7 +49,7 @@ report="$here/chain_report.py"
 winpath() { local p="$1"; printf 'Z:%s' "${p//\//\\}"; }
 rm -rf "$work"; mkdir -p "$work"
 work="$(cd "$work" && pwd)"
-quit_ms=$(awk -v s="$seconds" 'BEGIN { printf "%d", s * 1000 }')
+quit_ms=$(milliseconds_of "$seconds")
 cat > "$work/scenario" <<SCENARIO
 sim quit_after_ms $quit_ms
 headset period 30
@@ -66,7 +66,7 @@ stopped() { grep '^standin STOPPED' "$work/calls.log" | sed 's/^standin STOPPED 
 echo "chain: motion $motion, seed $seed, ${seconds} s; Nodair.exe under $(wine --version 2>/dev/null || echo Wine)"
 "$root/testbed/wine/wine-run.sh" "$app/Nodair.exe" /noConsole </dev/null >"$work/wine.out" 2>&1 &
 pid=$!
-limit=$(awk -v s="$seconds" 'BEGIN { printf "%d", s + 120 }')  # a first run also makes the Wine prefix
+limit=$((quit_ms / 1000 + 120))  # a first run also makes the Wine prefix
 started=$SECONDS waited=0
 while kill -0 "$pid" 2>/dev/null; do
     sleep 1

@@ -19,6 +19,10 @@ done <<'CASES'
 --seconds 0|--seconds: '0' is not a number of seconds from 1 to 3600
 --seconds 0.5|--seconds: '0.5' is not a number
 --seconds 3601|--seconds: '3601' is not a number
+--seconds 3600.01|--seconds: '3600.01' is not a number
+--seconds 000012345|--seconds: '000012345' is not a number
+--seconds 99999999999999999999|--seconds: '99999999999999999999' is not a number
+--seconds 1.|--seconds: '1.' is not a number
 --seconds 1e3|--seconds: '1e3' is not a number
 --seconds abc|--seconds: 'abc' is not a number
 --progress 0|--progress: '0' is not a whole number
@@ -26,10 +30,18 @@ done <<'CASES'
 --bogus|unknown argument --bogus
 CASES
 # In range, the options pass and the missing app is what stops it.
-out=$(bash "$run_chain" --app /nonexistent --work /nonexistent --seed 0 --seconds 3600 --progress 600 2>&1); status=$?
-if [ "$status" -ne 1 ] || ! grep -qF "no chain app in /nonexistent" <<<"$out"; then
-    echo "run_chain.sh with options in range: exit $status, output: $out"; fail=1
-fi
+for seconds in 1 3600 3600.000 0001.5; do
+    out=$(bash "$run_chain" --app /nonexistent --work /nonexistent --seed 0 --seconds $seconds --progress 600 2>&1); status=$?
+    if [ "$status" -ne 1 ] || ! grep -qF "no chain app in /nonexistent" <<<"$out"; then
+        echo "run_chain.sh with options in range (--seconds $seconds): exit $status, output: $out"; fail=1
+    fi
+done
+# The simulator stand-in's quit time from the seconds.
+. "$(dirname "$run_chain")/chain_options.sh"
+for case in 4:4000 2.5:2500 0033:33000 1.0005:1000 3600.999:3600999; do
+    got=$(milliseconds_of "${case%%:*}")
+    [ "$got" = "${case#*:}" ] || { echo "milliseconds_of ${case%%:*}: $got, expected ${case#*:}"; fail=1; }
+done
 
 list=$("$motions"); status=$?
 for name in standard still turns lookup linear check; do

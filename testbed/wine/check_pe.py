@@ -28,12 +28,12 @@ DEPENDENCY = ('<assemblyIdentity type="win32" name="Microsoft.FlightSimulator.Si
 
 
 def first_assembly_identity(image):
-    """The first assemblyIdentity element of manifest resource 1, or None."""
+    """The first assemblyIdentity element of manifest resource 1, or what is missing."""
     for resource_id, data in image.manifests:
         if resource_id == 1:
             found = re.search(r"<assemblyIdentity [^>]*>", data.decode("utf-8", "replace"))
-            return found.group(0) if found else None
-    return None
+            return found.group(0) if found else "no assemblyIdentity in manifest resource 1"
+    return "no manifest resource 1"
 
 
 def checks(app):
@@ -58,6 +58,10 @@ def checks(app):
     ]
 
 
+def shown(value):
+    return " ".join(value) if isinstance(value, list) else value
+
+
 def main(argv):
     if len(argv) != 2:
         print("usage: check_pe.py APP_DIR", file=sys.stderr)
@@ -71,8 +75,10 @@ def main(argv):
         if got == expected:
             print(f"ok   {what}")
         else:
-            show = lambda value: " ".join(value) if isinstance(value, list) else value  # noqa: E731
-            print(f"FAIL {what}\n  got:      {show(got)}\n  expected: {show(expected)}")
+            print(f"FAIL {what}\n  got:      {shown(got)}\n  expected: {shown(expected)}")
+            if isinstance(got, list):
+                print(f"  missing:  {shown(sorted(set(expected) - set(got)))}\n"
+                      f"  extra:    {shown(sorted(set(got) - set(expected)))}")
             status = 1
     return status
 

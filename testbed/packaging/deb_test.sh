@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The two Debian packages built by CPack: their fields and files, and the
+# consumer built against them unpacked into a temporary root (nothing is
+# installed on the machine).
+# Usage: deb_test.sh contents|consumer PACKAGES_DIR VERSION EXAMPLE_SOURCE EXAMPLE_PROGRAM WORK
+set -euo pipefail
+mode="$1"; packages="$2"; version="$3"; example="$4"; example_program="$5"; work="$6"
+packaging_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+. "$packaging_dir/packaging_common.sh"
+arch=$(dpkg --print-architecture)
+runtime="$packages/liborvomath1_${version}_${arch}.deb"
+dev="$packages/liborvomath-dev_${version}_${arch}.deb"
+status=0
+rm -rf "$work"; mkdir -p "$work"
+
+case "$mode" in
+contents)
+    for deb in "$runtime" "$dev"; do
+        name=$(basename "$deb" | cut -d_ -f1)
+        echo "--- $name"
+        expect "$name Package" "$(dpkg-deb -f "$deb" Package)" "$name" || status=1
+        expect "$name Version" "$(dpkg-deb -f "$deb" Version)" "$version" || status=1
+        expect "$name Architecture" "$(dpkg-deb -f "$deb" Architecture)" "$arch" || status=1
+        dpkg-deb -x "$deb" "$work/$name"
+        list_tree "$work/$name" > "$work/$name.txt"
+        expect_list "$name files" "$packaging_dir/expected_deb_$name.txt" "$work/$name.txt" || status=1
+    done
+    expect "liborvomath-dev Depends" "$(dpkg-deb -f "$dev" Depends)" "liborvomath1 (= $version)" || status=1
+    # The runtime needs only the C library (and libm, which libc6 holds).
+    expect "liborvomath1 Depends" "$(dpkg-deb -f "$runtime" Depends | sed 's/ (.*)//')" "libc6" || status=1
+    expect "SONAME" "$(objdump -p "$work/liborvomath1/usr/lib/liborvomath.so.$version" | awk '$1 == "SONAME" {print $2}')" \
+        "liborvomath.so.${version%%.*}" || status=1
+    expect "pkg-config prefix" "$(sed -n 's/^prefix=//p' "$work/liborvomath-dev/usr/lib/pkgconfig/orvomath.pc")" "/usr" || status=1
+    ;;
+consumer)
+    root="$work/root"
+    dpkg-deb -x "$runtime" "$root"
+    dpkg-deb -x "$dev" "$root"
+    "$example_program" > "$work/reference.out"
+    echo "--- find_package(orvomath 1) in $root/usr"
+    run_consumer "$work/find" "$work/reference.out" "$version" -DCMAKE_PREFIX_PATH="$root/usr" || status=1
+    expect "version found by find_package" "$(sed -n 's/^version //p' "$work/find/found.txt")" "$version" || status=1
+    expect "library the example loads" \
+        "$(ldd "$work/find/readme_loop" | awk '$1 == "liborvomath.so.1" {print $3}')" "$root/usr/lib/liborvomath.so.1" || status=1
+    echo "--- pkg-config with the root as sysroot"
+    export PKG_CONFIG_PATH="$root/usr/lib/pkgconfig" PKG_CONFIG_SYSROOT_DIR="$root"
+    expect "pkg-config version" "$(pkg-config --modversion orvomath)" "$version" || status=1
+    mkdir -p "$work/pc"
+    # shellcheck disable=SC2046
+    cc "$example" $(pkg-config --cflags --libs orvomath) -o "$work/pc/readme_loop"
+    LD_LIBRARY_PATH="$root/usr/lib" "$work/pc/readme_loop" > "$work/pc/readme_loop.out"
+    expect_list "README example output (pkg-config build)" "$work/reference.out" "$work/pc/readme_loop.out" || status=1
+    ;;
+*)
+    echo "usage: deb_test.sh contents|consumer ..."; exit 2
+    ;;
+esac
+exit $status

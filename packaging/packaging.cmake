@@ -1,0 +1,90 @@
+# Release packages, built by CPack from the install rules:
+#   Linux:   liborvomath1 (the shared library) and liborvomath-dev (header,
+#            .so link, pkg-config and CMake files), DEB
+#   Windows: Nodair-<version>-win32.zip with Nodair/ and Orvomath/
+# `cpack --config build/<preset>/CPackConfig.cmake -B <folder>` builds them.
+set(ORVO_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(CPACK_PACKAGE_NAME orvomath)
+set(CPACK_PACKAGE_VENDOR "Orvomath and Nodair")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(ORVO_PACKAGE_CONTACT "Orvomath maintainers <orvomath@example.org>" CACHE STRING
+    "Maintainer field of the Debian packages")
+set(CPACK_PACKAGE_CONTACT "${ORVO_PACKAGE_CONTACT}")
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  # Programs of the zip's Nodair/ folder, one line each: target|description.
+  set(ORVO_ZIP_PROGRAMS
+    "Nodair|Nodair head tracking for Flight Simulator X"
+  )
+  foreach(entry IN LISTS ORVO_ZIP_PROGRAMS)
+    string(REPLACE "|" ";" fields "${entry}")
+    list(GET fields 0 program)
+    list(GET fields 1 description)
+    orvo_version_info(${program} "Nodair" "${description}")
+    install(TARGETS ${program} RUNTIME DESTINATION Nodair)
+  endforeach()
+  # Texts the user reads on Windows, with CRLF line ends.
+  foreach(text README.txt exe.xml.example)
+    configure_file(${ORVO_PACKAGING_DIR}/windows/${text}.in ${CMAKE_BINARY_DIR}/packaging/${text}
+      @ONLY NEWLINE_STYLE CRLF)
+    install(FILES ${CMAKE_BINARY_DIR}/packaging/${text} DESTINATION Nodair)
+  endforeach()
+
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME "Nodair-${PROJECT_VERSION}-win32")
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL runtime dev)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME liborvomath1)
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+  # The loader's cache is refreshed by libc's ldconfig trigger.
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${ORVO_PACKAGING_DIR}/debian/triggers)
+  set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
+"orientation math for a head tracker (shared library)
+Orvomath fuses a three-axis gyroscope, accelerometer and magnetometer into
+the orientation of a head tracker, an absolute heading and the world-frame
+linear acceleration, one call per sample.
+
+This package holds the shared library.")
+
+  set(CPACK_DEBIAN_DEV_PACKAGE_NAME liborvomath-dev)
+  set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+  set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "liborvomath1 (= ${PROJECT_VERSION})")
+  set(CPACK_COMPONENT_DEV_DESCRIPTION
+"orientation math for a head tracker (development files)
+Orvomath fuses a three-axis gyroscope, accelerometer and magnetometer into
+the orientation of a head tracker, an absolute heading and the world-frame
+linear acceleration, one call per sample.
+
+This package holds the header, the pkg-config file and the CMake package
+(find_package(orvomath)).")
+
+  # Each package's /usr/share/doc/<package>/: copyright and changelog.gz.
+  # Only the packages carry them, not a plain `cmake --install`.
+  include(GNUInstallDirs)
+  set(ORVO_DEB_CHANGELOG ${CMAKE_BINARY_DIR}/packaging/changelog)
+  string(TIMESTAMP ORVO_DEB_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  configure_file(${ORVO_PACKAGING_DIR}/debian/changelog.in ${ORVO_DEB_CHANGELOG} @ONLY)
+  add_custom_command(OUTPUT ${ORVO_DEB_CHANGELOG}.gz
+    COMMAND gzip -9nkf ${ORVO_DEB_CHANGELOG}
+    DEPENDS ${ORVO_DEB_CHANGELOG}
+    COMMENT "Debian changelog")
+  add_custom_target(orvomath_deb_changelog ALL DEPENDS ${ORVO_DEB_CHANGELOG}.gz)
+  foreach(component runtime dev)
+    string(TOUPPER ${component} upper)
+    set(doc ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_DEBIAN_${upper}_PACKAGE_NAME})
+    install(FILES ${ORVO_PACKAGING_DIR}/debian/copyright ${ORVO_DEB_CHANGELOG}.gz
+      DESTINATION ${doc} COMPONENT ${component} EXCLUDE_FROM_ALL)
+  endforeach()
+endif()
+
+include(CPack)

@@ -1,0 +1,5 @@
+/* The one stdio function the callers use, from msvcrt.dll. */
+#ifndef PACKAGING_STDIO_H
+#define PACKAGING_STDIO_H
+int printf(const char* format, ...);
+#endif

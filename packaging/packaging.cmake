@@ -4,6 +4,27 @@
 #   Windows: Nodair-<version>-win32.zip with Nodair/ and Orvomath/
 # `cpack --config build/<preset>/CPackConfig.cmake -B <folder>` builds them.
 set(ORVO_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+# Windows programs of the zip's Nodair/ folder, one line each:
+# target|description. Each gets its version resource and goes into the zip.
+if(WIN32 AND ORVO_BUILD_PROGRAMS)
+  set(ORVO_ZIP_PROGRAMS
+    "Nodair|Nodair head tracking for Flight Simulator X"
+  )
+  foreach(entry IN LISTS ORVO_ZIP_PROGRAMS)
+    string(REPLACE "|" ";" fields "${entry}")
+    list(GET fields 0 program)
+    list(GET fields 1 description)
+    orvo_version_info(${program} "Nodair" "${description}")
+    if(ORVO_INSTALL)
+      install(TARGETS ${program} RUNTIME DESTINATION Nodair)
+    endif()
+  endforeach()
+endif()
+if(NOT ORVO_INSTALL OR NOT PROJECT_IS_TOP_LEVEL)
+  return()
+endif()
+
 set(CPACK_PACKAGE_NAME orvomath)
 set(CPACK_PACKAGE_VENDOR "Orvomath and Nodair")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -13,17 +34,6 @@ set(CPACK_PACKAGE_CONTACT "${ORVO_PACKAGE_CONTACT}")
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
-  # Programs of the zip's Nodair/ folder, one line each: target|description.
-  set(ORVO_ZIP_PROGRAMS
-    "Nodair|Nodair head tracking for Flight Simulator X"
-  )
-  foreach(entry IN LISTS ORVO_ZIP_PROGRAMS)
-    string(REPLACE "|" ";" fields "${entry}")
-    list(GET fields 0 program)
-    list(GET fields 1 description)
-    orvo_version_info(${program} "Nodair" "${description}")
-    install(TARGETS ${program} RUNTIME DESTINATION Nodair)
-  endforeach()
   # Texts the user reads on Windows, with CRLF line ends.
   foreach(text README.txt exe.xml.example)
     configure_file(${ORVO_PACKAGING_DIR}/windows/${text}.in ${CMAKE_BINARY_DIR}/packaging/${text}

@@ -23,7 +23,8 @@ contents)
         expect "$name Architecture" "$(dpkg-deb -f "$deb" Architecture)" "$arch" || status=1
         dpkg-deb -x "$deb" "$work/$name"
         list_tree "$work/$name" > "$work/$name.txt"
-        expect_list "$name files" "$packaging_dir/expected_deb_$name.txt" "$work/$name.txt" || status=1
+        expected_list "expected_deb_$name.txt" "$work/$name.expected.txt"
+        expect_list "$name files" "$work/$name.expected.txt" "$work/$name.txt" || status=1
     done
     expect "liborvomath-dev Depends" "$(dpkg-deb -f "$dev" Depends)" "liborvomath1 (= $version)" || status=1
     # The runtime needs only the C library (and libm, which libc6 holds).

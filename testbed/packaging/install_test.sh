@@ -14,7 +14,8 @@ rm -rf "$work"; mkdir -p "$work"
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" > "$work/install.log"
 list_tree "$prefix" > "$work/installed.txt"
-expect_list "installed files" "$packaging_dir/expected_install.txt" "$work/installed.txt" || status=1
+expected_list expected_install.txt "$work/expected.txt"
+expect_list "installed files" "$work/expected.txt" "$work/installed.txt" || status=1
 "$example_program" > "$work/reference.out"
 
 echo "--- find_package(orvomath $version) in $prefix"

@@ -7,6 +7,12 @@ list_tree() {
     done)
 }
 
+# An expected list with the build's configuration (ORVO_BUILD_CONFIG, as in
+# orvomathTargets-<config>.cmake) filled in, written to a file.
+expected_list() {  # name output_file
+    sed "s/@config@/${ORVO_BUILD_CONFIG:-noconfig}/" "$packaging_dir/$1" > "$2"
+}
+
 # Compares a list with the expected one; prints both on a difference.
 expect_list() {  # what expected_file actual_file
     if diff -u "$2" "$3"; then

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: native, sanitizers, Windows under Wine.
+# The tests also build the Debian packages (build/linux/packages) and the
+# Windows zip (build/mingw/packages).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"

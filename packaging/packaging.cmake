@@ -10,6 +10,7 @@ set(ORVO_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
 if(WIN32 AND ORVO_BUILD_PROGRAMS)
   set(ORVO_ZIP_PROGRAMS
     "Nodair|Nodair head tracking for Flight Simulator X"
+    "NodairCheck|Nodair start-up check"
   )
   foreach(entry IN LISTS ORVO_ZIP_PROGRAMS)
     string(REPLACE "|" ";" fields "${entry}")

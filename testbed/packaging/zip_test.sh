@@ -25,7 +25,7 @@ done
 programs=()
 for exe in "$u"/Nodair/*.exe; do programs+=("$exe=Nodair"); done
 /usr/bin/python3 "$packaging_dir/check_version_info.py" "$version" "${programs[@]}" "$u/Orvomath/orvomath.dll=Orvomath" || status=1
-"$packaging_dir/../../orvomath/tests/check_exports.sh" "$u/Orvomath/orvomath.dll" dll || status=1
+/usr/bin/python3 "$packaging_dir/../../orvomath/tests/check_exports.py" "$u/Orvomath/orvomath.dll" dll || status=1
 if cmp -s "$header" "$u/Orvomath/orvomath.h"; then echo "ok   orvomath.h is the build's header"
 else echo "FAIL orvomath.h differs from $header"; status=1; fi
 

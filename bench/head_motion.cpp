@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "euler_rotation.h"
+
 namespace orvo_bench {
 
 namespace {
@@ -76,15 +78,10 @@ struct Random {
 
 // v_body = R^T v_world with R = Rz(yaw) Ry(pitch) Rx(roll).
 void to_body(const double e[3], const double w[3], double b[3]) {
-    const double cr = std::cos(e[0]), sr = std::sin(e[0]);
-    const double cp = std::cos(e[1]), sp = std::sin(e[1]);
-    const double cy = std::cos(e[2]), sy = std::sin(e[2]);
-    const double r[3][3] = {
-        {cy * cp, cy * sp * sr - sy * cr, cy * sp * cr + sy * sr},
-        {sy * cp, sy * sp * sr + cy * cr, sy * sp * cr - cy * sr},
-        {-sp, cp * sr, cp * cr},
-    };
-    for (int i = 0; i < 3; ++i) b[i] = r[0][i] * w[0] + r[1][i] * w[1] + r[2][i] * w[2];
+    const orvo_testkit::Vec3 v = orvo_testkit::to_body(orvo_testkit::primary_rotation(e[0], e[1], e[2]), {w[0], w[1], w[2]});
+    b[0] = v.x;
+    b[1] = v.y;
+    b[2] = v.z;
 }
 
 }  // namespace

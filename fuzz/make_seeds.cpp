@@ -1,7 +1,7 @@
 // Writes the fuzzer's starting corpus into the directory given: for each
 // mode (the four and one outside them) and a few option sets, a record warmed
-// up on the motion stream, followed by steps that feed further samples and
-// call the pipeline, plus one sequence of every single export.
+// up on the test kit's head tour, followed by steps that feed further samples
+// and call the pipeline, plus one sequence of every single export.
 // With --edge, writes the hand-made edge records kept in fuzz/regressions/.
 #include <cstdio>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "head_motion.h"
+#include "head_stream.h"
 #include "orvomath.h"
 
 namespace {
@@ -39,6 +39,16 @@ std::vector<uint8_t> with_steps(const TrackerState& s) {
     return bytes;
 }
 
+// The starting record of the seeds: the streams' sensor model.
+void init_record(TrackerState& s, int32_t mode, uint32_t options) { s = orvo_testkit::stream_start(mode, options, 0); }
+
+// A fresh head tour (the same for every seed).
+orvo_testkit::HeadStream tour() {
+    static const double bias[3] = {2.012, 1.991, 2.015};
+    return orvo_testkit::HeadStream(orvo_testkit::kHeadTour, 1.0, orvo_testkit::Quat{0.2, 0.01, 0, 0.98}.normalized(),
+                                    bias, false);
+}
+
 int write_edges(const std::string& dir) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
@@ -47,35 +57,35 @@ int write_edges(const std::string& dir) {
         write(dir + "/" + name, with_steps(s));
         ++n;
     };
-    for (int mode : {222, 1023}) {
+    for (int32_t mode : {ORVO_MODE_222, ORVO_MODE_1023}) {
         const std::string m = std::to_string(mode);
         TrackerState s;
         // Stillness counts far above the contract's 38, in either frame.
         for (uint8_t alt : {uint8_t(0), uint8_t(1)}) {
-            orvo_bench::init_record(s, mode, 15);
+            init_record(s, mode, 15);
             std::memset(s.gyro_still_count, 255, sizeof s.gyro_still_count);
             s.euler_alt_frame = alt;
             emit(("edge-still-count-255-" + m + (alt ? "-alt" : "")).c_str(), s);
         }
         // NaN and infinite inputs and orientation.
-        orvo_bench::init_record(s, mode, 15);
+        init_record(s, mode, 15);
         for (int i = 0; i < 3; ++i) s.gyro_axis[i].gyro_incr = i == 1 ? nan : inf;
         s.acc_x = nan;
         s.mag_y = -inf;
         s.orient_pitch = nan;
         emit(("edge-nan-inf-" + m).c_str(), s);
         // Largest finite increments: rate norm overflows to infinity.
-        orvo_bench::init_record(s, mode, 15);
+        init_record(s, mode, 15);
         for (int i = 0; i < 3; ++i) s.gyro_axis[i].gyro_incr = 1e308;
         emit(("edge-huge-rate-" + m).c_str(), s);
         // Pitch exactly at the library's pi/2: cos is tiny, tan huge.
-        orvo_bench::init_record(s, mode, 15);
+        init_record(s, mode, 15);
         s.orient_pitch = 1.570796326794895;
         s.orient_pitch_alt = 1.570796326794895;
         for (int i = 0; i < 3; ++i) s.gyro_axis[i].gyro_incr = 0.01;
         emit(("edge-pitch-half-pi-" + m).c_str(), s);
         // Zero sensitivity, counters at the int8 limits, request pending.
-        orvo_bench::init_record(s, mode, 15);
+        init_record(s, mode, 15);
         std::memset(s.gyro_sensitivity, 0, sizeof s.gyro_sensitivity);
         s.comp_still_count = 127;
         s.comp_rest_count = -128;
@@ -101,32 +111,44 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    const std::vector<orvo_bench::Sample> in = orvo_bench::head_motion(2500);
-    const int modes[] = {222, 223, 511, 1023, 0};
-    const uint32_t options[] = {15, 7, 3, 12};
-    const int warm[] = {0, 300, 1100, 1600, 2100};  // level, turning, looking up, shaking, resting
+    const int32_t modes[] = {ORVO_MODE_222, ORVO_MODE_223, ORVO_MODE_511, ORVO_MODE_1023, 0};
+    const uint32_t options[] = {ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO | ORVO_OPT_HANDLE,
+                                ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO, ORVO_OPT_MAG | ORVO_OPT_ACC,
+                                ORVO_OPT_GYRO | ORVO_OPT_HANDLE};
+    const int warm[] = {0, 60, 160, 350, 420};  // level, turning, looking up, shaking, resting
+    constexpr int kSteps = 6;
     int n = 0;
-    for (int mode : modes) {
+    for (int32_t mode : modes) {
         for (uint32_t opt : options) {
             for (int w : warm) {
                 TrackerState s;
-                orvo_bench::init_record(s, mode, opt);
-                for (int i = 0; i < w; ++i) {
-                    orvo_bench::feed(s, in[i]);
+                init_record(s, mode, opt);
+                orvo_testkit::HeadStream head = tour();
+                orvo_testkit::Lcg rng{2024u};
+                for (int t = 0; t < w; ++t) {
+                    head.write_inputs(t, s, rng);
                     All_Calc_Orvo(&s);
                 }
                 std::vector<uint8_t> bytes(reinterpret_cast<uint8_t*>(&s), reinterpret_cast<uint8_t*>(&s) + sizeof s);
-                for (int i = w; i < w + 6 && i < 2500; ++i) {
-                    const orvo_bench::Sample& x = in[i];
-                    for (int k = 0; k < 3; ++k) put_input(bytes, k, x.gyro_incr[k]);
-                    for (int k = 0; k < 3; ++k) put_input(bytes, 3 + k, x.gyro_sign_ref[k]);
-                    for (int k = 0; k < 3; ++k) put_input(bytes, 6 + k, x.acc[k]);
-                    for (int k = 0; k < 3; ++k) put_input(bytes, 9 + k, x.mag[k]);
+                // The next samples as caller writes: the inputs, then the pipeline.
+                TrackerState next = s;
+                for (int t = w; t < w + kSteps; ++t) {
+                    head.write_inputs(t, next, rng);
+                    for (int k = 0; k < 3; ++k) put_input(bytes, k, next.gyro_axis[k].gyro_incr);
+                    for (int k = 0; k < 3; ++k) put_input(bytes, 3 + k, next.gyro_axis[k].gyro_sign_ref);
+                    put_input(bytes, 6, next.acc_x);
+                    put_input(bytes, 7, next.acc_y);
+                    put_input(bytes, 8, next.acc_z);
+                    put_input(bytes, 9, next.mag_x);
+                    put_input(bytes, 10, next.mag_y);
+                    put_input(bytes, 11, next.mag_z);
+                    put_input(bytes, 12, next.acc_raw_z);
                     bytes.push_back(0);  // All_Calc_Orvo
+                    All_Calc_Orvo(&next);
                 }
                 write(dir + "/seed-" + std::to_string(mode) + "-" + std::to_string(opt) + "-" + std::to_string(w), bytes);
                 ++n;
-                if (opt == 15 && w == 1100) {
+                if (opt == options[0] && w == 160) {
                     for (int k = 1; k <= 8; ++k) bytes.push_back(static_cast<uint8_t>(k));
                     write(dir + "/seed-" + std::to_string(mode) + "-each-export", bytes);
                     ++n;

@@ -23,39 +23,38 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "orvomath.h"
+#include "record_fields.h"
 #include "window_counter.h"
 
 namespace {
 
 constexpr size_t kRecordBytes = sizeof(TrackerState);
-constexpr size_t kRecordEnd = offsetof(TrackerState, comp_rest_count) + 1;
+constexpr size_t kRecordEnd = orvo_testkit::kRecordEnd;
 static_assert(kRecordBytes == 5080 && kRecordEnd == 5074, "record size");
 
 struct Area {
     size_t offset, length;
-    const char* name;
+    std::string name;
 };
 
-#define ORVO_AREA(f) {offsetof(TrackerState, f), sizeof(TrackerState::f), #f}
-#define ORVO_BLOCK_AREA(k, f)                                                                   \
-    {offsetof(TrackerState, gyro_axis) + (k) * sizeof(GyroAxisBlock) + offsetof(GyroAxisBlock, f), \
-     sizeof(GyroAxisBlock::f), "gyro_axis[" #k "]." #f}
-
-constexpr Area kUntouchable[] = {
-    ORVO_AREA(reserved_0),  ORVO_AREA(reserved_1),  ORVO_AREA(reserved_2),     ORVO_AREA(reserved_3),
-    ORVO_AREA(reserved_4),  ORVO_AREA(reserved_5),  ORVO_AREA(reserved_6),     ORVO_AREA(reserved_7),
-    ORVO_AREA(reserved_8),  ORVO_AREA(reserved_9),  ORVO_AREA(reserved_10),    ORVO_BLOCK_AREA(0, reserved_0),
-    ORVO_BLOCK_AREA(0, reserved_1), ORVO_BLOCK_AREA(1, reserved_0), ORVO_BLOCK_AREA(1, reserved_1),
-    ORVO_BLOCK_AREA(2, reserved_0), ORVO_BLOCK_AREA(2, reserved_1), ORVO_BLOCK_AREA(3, reserved_0),
-    ORVO_BLOCK_AREA(3, reserved_1), ORVO_BLOCK_AREA(4, reserved_0), ORVO_BLOCK_AREA(4, reserved_1),
-    ORVO_BLOCK_AREA(5, reserved_0), ORVO_BLOCK_AREA(5, reserved_1),
-    {kRecordEnd, kRecordBytes - kRecordEnd, "bytes past comp_rest_count"},
-};
-
-#undef ORVO_AREA
-#undef ORVO_BLOCK_AREA
+// Every reserved area (the test kit's field table) and the tail padding.
+const std::vector<Area>& untouchable() {
+    static const std::vector<Area> areas = [] {
+        std::vector<Area> a;
+        orvo_testkit::for_each_field([&](const char* name, int block, size_t offset, size_t size,
+                                         orvo_testkit::FieldKind kind, double) {
+            if (kind != orvo_testkit::FieldKind::Reserved) return;
+            a.push_back({offset, size, block < 0 ? name : "gyro_axis[" + std::to_string(block) + "]." + name});
+        });
+        a.push_back({kRecordEnd, orvo_testkit::kTailPadding, "bytes past comp_rest_count"});
+        return a;
+    }();
+    return areas;
+}
 
 // Input fields a caller writes between calls (offset, width).
 struct Field {
@@ -81,7 +80,7 @@ constexpr Field kInputs[16] = {
 }
 
 void poison(uint8_t* rec) {
-    for (const Area& a : kUntouchable) ASAN_POISON_MEMORY_REGION(rec + a.offset, a.length);
+    for (const Area& a : untouchable()) ASAN_POISON_MEMORY_REGION(rec + a.offset, a.length);
 }
 
 void unpoison(uint8_t* rec) { ASAN_UNPOISON_MEMORY_REGION(rec, kRecordBytes); }
@@ -139,8 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     uint8_t* first = run(data, size);
     const int32_t acc_w = orvo::acc_window, mag_w = orvo::mag_window;
-    for (const Area& a : kUntouchable) {
-        if (std::memcmp(first + a.offset, before + a.offset, a.length) != 0) fail("library wrote into", a.name);
+    for (const Area& a : untouchable()) {
+        if (std::memcmp(first + a.offset, before + a.offset, a.length) != 0) fail("library wrote into", a.name.c_str());
     }
     if (acc_w < 1 || acc_w > 28 || mag_w < 1 || mag_w > 28) fail("window counter outside 1..28", nullptr);
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "testkit/euler_rotation.h"  // through the orvomath include directory
+
 namespace rig {
 
 Vec3 operator+(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
@@ -33,23 +35,12 @@ Mat3 transpose(const Mat3& a) {
     return r;
 }
 
-Mat3 rot_x(double a) {
-    const double c = std::cos(a), s = std::sin(a);
-    return Mat3{{{1, 0, 0}, {0, c, -s}, {0, s, c}}};
-}
-
-Mat3 rot_y(double a) {
-    const double c = std::cos(a), s = std::sin(a);
-    return Mat3{{{c, 0, s}, {0, 1, 0}, {-s, 0, c}}};
-}
-
-Mat3 rot_z(double a) {
-    const double c = std::cos(a), s = std::sin(a);
-    return Mat3{{{c, -s, 0}, {s, c, 0}, {0, 0, 1}}};
-}
-
 Mat3 attitude_matrix(const Attitude& att) {
-    return rot_z(att.yaw) * rot_y(att.pitch) * rot_x(att.roll);
+    const orvo_testkit::Mat3 r = orvo_testkit::primary_rotation(att.roll, att.pitch, att.yaw);
+    Mat3 out;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) out.m[i][j] = r.m[i][j];
+    return out;
 }
 
 Vec3 rotation_vector(const Mat3& r) {

@@ -3,7 +3,9 @@
 
 #include <cmath>
 
+#include "constants.h"
 #include "orvomath.h"
+#include "euler_rotation.h"
 #include "test_support.h"
 #include "window_counter.h"
 
@@ -13,10 +15,10 @@ using orvo_test::make_state;
 using orvo_test::reset_windows;
 using orvo_test::same_bits;
 
-constexpr double kPi = 3.14159265358979;
-constexpr double kTwoPi = 6.28318530717958;
-constexpr double kHalfPi = 1.570796326794895;
-constexpr double kDeg = 0.017453292519943278;
+using orvo::kPi;
+using orvo::kTwoPi;
+using orvo::kHalfPi;
+constexpr double kDeg = orvo::kDegToRad;
 constexpr uint8_t kAllBits = 7;
 
 struct Reading {
@@ -26,7 +28,8 @@ struct Reading {
 // Accelerometer reading at rest for R = Rz(yaw) Ry(pitch) Rx(roll), z down:
 // the body-frame image of (0, 0, -1).
 Reading gravity(double roll, double pitch) {
-    return {std::sin(pitch), -std::cos(pitch) * std::sin(roll), -std::cos(pitch) * std::cos(roll)};
+    const orvo_testkit::Vec3 g = orvo_testkit::to_body(orvo_testkit::primary_rotation(roll, pitch, 0), {0, 0, -1});
+    return {g.x, g.y, g.z};
 }
 
 struct Tilt {

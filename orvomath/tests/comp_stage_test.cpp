@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "constants.h"
 #include "orvomath.h"
 #include "test_support.h"
 
@@ -13,9 +14,9 @@ namespace {
 using orvo_test::make_state;
 using orvo_test::same_bits;
 
-constexpr double kPi = 3.14159265358979;
-constexpr double kTwoPi = 6.28318530717958;
-constexpr double kHalfPi = 1.570796326794895;
+using orvo::kPi;
+using orvo::kTwoPi;
+using orvo::kHalfPi;
 constexpr double kSeventy = 1.2217304763960295;
 constexpr double kM = 0.47746482927568656;  // 1.5 / pi
 

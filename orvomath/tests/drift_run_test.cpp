@@ -5,13 +5,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "constants.h"
 #include "orvomath.h"
+#include "euler_rotation.h"
 #include "test_support.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979;
-constexpr double kDeg = 0.017453292519943278;
+using orvo::kPi;
+constexpr double kDeg = orvo::kDegToRad;
 
 // A still device and a caller that converts raw readings like a real one.
 struct Bench {
@@ -37,22 +39,18 @@ struct Bench {
         for (int i = 0; i < 3; ++i)
             s.gyro_axis[i].gyro_incr =
                 sign * (s.gyro_offset[i] - raw[i]) * 1000 / s.gyro_sensitivity[i] * (kPi / 180) / 125;
-        // Gravity for R = Rz(heading) Ry(pitch) Rx(roll); z through the caller's scale.
-        const double gz = std::cos(pitch) * std::cos(roll);
-        s.acc_x = std::sin(pitch);
-        s.acc_y = -std::cos(pitch) * std::sin(roll);
-        s.acc_raw_z = s.acc_offset_z - gz * acc_raw_per_g;
+        // Gravity and the field (0.3 horizontal toward heading 0, inclination
+        // 60 degrees) in body axes; z through the caller's scale.
+        const orvo_testkit::Mat3 r = orvo_testkit::primary_rotation(roll, pitch, heading);
+        const orvo_testkit::Vec3 g = orvo_testkit::to_body(r, {0.0, 0.0, -1.0});
+        s.acc_x = g.x;
+        s.acc_y = g.y;
+        s.acc_raw_z = s.acc_offset_z + g.z * acc_raw_per_g;
         s.acc_z = (s.acc_raw_z - s.acc_offset_z) / s.acc_scale_z;
-        // Field: 0.3 horizontal toward heading 0, inclination 60 degrees, in body axes.
-        const double w[3] = {0.3, 0.0, 0.3 * std::tan(60 * kDeg)};
-        const double c = std::cos(heading), sn = std::sin(heading);
-        const double v1[3] = {c * w[0] + sn * w[1], -sn * w[0] + c * w[1], w[2]};
-        const double cp = std::cos(pitch), sp = std::sin(pitch);
-        const double v2[3] = {cp * v1[0] - sp * v1[2], v1[1], sp * v1[0] + cp * v1[2]};
-        const double cr = std::cos(roll), sr = std::sin(roll);
-        s.mag_x = v2[0];
-        s.mag_y = cr * v2[1] + sr * v2[2];
-        s.mag_z = -sr * v2[1] + cr * v2[2];
+        const orvo_testkit::Vec3 m = orvo_testkit::to_body(r, {0.3, 0.0, 0.3 * std::tan(60 * kDeg)});
+        s.mag_x = m.x;
+        s.mag_y = m.y;
+        s.mag_z = m.z;
         All_Calc_Orvo(&s);
     }
 

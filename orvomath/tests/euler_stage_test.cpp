@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "constants.h"
 #include "orvomath.h"
 #include "test_support.h"
 
@@ -12,8 +13,8 @@ namespace {
 using orvo_test::make_state;
 using orvo_test::same_bits;
 
-constexpr double kPi = 3.14159265358979;
-constexpr double kTwoPi = 6.28318530717958;
+using orvo::kPi;
+using orvo::kTwoPi;
 
 struct Mat {
     double m[3][3];

@@ -11,9 +11,9 @@
 // hand-made records add NaN and infinite inputs, out-of-contract counters and
 // odd call sequences of the single exports.
 //
-// The inputs are made with an integer LCG and + - * / and sqrt only (all
-// correctly rounded), so they do not depend on the math library; the
-// recorded hashes do, through the library's own sin, cos, tan, atan and
+// The inputs come from the stream generator of the test kit (head_stream.h),
+// which uses + - * / and sqrt only, so they do not depend on the math
+// library; the recorded hashes do, through the library's own sin, cos, tan, atan and
 // atan2. To record them afresh (only from code known to be right, e.g. the
 // committed state before a change, or on a new platform's math library):
 //
@@ -33,7 +33,10 @@
 #include <string>
 #include <vector>
 
+#include "constants.h"
 #include "orvomath.h"
+#include "head_stream.h"
+#include "record_fields.h"
 #include "test_support.h"
 
 namespace {
@@ -47,38 +50,19 @@ constexpr Golden kGolden[] = {
 #include "golden_records.inc"
 };
 
-// Byte ranges of the record that hold no doubles: reserved areas and the
-// integer and byte fields.
-struct ByteRange {
-    size_t begin, end;
-};
-
-constexpr size_t kBlock = offsetof(TrackerState, gyro_axis);
-constexpr size_t kBlockSize = sizeof(GyroAxisBlock);
-
+// Whether the 8 bytes at offset lie in a double field (a word of a reserved
+// area or of the integer and byte fields does not).
 bool in_double_field(size_t offset) {
-    static const ByteRange kNonDouble[] = {
-        {offsetof(TrackerState, reserved_0), offsetof(TrackerState, acc_offset_z)},
-        {offsetof(TrackerState, reserved_1), offsetof(TrackerState, gyro_sensitivity)},
-        {offsetof(TrackerState, reserved_2), offsetof(TrackerState, acc_scale_z)},
-        {offsetof(TrackerState, reserved_3), offsetof(TrackerState, gyro_deadband)},
-        {offsetof(TrackerState, reserved_4), offsetof(TrackerState, acc_raw_z)},
-        {offsetof(TrackerState, reserved_6), offsetof(TrackerState, gyro_axis)},
-        {offsetof(TrackerState, reserved_7), offsetof(TrackerState, acc_roll)},
-        {offsetof(TrackerState, reserved_8), offsetof(TrackerState, acc_x)},
-        {offsetof(TrackerState, reserved_10), sizeof(TrackerState)},
-    };
-    for (const ByteRange& r : kNonDouble) {
-        if (offset >= r.begin && offset < r.end) return false;
-    }
-    if (offset >= kBlock && offset < kBlock + 6 * kBlockSize) {
-        const size_t in_block = (offset - kBlock) % kBlockSize;
-        if (in_block >= offsetof(GyroAxisBlock, reserved_0) && in_block < offsetof(GyroAxisBlock, gyro_sign_ref_prev))
-            return false;
-        if (in_block >= offsetof(GyroAxisBlock, reserved_1) && in_block < offsetof(GyroAxisBlock, gyro_incr_prev))
-            return false;
-    }
-    return true;
+    static const std::vector<bool> is_double = [] {
+        std::vector<bool> words(sizeof(TrackerState) / 8, false);
+        orvo_testkit::for_each_field(
+            [&](const char*, int, size_t at, size_t size, orvo_testkit::FieldKind kind, double) {
+                if (kind != orvo_testkit::FieldKind::Double) return;
+                for (size_t o = at; o < at + size; o += 8) words[o / 8] = true;
+            });
+        return words;
+    }();
+    return is_double[offset / 8];
 }
 
 // FNV-1a, 64 bits, continued over every record of one stream. Every bit
@@ -108,64 +92,15 @@ private:
     uint64_t h_ = 0xcbf29ce484222325ull;
 };
 
-struct Lcg {
-    uint32_t s;
-    double uniform() {  // [0, 1), 24 bits, exact
-        s = s * 1664525u + 1013904223u;
-        return static_cast<double>(s >> 8) * (1.0 / 16777216.0);
-    }
-    double noise(double amplitude) { return (uniform() - 0.5) * (2 * amplitude); }
-};
+using orvo_testkit::Key;
+using orvo_testkit::Lcg;
+using orvo_testkit::Quat;
 
-constexpr double kPi = 3.14159265358979;
-constexpr double kDeg = 0.017453292519943278;
+using orvo::kPi;
 constexpr uint8_t kReservedPattern = 0x5A;
-
-// Sensor model of the streams.
-constexpr double kGyroSensitivity[3] = {2.0, 2.1, 1.9};
-constexpr double kGyroDeadband[3] = {2.0, 1.5, 2.5};
 constexpr double kGyroBias[3] = {2.012, 1.991, 2.015};  // offset units
-constexpr double kGyroStartOffset = 2.0;
-constexpr double kGyroStep = 4.0 / 1023.0;  // converter step, offset units
-constexpr double kAccOffsetZ = 512.0;
-constexpr double kAccTrueScaleZ = 100.0;  // raw units per g
-constexpr double kFieldNorth = 225.0;
-constexpr double kFieldDown = 389.7114317029974;
 
-int32_t round_to_int(double x) { return static_cast<int32_t>(x >= 0 ? x + 0.5 : x - 0.5); }
-double quantize(double x, double steps_per_unit) { return round_to_int(x * steps_per_unit) / steps_per_unit; }
-
-// Body-to-world rotation as a unit quaternion, turned by small body rotations.
-struct Quat {
-    double w, x, y, z;
-
-    Quat normalized() const {
-        const double n = std::sqrt(w * w + x * x + y * y + z * z);
-        return {w / n, x / n, y / n, z / n};
-    }
-    Quat turned(double bx, double by, double bz) const {
-        const double b = bx * 0.5, c = by * 0.5, d = bz * 0.5;
-        return Quat{w - x * b - y * c - z * d, w * b + x + (y * d - z * c), w * c + y + (z * b - x * d),
-                    w * d + z + (x * c - y * b)}
-            .normalized();
-    }
-    // Row 0 and row 2 of the body-to-world matrix (north and down in body axes).
-    void rows(double north[3], double down[3]) const {
-        north[0] = 1 - 2 * (y * y + z * z);
-        north[1] = 2 * (x * y - w * z);
-        north[2] = 2 * (x * z + w * y);
-        down[0] = 2 * (x * z - w * y);
-        down[1] = 2 * (y * z + w * x);
-        down[2] = 1 - 2 * (x * x + y * y);
-    }
-};
-
-// Body rates in degrees per sample, linear between key samples.
-struct Key {
-    int t;
-    double x, y, z;
-};
-
+// The key frames: body rates in degrees per sample, linear between keys.
 constexpr int kSamples = 320;
 constexpr Key kMotion[] = {
     {0, 0, 0, 0},           {24, 0, 0, 0},                            // still, level
@@ -180,39 +115,8 @@ constexpr Key kMotion[] = {
     {248, 0, 0, 0},         {kSamples, 0, 0, 0},                      // still; calibration
 };
 
-void body_rate(int t, double scale, double out[3]) {
-    out[0] = out[1] = out[2] = 0;
-    for (size_t i = 0; i + 1 < sizeof kMotion / sizeof kMotion[0]; ++i) {
-        const Key& a = kMotion[i];
-        const Key& b = kMotion[i + 1];
-        if (t < a.t || t >= b.t) continue;
-        const double f = static_cast<double>(t - a.t) / static_cast<double>(b.t - a.t);
-        out[0] = (a.x + (b.x - a.x) * f) * kDeg * scale;
-        out[1] = (a.y + (b.y - a.y) * f) * kDeg * scale;
-        out[2] = (a.z + (b.z - a.z) * f) * kDeg * scale;
-        return;
-    }
-}
-
 TrackerState stream_start(int32_t mode, uint32_t options) {
-    TrackerState s;
-    std::memset(&s, 0, sizeof s);
-    orvo_test::fill_reserved(s, kReservedPattern);
-    for (int i = 0; i < 3; ++i) {
-        s.gyro_offset[i] = kGyroStartOffset;
-        s.gyro_sensitivity[i] = kGyroSensitivity[i];
-        s.gyro_deadband[i] = kGyroDeadband[i];
-    }
-    s.acc_offset_z = kAccOffsetZ;
-    s.acc_scale_z = 94.0;  // the caller's first guess; calibration re-estimates it
-    s.mag_inclination_deg = 60.0;
-    s.rate_tolerance_deg = 0.2;
-    s.comp_gain = 0.05;
-    s.calc_options = options;
-    s.mode_code = mode;
-    s.mag_heading_offset = 0.1;
-    s.mag_z_sign_limit = -0.7;
-    return s;
+    return orvo_testkit::stream_start(mode, options, kReservedPattern);
 }
 
 struct NoProbe {
@@ -227,44 +131,15 @@ uint64_t run_stream(int32_t mode, uint32_t options, uint32_t seed, Probe probe =
     orvo_test::reset_windows();
     Lcg rng{seed};
     const double scale = 0.9 + 0.3 * rng.uniform();
-    Quat q = Quat{0.2, 0.03 * rng.uniform(), 0, 0.97 + 0.02 * rng.uniform()}.normalized();
+    const Quat q = Quat{0.2, 0.03 * rng.uniform(), 0, 0.97 + 0.02 * rng.uniform()}.normalized();
     const int request_at = 100 + static_cast<int>(rng.uniform() * 60);
+    orvo_testkit::HeadStream head(kMotion, scale, q, kGyroBias, false);
 
     TrackerState s = stream_start(mode, options);
     RecordHash hash;
     hash.add(s);
     for (int t = 0; t < kSamples; ++t) {
-        double w[3];
-        body_rate(t, scale, w);
-        q = q.turned(w[0], w[1], w[2]);
-        double north[3], down[3];
-        q.rows(north, down);
-        const bool moving = w[0] != 0 || w[1] != 0 || w[2] != 0;
-
-        for (int i = 0; i < 3; ++i) {
-            const double units = kGyroBias[i] - kGyroSensitivity[i] * w[i] * 22.5 / kPi + rng.noise(0.5 * kGyroStep);
-            const double raw = round_to_int(units / kGyroStep) * kGyroStep;
-            const double incr = (s.gyro_offset[i] - raw) * kPi / (22.5 * kGyroSensitivity[i]);
-            GyroAxisBlock& b = s.gyro_axis[i];
-            b.gyro_incr = incr;
-            b.gyro_sign_ref = incr;
-            b.gyro_accum[0] += incr;
-            b.gyro_accum[2] += 1.0;
-        }
-
-        const double lin = moving ? 0.02 : 0.002;
-        s.acc_x = quantize(-down[0] + rng.noise(lin), 1024.0);
-        s.acc_y = quantize(-down[1] + rng.noise(lin), 1024.0);
-        s.acc_raw_z = kAccOffsetZ + round_to_int((-down[2] + rng.noise(lin)) * kAccTrueScaleZ);
-        s.acc_z = (s.acc_raw_z - kAccOffsetZ) / s.acc_scale_z;
-
-        double m[3];
-        for (int k = 0; k < 3; ++k)
-            m[k] = quantize(north[k] * kFieldNorth + down[k] * kFieldDown + rng.noise(1.5), 2.0);
-        s.mag_x = m[0];
-        s.mag_y = m[1];
-        if (mode != 222 && mode != 223) s.mag_z = m[2];
-
+        head.write_inputs(t, s, rng);
         if (t == request_at || t == 262) s.comp_calib_request = 1;
         const bool pending = s.comp_calib_request >= 1;
         All_Calc_Orvo(&s);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "constants.h"
 #include "orvomath.h"
 #include "test_support.h"
 
@@ -12,9 +13,9 @@ namespace {
 using orvo_test::make_state;
 using orvo_test::same_bits;
 
-constexpr double kDeg = 0.017453292519943278;
-constexpr double kPi = 3.14159265358979;
-constexpr double kTwoPi = 6.28318530717958;
+constexpr double kDeg = orvo::kDegToRad;
+using orvo::kPi;
+using orvo::kTwoPi;
 
 // Element i of the band arrays: its angle and its absolute measurement.
 double TrackerState::*const kAngle[6] = {&TrackerState::orient_roll,     &TrackerState::orient_pitch,

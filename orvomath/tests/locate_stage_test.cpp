@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "orvomath.h"
+#include "euler_rotation.h"
 #include "test_support.h"
 
 namespace {
@@ -12,26 +13,7 @@ namespace {
 using orvo_test::make_state;
 using orvo_test::same_bits;
 
-struct Vec {
-    double x, y, z;
-};
-
-// R = Rz(yaw) Ry(pitch) Rx(roll), head to world, as rows.
-struct Rot {
-    double m[3][3];
-    Rot(double roll, double pitch, double yaw) {
-        const double cr = std::cos(roll), sr = std::sin(roll), cp = std::cos(pitch), sp = std::sin(pitch),
-                     cy = std::cos(yaw), sy = std::sin(yaw);
-        const double r[3][3] = {{cy * cp, cy * sp * sr - sy * cr, cy * sp * cr + sy * sr},
-                                {sy * cp, sy * sp * sr + cy * cr, sy * sp * cr - cy * sr},
-                                {-sp, cp * sr, cp * cr}};
-        std::memcpy(m, r, sizeof m);
-    }
-    Vec transpose_times(Vec v) const {
-        return {m[0][0] * v.x + m[1][0] * v.y + m[2][0] * v.z, m[0][1] * v.x + m[1][1] * v.y + m[2][1] * v.z,
-                m[0][2] * v.x + m[1][2] * v.y + m[2][2] * v.z};
-    }
-};
+using Vec = orvo_testkit::Vec3;
 
 TrackerState posed(int32_t mode, double roll, double pitch, double yaw, Vec reading) {
     TrackerState s = make_state(mode, 15);
@@ -70,9 +52,9 @@ TEST(LocateCalc, FullRotationRecoversLinearAcceleration) {
     const double angles[][3] = {{0.3, 0.5, 1.0}, {-1.2, 0.9, -2.5}, {2.8, -1.3, 0.4}, {0, 0, 3.1}};
     const Vec accels[] = {{0, 0, 0}, {0.3, -0.2, 0.1}, {-1.5, 0.0, 2.0}};
     for (const auto& a : angles) {
-        const Rot r(a[0], a[1], a[2]);
+        const orvo_testkit::Mat3 r = orvo_testkit::primary_rotation(a[0], a[1], a[2]);
         for (const Vec& lin : accels) {
-            TrackerState s = posed(1023, a[0], a[1], a[2], r.transpose_times({lin.x, lin.y, lin.z - 1.0}));
+            TrackerState s = posed(1023, a[0], a[1], a[2], orvo_testkit::to_body(r, {lin.x, lin.y, lin.z - 1.0}));
             Locate_Calc(&s);
             EXPECT_NEAR(s.loc_acc_x, lin.x, 1e-14) << a[0];
             EXPECT_NEAR(s.loc_acc_y, lin.y, 1e-14) << a[0];
@@ -101,9 +83,9 @@ TEST(LocateCalc, TwoAxisFormLeavesZAlone) {
 // Level, the two-axis form turns a horizontal acceleration by the heading.
 TEST(LocateCalc, TwoAxisFormTurnsByHeading) {
     const double yaw = 2.2;
-    const Rot r(0, 0, yaw);
+    const orvo_testkit::Mat3 r = orvo_testkit::primary_rotation(0, 0, yaw);
     for (int32_t mode : {222, 223}) {
-        TrackerState s = posed(mode, 0, 0, yaw, r.transpose_times({0.3, -0.2, -1.0}));
+        TrackerState s = posed(mode, 0, 0, yaw, orvo_testkit::to_body(r, {0.3, -0.2, -1.0}));
         Locate_Calc(&s);
         EXPECT_NEAR(s.loc_acc_x, 0.3, 1e-15);
         EXPECT_NEAR(s.loc_acc_y, -0.2, 1e-15);

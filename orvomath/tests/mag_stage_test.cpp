@@ -3,7 +3,9 @@
 
 #include <cmath>
 
+#include "constants.h"
 #include "orvomath.h"
+#include "euler_rotation.h"
 #include "test_support.h"
 #include "window_counter.h"
 
@@ -13,34 +15,19 @@ using orvo_test::make_state;
 using orvo_test::reset_windows;
 using orvo_test::same_bits;
 
-constexpr double kPi = 3.14159265358979;
-constexpr double kTwoPi = 6.28318530717958;
-constexpr double kDeg = 0.017453292519943278;
+using orvo::kPi;
+using orvo::kTwoPi;
+constexpr double kDeg = orvo::kDegToRad;
 constexpr double kThreeDeg = 0.052359877559829834;
 
-struct Vec {
-    double x, y, z;
-};
+using Vec = orvo_testkit::Vec3;
 
-// Body-frame reading of the world vector w for R = Rz(yaw) Ry(pitch) Rx(roll): R^T w.
+// Body-frame reading of the world vector w for either frame's angles.
 Vec body(Vec w, double roll, double pitch, double yaw) {
-    const double cr = std::cos(roll), sr = std::sin(roll);
-    const double cp = std::cos(pitch), sp = std::sin(pitch);
-    const double cy = std::cos(yaw), sy = std::sin(yaw);
-    // Undo yaw, then pitch, then roll.
-    const Vec a{cy * w.x + sy * w.y, -sy * w.x + cy * w.y, w.z};
-    const Vec b{cp * a.x - sp * a.z, a.y, sp * a.x + cp * a.z};
-    return {b.x, cr * b.y + sr * b.z, -sr * b.y + cr * b.z};
+    return orvo_testkit::to_body(orvo_testkit::primary_rotation(roll, pitch, yaw), w);
 }
-
-// The same for the alternate frame, R = Rz(yaw) Rx(pitch) Ry(roll).
 Vec body_alt(Vec w, double roll, double pitch, double yaw) {
-    const double cr = std::cos(roll), sr = std::sin(roll);
-    const double cp = std::cos(pitch), sp = std::sin(pitch);
-    const double cy = std::cos(yaw), sy = std::sin(yaw);
-    const Vec a{cy * w.x + sy * w.y, -sy * w.x + cy * w.y, w.z};
-    const Vec b{a.x, cp * a.y + sp * a.z, -sp * a.y + cp * a.z};
-    return {cr * b.x - sr * b.z, b.y, sr * b.x + cr * b.z};
+    return orvo_testkit::to_body(orvo_testkit::alternate_rotation(roll, pitch, yaw), w);
 }
 
 // Field pointing north and down at 60 degrees of inclination, strength 50.

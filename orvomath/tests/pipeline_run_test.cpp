@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "orvomath.h"
+#include "euler_rotation.h"
 #include "test_support.h"
 
 namespace {
@@ -15,41 +16,19 @@ using orvo_test::reset_windows;
 constexpr double kDeg = 3.14159265358979 / 180;
 constexpr double kRate = 125;  // samples per second
 
-struct Vec {
-    double x, y, z;
-};
+using Vec = orvo_testkit::Vec3;
+using Mat = orvo_testkit::Mat3;
 
 struct Pose {
     double roll, pitch, yaw;
 };
 
 // R = Rz(yaw) Ry(pitch) Rx(roll): head to world; x forward, y right, z down.
-struct Mat {
-    double m[3][3];
-
-    static Mat of(Pose p) {
-        const double cr = std::cos(p.roll), sr = std::sin(p.roll), cp = std::cos(p.pitch), sp = std::sin(p.pitch),
-                     cy = std::cos(p.yaw), sy = std::sin(p.yaw);
-        return {{{cy * cp, cy * sp * sr - sy * cr, cy * sp * cr + sy * sr},
-                 {sy * cp, sy * sp * sr + cy * cr, sy * sp * cr - cy * sr},
-                 {-sp, cp * sr, cp * cr}}};
-    }
-    Vec transpose_times(Vec v) const {
-        return {m[0][0] * v.x + m[1][0] * v.y + m[2][0] * v.z, m[0][1] * v.x + m[1][1] * v.y + m[2][1] * v.z,
-                m[0][2] * v.x + m[1][2] * v.y + m[2][2] * v.z};
-    }
-    Mat relative_to(const Mat& b) const {  // this^T b
-        Mat r{};
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                for (int k = 0; k < 3; ++k) r.m[i][j] += m[k][i] * b.m[k][j];
-        return r;
-    }
-};
+Mat rotation_of(Pose p) { return orvo_testkit::primary_rotation(p.roll, p.pitch, p.yaw); }
 
 // Body-frame rotation vector taking `from` to `to` (the gyroscope's increment).
 Vec body_increment(const Mat& from, const Mat& to) {
-    const Mat d = from.relative_to(to);
+    const Mat d = orvo_testkit::relative_rotation(from, to);
     const Vec v{(d.m[2][1] - d.m[1][2]) / 2, (d.m[0][2] - d.m[2][0]) / 2, (d.m[1][0] - d.m[0][1]) / 2};
     const double s = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     if (s == 0) return {0, 0, 0};
@@ -66,7 +45,7 @@ const Vec kField{0.5 * std::cos(60 * kDeg), 0, 0.5 * std::sin(60 * kDeg)};
 // previous pose to this one.
 class Head {
 public:
-    explicit Head(Pose start) : s_(make_state(1023, 15)), last_(Mat::of(start)) {
+    explicit Head(Pose start) : s_(make_state(1023, 15)), last_(rotation_of(start)) {
         s_.orient_roll = start.roll;
         s_.orient_pitch = start.pitch;
         s_.orient_yaw = start.yaw;
@@ -75,17 +54,17 @@ public:
     // lin: world linear acceleration (g); the noise terms are added to the readings.
     const TrackerState& sample(Pose p, Vec lin = {0, 0, 0}, Vec gyro_noise = {0, 0, 0}, Vec acc_noise = {0, 0, 0},
                                Vec mag_noise = {0, 0, 0}) {
-        const Mat r = Mat::of(p);
+        const Mat r = rotation_of(p);
         const Vec d = body_increment(last_, r);
         last_ = r;
         s_.gyro_axis[0].gyro_incr = d.x + gyro_noise.x;
         s_.gyro_axis[1].gyro_incr = d.y + gyro_noise.y;
         s_.gyro_axis[2].gyro_incr = d.z + gyro_noise.z;
-        const Vec a = r.transpose_times({lin.x, lin.y, lin.z - 1.0});
+        const Vec a = orvo_testkit::to_body(r, {lin.x, lin.y, lin.z - 1.0});
         s_.acc_x = a.x + acc_noise.x;
         s_.acc_y = a.y + acc_noise.y;
         s_.acc_z = a.z + acc_noise.z;
-        const Vec m = r.transpose_times(kField);
+        const Vec m = orvo_testkit::to_body(r, kField);
         s_.mag_x = m.x + mag_noise.x;
         s_.mag_y = m.y + mag_noise.y;
         s_.mag_z = m.z + mag_noise.z;

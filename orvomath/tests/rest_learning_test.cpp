@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "constants.h"
 #include "orvomath.h"
 #include "test_support.h"
 
@@ -17,7 +18,7 @@ using orvo_test::make_state;
 constexpr double kWeak = 0.07161972439135299;
 constexpr double kStrong = 1.3607747634357068;
 constexpr double kCalib = 7.090352714743945;
-constexpr double kPi = 3.14159265358979;
+using orvo::kPi;
 const double kSens[3] = {2.0, 2.5, 3.0};
 
 // One converter step of an axis in radians per sample.

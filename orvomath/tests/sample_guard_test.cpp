@@ -21,22 +21,10 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kOneDeg = 0.017453292519943278;
 
-// The device of examples/readme_loop.c: all zero but the configuration,
-// resting level.
+// The device of examples/readme_loop.c (the configuration of make_state),
+// resting level, every stage on.
 TrackerState resting_device(int32_t mode) {
-    TrackerState s;
-    std::memset(&s, 0, sizeof s);
-    s.mode_code = mode;
-    s.calc_options = ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO | ORVO_OPT_HANDLE;
-    s.comp_gain = 0.05;
-    s.rate_tolerance_deg = 1.0;
-    s.mag_inclination_deg = 60.0;
-    s.acc_scale_z = 1.0;
-    for (int i = 0; i < 3; ++i) {
-        s.gyro_sensitivity[i] = 2.0;
-        s.gyro_offset[i] = 2.0;
-    }
-    return s;
+    return orvo_test::make_state(mode, ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO | ORVO_OPT_HANDLE);
 }
 
 void rest_inputs(TrackerState& s) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "orvomath.h"
+#include "euler_rotation.h"
 #include "test_support.h"
 
 namespace {
@@ -19,37 +20,22 @@ constexpr double kDeg = M_PI / 180;
 constexpr double kInclination = 60;  // degrees, field pointing down in the north
 constexpr double kFieldStrength = 48;
 
-struct Vec {
-    double x, y, z;
-};
-
 struct Attitude {
     double roll, pitch, yaw;
 };
 
-// R = Rz(yaw) Ry(pitch) Rx(roll), body x forward, y right, z down.
-struct Rotation {
-    double m[3][3];
-    explicit Rotation(Attitude a) {
-        const double cr = std::cos(a.roll), sr = std::sin(a.roll);
-        const double cp = std::cos(a.pitch), sp = std::sin(a.pitch);
-        const double cy = std::cos(a.yaw), sy = std::sin(a.yaw);
-        const double r[3][3] = {{cy * cp, cy * sp * sr - sy * cr, cy * sp * cr + sy * sr},
-                                {sy * cp, sy * sp * sr + cy * cr, sy * sp * cr - cy * sr},
-                                {-sp, cp * sr, cp * cr}};
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) m[i][j] = r[i][j];
-    }
-    // World vector seen in body axes: R^T w.
-    Vec to_body(Vec w) const {
-        return {m[0][0] * w.x + m[1][0] * w.y + m[2][0] * w.z, m[0][1] * w.x + m[1][1] * w.y + m[2][1] * w.z,
-                m[0][2] * w.x + m[1][2] * w.y + m[2][2] * w.z};
-    }
-    // The same rotation as Rz(yaw) Rx(pitch) Ry(roll).
-    Attitude alternate() const {
-        return {std::atan2(-m[2][0], m[2][2]), std::asin(m[2][1]), std::atan2(-m[0][1], m[1][1])};
-    }
-};
+using orvo_testkit::Vec3;
+
+orvo_testkit::Mat3 rotation_of(Attitude a) { return orvo_testkit::primary_rotation(a.roll, a.pitch, a.yaw); }
+
+// A world vector as the body's sensors read it at attitude a.
+Vec3 body_reading(Attitude a, Vec3 w) { return orvo_testkit::to_body(rotation_of(a), w); }
+
+// The same rotation as Rz(yaw) Rx(pitch) Ry(roll).
+Attitude alternate_of(Attitude a) {
+    const auto& m = rotation_of(a).m;
+    return {std::atan2(-m[2][0], m[2][2]), std::asin(m[2][1]), std::atan2(-m[0][1], m[1][1])};
+}
 
 double angle_diff(double a, double b) { return std::remainder(a - b, 2 * M_PI); }
 
@@ -90,9 +76,8 @@ private:
         s_.gyro_axis[2].gyro_incr = -std::sin(r) * dp + std::cos(r) * std::cos(p) * dy;
         now_ = next;
 
-        const Rotation rot(now_);
-        const Vec acc = rot.to_body({0, 0, -1});
-        const Vec mag = rot.to_body(
+        const Vec3 acc = body_reading(now_, {0, 0, -1});
+        const Vec3 mag = body_reading(now_,
             {kFieldStrength * std::cos(kInclination * kDeg), 0, kFieldStrength * std::sin(kInclination * kDeg)});
         s_.acc_x = acc.x;
         s_.acc_y = acc.y;
@@ -135,13 +120,13 @@ void expect_settled(const Device& run, double offset, const char* phase) {
     const double heading_tol = caller_z ? tol : 0.01;
     EXPECT_NEAR(angle_diff(s.mag_heading_avg, a.yaw - offset), 0, heading_tol) << s.mag_heading_avg;
     if (caller_z) {
-        const Attitude alt = Rotation(a).alternate();
+        const Attitude alt = alternate_of(a);
         EXPECT_NEAR(s.acc_roll_alt_avg, alt.roll, tol);
         EXPECT_NEAR(s.acc_pitch_alt_avg, alt.pitch, tol);
         EXPECT_NEAR(angle_diff(s.mag_heading_alt_avg, alt.yaw - offset), 0, tol) << s.mag_heading_alt_avg;
     } else {
         EXPECT_NEAR(s.mag_field_strength, kFieldStrength, 0.01 * kFieldStrength);
-        const Vec m = Rotation(a).to_body({kFieldStrength * std::cos(kInclination * kDeg), 0,
+        const Vec3 m = body_reading(a, {kFieldStrength * std::cos(kInclination * kDeg), 0,
                                            kFieldStrength * std::sin(kInclination * kDeg)});
         EXPECT_NEAR(s.mag_z, m.z, 0.01 * kFieldStrength);
     }

@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include "record_fields.h"
 #include "window_counter.h"
 
 namespace orvo_test {
@@ -25,41 +26,8 @@ void reset_windows() {
     orvo::mag_window = 28;
 }
 
-namespace {
+void fill_reserved(TrackerState& s, uint8_t pattern) { orvo_testkit::fill_reserved(s, pattern); }
 
-template <typename F>
-void each_reserved(TrackerState& s, F f) {
-    f(s.reserved_0, sizeof s.reserved_0);
-    f(s.reserved_1, sizeof s.reserved_1);
-    f(s.reserved_2, sizeof s.reserved_2);
-    f(s.reserved_3, sizeof s.reserved_3);
-    f(s.reserved_4, sizeof s.reserved_4);
-    f(s.reserved_5, sizeof s.reserved_5);
-    f(s.reserved_6, sizeof s.reserved_6);
-    f(s.reserved_7, sizeof s.reserved_7);
-    f(s.reserved_8, sizeof s.reserved_8);
-    f(s.reserved_9, sizeof s.reserved_9);
-    f(s.reserved_10, sizeof s.reserved_10);
-    for (GyroAxisBlock& b : s.gyro_axis) {
-        f(b.reserved_0, sizeof b.reserved_0);
-        f(b.reserved_1, sizeof b.reserved_1);
-    }
-}
-
-}  // namespace
-
-void fill_reserved(TrackerState& s, uint8_t pattern) {
-    each_reserved(s, [&](uint8_t* p, size_t n) {
-        for (size_t i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(pattern + i);
-    });
-}
-
-bool reserved_intact(const TrackerState& s, uint8_t pattern) {
-    bool ok = true;
-    each_reserved(const_cast<TrackerState&>(s), [&](uint8_t* p, size_t n) {
-        for (size_t i = 0; i < n; ++i) ok = ok && p[i] == static_cast<uint8_t>(pattern + i);
-    });
-    return ok;
-}
+bool reserved_intact(const TrackerState& s, uint8_t pattern) { return orvo_testkit::reserved_intact(s, pattern); }
 
 }  // namespace orvo_test

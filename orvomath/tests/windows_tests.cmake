@@ -9,7 +9,7 @@ add_test(NAME orvomath_dll_exports
 set(ORVO_NATIVE_BUILD_DIR "${CMAKE_SOURCE_DIR}/build/linux" CACHE PATH
     "Native build tree with record_streams and compare_records for the Windows comparison")
 add_executable(record_streams_win crosscheck/record_streams.cpp)
-target_include_directories(record_streams_win PRIVATE ${ORVO_PUBLIC_INCLUDE_DIR} ${PROJECT_SOURCE_DIR}/orvomath)
+target_link_libraries(record_streams_win PRIVATE orvo_testkit)
 target_link_options(record_streams_win PRIVATE -static)
 # It loads orvomath.dll with LoadLibrary: build it beside the DLL.
 set_target_properties(record_streams_win PROPERTIES

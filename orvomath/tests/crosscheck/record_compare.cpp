@@ -7,150 +7,34 @@
 #include <limits>
 
 #include "orvomath.h"
+#include "record_fields.h"
 
 namespace orvo_cross {
 
 namespace {
 
-// Typical magnitudes: angles and angle rates stay below 8 (unwrapped
-// histories reach about 2 pi), accelerations below 2 g.
-constexpr double kAngle = 8;
-constexpr double kAccel = 2;
-constexpr double kMag = 1024;
-
-template <typename T>
-size_t elements(size_t bytes) {
-    return bytes / sizeof(T);
+FieldType type_of(orvo_testkit::FieldKind k) {
+    using orvo_testkit::FieldKind;
+    switch (k) {
+        case FieldKind::Double: return FieldType::Double;
+        case FieldKind::Int32: return FieldType::Int32;
+        case FieldKind::UInt32: return FieldType::UInt32;
+        case FieldKind::Int8: return FieldType::Int8;
+        case FieldKind::UInt8: return FieldType::UInt8;
+        default: return FieldType::Reserved;
+    }
 }
 
+// The test kit's field table, axis blocks expanded, and the tail padding.
 std::vector<Field> build_fields() {
     std::vector<Field> f;
-#define ORVO_D(name, scale) \
-    f.push_back({#name, offsetof(TrackerState, name), elements<double>(sizeof(TrackerState::name)), FieldType::Double, scale})
-#define ORVO_R(name) \
-    f.push_back({#name, offsetof(TrackerState, name), sizeof(TrackerState::name), FieldType::Reserved, 0})
-#define ORVO_I(name, type) f.push_back({#name, offsetof(TrackerState, name), 1, type, 0})
-
-    ORVO_D(gyro_offset, 4);
-    ORVO_R(reserved_0);
-    ORVO_D(acc_offset_z, kMag);
-    ORVO_R(reserved_1);
-    ORVO_D(gyro_sensitivity, kAngle);
-    ORVO_R(reserved_2);
-    ORVO_D(acc_scale_z, 128);
-    ORVO_R(reserved_3);
-    ORVO_D(gyro_deadband, kAngle);
-    ORVO_D(mag_inclination_deg, 128);
-    ORVO_D(rate_tolerance_deg, kAngle);
-    ORVO_D(comp_gain, kAngle);
-    ORVO_R(reserved_4);
-    ORVO_I(calc_options, FieldType::UInt32);
-    ORVO_I(mode_code, FieldType::Int32);
-    ORVO_I(comp_calib_request, FieldType::Int8);
-    ORVO_R(reserved_5);
-    ORVO_D(acc_raw_z, kMag);
-    ORVO_R(reserved_6);
-
-    for (int i = 0; i < 6; ++i) {
-        const std::string prefix = "gyro_axis[" + std::to_string(i) + "].";
-        const size_t base = offsetof(TrackerState, gyro_axis) + i * sizeof(GyroAxisBlock);
-#define ORVO_B(name, type, scale) \
-    f.push_back({prefix + #name, base + offsetof(GyroAxisBlock, name), \
-                 type == FieldType::Reserved ? sizeof(GyroAxisBlock::name) : elements<double>(sizeof(GyroAxisBlock::name)), \
-                 type, scale})
-        ORVO_B(gyro_rate_hist, FieldType::Double, kAngle);
-        ORVO_B(gyro_sign_ref, FieldType::Double, kAngle);
-        ORVO_B(gyro_incr, FieldType::Double, kAngle);
-        ORVO_B(gyro_accum, FieldType::Double, 512);  // the caller's sums and counts
-        ORVO_B(reserved_0, FieldType::Reserved, 0);
-        ORVO_B(gyro_sign_ref_prev, FieldType::Double, kAngle);
-        ORVO_B(reserved_1, FieldType::Reserved, 0);
-        ORVO_B(gyro_incr_prev, FieldType::Double, kAngle);
-        ORVO_B(gyro_incr_prev2, FieldType::Double, kAngle);
-#undef ORVO_B
-    }
-
-    ORVO_D(acc_roll_hist, kAngle);
-    ORVO_D(acc_pitch_hist, kAngle);
-    ORVO_D(acc_spare_hist, kAngle);
-    ORVO_D(acc_roll_alt_hist, kAngle);
-    ORVO_D(acc_pitch_alt_hist, kAngle);
-    ORVO_D(acc_spare_alt_hist, kAngle);
-    ORVO_D(mag_heading_hist, kAngle);
-    ORVO_D(mag_heading_alt_hist, kAngle);
-    ORVO_D(acc_x_hist, kAccel);
-    ORVO_D(acc_y_hist, kAccel);
-    ORVO_D(acc_z_hist, kAccel);
-    ORVO_D(acc_x_avg, kAccel);
-    ORVO_D(acc_y_avg, kAccel);
-    ORVO_D(acc_z_avg, kAccel);
-    ORVO_D(gyro_roll_rate_avg, kAngle);
-    ORVO_D(gyro_pitch_rate_avg, kAngle);
-    ORVO_D(gyro_yaw_rate_avg, kAngle);
-    ORVO_D(acc_roll_rate, kAngle);
-    ORVO_D(acc_pitch_rate, kAngle);
-    ORVO_D(mag_heading_rate, kAngle);
-    ORVO_D(gyro_roll_rate_alt_avg, kAngle);
-    ORVO_D(gyro_pitch_rate_alt_avg, kAngle);
-    ORVO_D(gyro_yaw_rate_alt_avg, kAngle);
-    ORVO_D(acc_roll_alt_rate, kAngle);
-    ORVO_D(acc_pitch_alt_rate, kAngle);
-    ORVO_D(mag_heading_alt_rate, kAngle);
-    ORVO_D(acc_roll_avg, kAngle);
-    ORVO_D(acc_pitch_avg, kAngle);
-    ORVO_D(mag_heading_avg, kAngle);
-    ORVO_D(acc_roll_alt_avg, kAngle);
-    ORVO_D(acc_pitch_alt_avg, kAngle);
-    ORVO_D(mag_heading_alt_avg, kAngle);
-    ORVO_D(loc_acc_x, kAccel);
-    ORVO_D(loc_acc_y, kAccel);
-    ORVO_D(loc_acc_z, kAccel);
-    ORVO_R(reserved_7);
-    ORVO_D(acc_roll, kAngle);
-    ORVO_D(acc_pitch, kAngle);
-    ORVO_D(mag_heading, kAngle);
-    ORVO_D(orient_roll, kAngle);
-    ORVO_D(orient_pitch, kAngle);
-    ORVO_D(orient_yaw, kAngle);
-    ORVO_D(gyro_yaw_rate, kAngle);
-    ORVO_D(gyro_pitch_rate, kAngle);
-    ORVO_D(gyro_roll_rate, kAngle);
-    ORVO_D(gyro_yaw_rate_alt, kAngle);
-    ORVO_D(gyro_pitch_rate_alt, kAngle);
-    ORVO_D(gyro_roll_rate_alt, kAngle);
-    ORVO_D(acc_roll_alt, kAngle);
-    ORVO_D(acc_pitch_alt, kAngle);
-    ORVO_D(mag_heading_alt, kAngle);
-    ORVO_D(orient_roll_alt, kAngle);
-    ORVO_D(orient_pitch_alt, kAngle);
-    ORVO_D(orient_yaw_alt, kAngle);
-    ORVO_D(euler_heading_abs, kAngle);
-    ORVO_D(mag_heading_offset, kAngle);
-    ORVO_D(mag_field_strength, kMag);
-    ORVO_D(mag_z_sign_limit, kAngle);
-    ORVO_D(gyro_rate_norm, kAngle);
-    ORVO_D(handle_band_hi, kAngle);
-    ORVO_D(handle_band_lo, kAngle);
-    ORVO_D(handle_offset, kAngle);
-    ORVO_R(reserved_8);
-    ORVO_I(status_bits, FieldType::UInt8);
-    f.push_back({"gyro_still_count", offsetof(TrackerState, gyro_still_count), 6, FieldType::UInt8, 0});
-    ORVO_I(euler_alt_frame, FieldType::UInt8);
-    ORVO_R(reserved_9);
-    ORVO_D(acc_x, kAccel);
-    ORVO_D(acc_y, kAccel);
-    ORVO_D(acc_z, kAccel);
-    ORVO_D(mag_x, kMag);
-    ORVO_D(mag_y, kMag);
-    ORVO_D(mag_z, kMag);
-    ORVO_R(reserved_10);
-    ORVO_I(comp_still_count, FieldType::Int8);
-    ORVO_I(comp_rest_count, FieldType::Int8);
-    const size_t end = offsetof(TrackerState, comp_rest_count) + 1;
-    f.push_back({"(tail padding)", end, sizeof(TrackerState) - end, FieldType::Reserved, 0});
-#undef ORVO_D
-#undef ORVO_R
-#undef ORVO_I
+    orvo_testkit::for_each_field([&](const char* name, int block, size_t offset, size_t size,
+                                     orvo_testkit::FieldKind kind, double magnitude) {
+        const std::string full = block < 0 ? std::string(name) : "gyro_axis[" + std::to_string(block) + "]." + name;
+        const size_t count = kind == orvo_testkit::FieldKind::Reserved ? size : size / orvo_testkit::element_size(kind);
+        f.push_back({full, offset, count, type_of(kind), magnitude});
+    });
+    f.push_back({"(tail padding)", orvo_testkit::kRecordEnd, orvo_testkit::kTailPadding, FieldType::Reserved, 0});
     return f;
 }
 

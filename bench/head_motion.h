@@ -37,7 +37,7 @@ inline void feed(TrackerState& s, const Sample& in) {
     s.acc_z = in.acc[2];
     s.mag_x = in.mag[0];
     s.mag_y = in.mag[1];
-    if (s.mode_code != ORVO_MODE_222 && s.mode_code != ORVO_MODE_223) s.mag_z = in.mag[2];
+    if (!ORVO_ARCSINE_MODE(s.mode_code)) s.mag_z = in.mag[2];
     s.acc_raw_z = in.acc_raw_z;
 }
 

@@ -19,7 +19,7 @@ namespace {
 
 using orvo_bench::Sample;
 
-constexpr int kModes[] = {222, 223, 511, 1023};
+constexpr int kModes[] = {ORVO_MODE_222, ORVO_MODE_223, ORVO_MODE_511, ORVO_MODE_1023};
 constexpr uint32_t kOptions = 15;
 constexpr int kStreamLength = 2500 * 4;  // four passes of the 20 s motion script
 

@@ -96,7 +96,7 @@ int write_edges(const std::string& dir) {
     TrackerState s;
     std::memset(&s, 0xff, sizeof s);
     emit("edge-all-ff", s);
-    s.mode_code = 1023;
+    s.mode_code = ORVO_MODE_1023;
     emit("edge-all-ff-1023", s);
     std::printf("wrote %d edge records to %s\n", n, dir.c_str());
     return 0;

@@ -49,18 +49,18 @@ extern "C" void ORVO_CALL Acc_Calc(TrackerState* p) {
     const double ay = s.acc_y;
     const double az = s.acc_z;
     const double tol = s.rate_tolerance_deg * kDegToRad;
-    const bool arcsine_modes = s.mode_code == ORVO_MODE_222 || s.mode_code == ORVO_MODE_223;
-    const bool alt_modes = s.mode_code == ORVO_MODE_511 || s.mode_code == ORVO_MODE_1023;
+    const bool arcsine_mode = ORVO_ARCSINE_MODE(s.mode_code);
+    const bool two_frame_mode = ORVO_TWO_FRAME_MODE(s.mode_code);
 
     // Tilt from gravity; outside the four modes roll keeps its value.
     s.acc_pitch = safe_asin(ax);
-    if (arcsine_modes) {
+    if (arcsine_mode) {
         if (abs_value(s.acc_pitch) < kSeventyFiveDeg) {
             s.acc_roll = safe_asin(-(ay / std::cos(s.acc_pitch)));
         } else {
             s.acc_roll = safe_asin(-ay);
         }
-    } else if (alt_modes) {
+    } else if (two_frame_mode) {
         s.acc_roll = std::atan2(-ay, -az);
         s.acc_pitch_alt = -safe_asin(ay);
         s.acc_roll_alt = std::atan2(ax, -az);
@@ -77,7 +77,7 @@ extern "C" void ORVO_CALL Acc_Calc(TrackerState* p) {
     push_history(s.acc_z_hist, az);
     axis_means(s);
 
-    if (alt_modes) {
+    if (two_frame_mode) {
         push_unwrapped(s.acc_roll_alt_hist, s.acc_roll_alt);
         push_history(s.acc_pitch_alt_hist, s.acc_pitch_alt);
         shift_history(s.acc_spare_alt_hist);
@@ -93,7 +93,8 @@ extern "C" void ORVO_CALL Acc_Calc(TrackerState* p) {
         store_tilt_means(mean, slope, s.acc_roll_avg, s.acc_pitch_avg, s.acc_roll_rate, s.acc_pitch_rate);
     }
 
-    if (arcsine_modes) {
+    // The vetoes compare with >: a NaN difference vetoes nothing.
+    if (arcsine_mode) {
         if (s.mode_code == ORVO_MODE_223 && abs_value(s.acc_pitch_rate - s.gyro_pitch_rate_avg) > tol) {
             clear_bits(s, ORVO_BIT_PITCH);
         }
@@ -101,7 +102,7 @@ extern "C" void ORVO_CALL Acc_Calc(TrackerState* p) {
             abs_value(s.orient_roll) > kHalfPi) {
             clear_bits(s, ORVO_BIT_ROLL);
         }
-    } else if (alt_modes) {
+    } else if (two_frame_mode) {
         const double g = abs_value(std::sqrt(s.acc_x_avg * s.acc_x_avg + s.acc_y_avg * s.acc_y_avg +
                                              s.acc_z_avg * s.acc_z_avg) -
                                    1.0);

@@ -14,7 +14,8 @@ constexpr double kMotionFactor = 0.47746482927568656;  // 1.5 / pi
 
 enum class Bound { none, shorter_arc, by_sign };
 
-// Fixed gain: removes the fraction k (halved when asked) of the raw error.
+// Fixed gain: removes the fraction k (halved when asked) of the raw error;
+// a NaN angle, reference or gain gives NaN.
 double fixed_gain(double angle, double reference, double k, bool halved) {
     double step = (angle - reference) * k;
     if (halved) step = step * 0.5;
@@ -22,27 +23,30 @@ double fixed_gain(double angle, double reference, double k, bool halved) {
 }
 
 // Motion-scaled: step e*w*k*(1.5/pi); bounded variants move at most half of
-// the angle's own increment delta per call.
+// the angle's own increment delta per call. Unbounded, a NaN anywhere gives
+// NaN; bounded, see the NaN paths below.
 double motion_scaled(double angle, double reference, double w, double k, Bound bound, double delta) {
     const double e = angle - reference;
     const double step = e * w * k * kMotionFactor;
     if (bound == Bound::none) return angle - step;
     if (delta == 0) return angle;
+    // A NaN ratio is not below 0.5: the bounded step is taken.
     const double r = abs_value(step / delta);
     if (r < 0.5) return angle - step;
     const double h = 0.5 * abs_value(delta);
+    // A NaN error is neither up nor down, neither near nor far.
     const bool up = e > 0;
     const bool down = e <= 0;
     if (bound == Bound::by_sign) {
         if (up) return angle - h;
         if (down) return angle + h;
-        return angle;
+        return angle;  // NaN error: the angle stays
     }
     const bool near = abs_value(e) <= kPi;
     const bool far = abs_value(e) > kPi;
     if ((up && near) || (down && far)) return angle - h;
     if ((up && far) || (down && near)) return angle + h;
-    return angle;
+    return angle;  // NaN error: the angle stays
 }
 
 bool has_bit(const TrackerState& s, unsigned bit) { return (s.status_bits & bit) != 0; }
@@ -50,22 +54,23 @@ bool has_bit(const TrackerState& s, unsigned bit) { return (s.status_bits & bit)
 void correct_primary(TrackerState& s) {
     const double k = s.comp_gain;
     const double w = s.gyro_rate_norm;
-    const bool fixed = s.mode_code == ORVO_MODE_222 || s.mode_code == ORVO_MODE_223;
-    const bool scaled = s.mode_code == ORVO_MODE_511 || s.mode_code == ORVO_MODE_1023;
+    // Fixed-gain law in modes 222 and 223, motion-scaled in 511 and 1023, none in others.
+    const bool arcsine_mode = ORVO_ARCSINE_MODE(s.mode_code);
+    const bool two_frame_mode = ORVO_TWO_FRAME_MODE(s.mode_code);
 
     if (has_bit(s, ORVO_BIT_YAW)) {
-        if (fixed) {
+        if (arcsine_mode) {
             if (abs_value(s.orient_roll) < kHalfPi) s.orient_yaw = fixed_gain(s.orient_yaw, s.mag_heading, k, false);
-        } else if (scaled) {
+        } else if (two_frame_mode) {
             s.orient_yaw = motion_scaled(s.orient_yaw, s.mag_heading, w, k, Bound::shorter_arc, s.gyro_yaw_rate);
         }
     }
     s.orient_yaw = wrap(s.orient_yaw);
 
     if (has_bit(s, ORVO_BIT_PITCH)) {
-        if (fixed) {
+        if (arcsine_mode) {
             s.orient_pitch = fixed_gain(s.orient_pitch, s.acc_pitch, k, abs_value(s.acc_pitch) >= kSeventyDeg);
-        } else if (scaled) {
+        } else if (two_frame_mode) {
             s.orient_pitch = motion_scaled(s.orient_pitch, s.acc_pitch, w, k, Bound::by_sign, s.gyro_pitch_rate);
         }
     }
@@ -79,9 +84,9 @@ void correct_primary(TrackerState& s) {
     }
 
     if (has_bit(s, ORVO_BIT_ROLL)) {
-        if (fixed) {
+        if (arcsine_mode) {
             s.orient_roll = fixed_gain(s.orient_roll, s.acc_roll, k, abs_value(s.acc_roll) >= kSeventyDeg);
-        } else if (scaled) {
+        } else if (two_frame_mode) {
             s.orient_roll = motion_scaled(s.orient_roll, s.acc_roll, w, k, Bound::none, 0);
         }
     }

@@ -99,12 +99,12 @@ extern "C" void ORVO_CALL Gyro_Calc(TrackerState* p) {
     s.gyro_pitch_rate_alt = b.cos_roll * dx + b.sin_roll * dz;
     s.gyro_yaw_rate_alt = (b.cos_roll / b.cos_pitch) * dz - (b.sin_roll / b.cos_pitch) * dx;
 
-    const bool alt_modes = s.mode_code == ORVO_MODE_511 || s.mode_code == ORVO_MODE_1023;
+    const bool two_frame_mode = ORVO_TWO_FRAME_MODE(s.mode_code);
     if (s.euler_alt_frame == 0) {
         s.orient_yaw += s.gyro_yaw_rate;
         s.orient_pitch += s.gyro_pitch_rate;
         s.orient_roll += s.gyro_roll_rate;
-        const bool pitch_bit = s.mode_code == ORVO_MODE_223 || alt_modes;
+        const bool pitch_bit = s.mode_code == ORVO_MODE_223 || two_frame_mode;
         count_stillness(s, s.gyro_yaw_rate, s.gyro_pitch_rate, s.gyro_roll_rate, pitch_bit, 0, 3);
     } else {
         s.orient_yaw_alt += s.gyro_yaw_rate_alt;
@@ -117,7 +117,7 @@ extern "C" void ORVO_CALL Gyro_Calc(TrackerState* p) {
     push_history(s.gyro_axis[0].gyro_rate_hist, s.gyro_roll_rate);
     push_history(s.gyro_axis[1].gyro_rate_hist, s.gyro_pitch_rate);
     push_history(s.gyro_axis[2].gyro_rate_hist, s.gyro_yaw_rate);
-    if (alt_modes) {
+    if (two_frame_mode) {
         push_history(s.gyro_axis[3].gyro_rate_hist, s.gyro_roll_rate_alt);
         push_history(s.gyro_axis[4].gyro_rate_hist, s.gyro_pitch_rate_alt);
         push_history(s.gyro_axis[5].gyro_rate_hist, s.gyro_yaw_rate_alt);

@@ -57,6 +57,8 @@ void follow_circular(Axis& x) {
     const double hi = x.hi;
     const double lo = x.lo;
 
+    // A NaN edge or value is inside neither band form and ends in push_up
+    // below (the last branch), which carries the NaN into the angle.
     bool inside = false;
     if (hi > lo) {
         inside = lo <= v && v <= hi;
@@ -77,6 +79,7 @@ void follow_circular(Axis& x) {
 
 void follow_linear(Axis& x) {
     const double v = x.measurement + x.offset;
+    // A NaN value or edge fails both tests and takes push_down.
     if (x.lo <= v && v <= x.hi) return;
     if (v > x.hi) {
         push_up(x, v);

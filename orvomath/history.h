@@ -26,14 +26,6 @@ inline void push_history(double (&h)[N], double sample) {
     h[0] = sample;
 }
 
-// Keeps every element within pi of element 0.
-inline void unwrap_history(double (&h)[kHistoryLength]) {
-    for (int j = 0; j < kHistoryLength; ++j) {
-        if (h[j] - h[0] > kPi) h[j] -= kTwoPi;
-        if (h[j] - h[0] < -kPi) h[j] += kTwoPi;
-    }
-}
-
 // The unwrap of one element against the newest sample h0.
 inline double unwrapped(double x, double h0) {
     if (x - h0 > kPi) x -= kTwoPi;
@@ -55,7 +47,8 @@ inline __m128d unwrapped_pair(__m128d x, __m128d h0) {
 }
 #endif
 
-// push_history followed by unwrap_history, in one pass from the oldest
+// push_history followed by the unwrap (every element within pi of element
+// 0: more than pi above it, 2 pi off; then more than pi below it, 2 pi on), in one pass from the oldest
 // element down. Element 0 is left alone by the unwrap (its difference to
 // itself is 0, or NaN), so the others are unwrapped against the new sample
 // as they move.
@@ -74,10 +67,10 @@ inline void push_unwrapped(double (&h)[kHistoryLength], double sample) {
     h[0] = sample;
 }
 
-// Windowed means over the newest n elements and half-difference slopes of
-// K histories at once. Each sum adds its terms in index order, exactly as
-// windowed_mean and half_difference_slope do; the K independent sums only
-// run side by side.
+// Windowed means over the newest n elements (the sum over j < n of
+// element j / n) and half-difference slopes ((elements 0..13 added, 14..27
+// subtracted) / 196) of K histories at once. Each sum adds its terms in
+// index order; the K independent sums only run side by side.
 template <int K>
 inline void means_and_slopes(const double* const (&h)[K], int n, double (&mean)[K], double (&slope)[K]) {
     double m[K], d[K];
@@ -98,8 +91,9 @@ inline void means_and_slopes(const double* const (&h)[K], int n, double (&mean)[
 constexpr double kTriangularWeight[27] = {1, 2, 3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
                                           13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
 
-// Triangular means of K histories at once, each summed in the order of
-// triangular_mean; the K sums run side by side.
+// Triangular means of K histories at once: weights 1..14..1 over elements
+// 0..26 (element 27 unused), added in rising index, divided by 196; the K
+// sums run side by side.
 template <int K>
 inline void triangular_means(const double* const (&h)[K], double (&mean)[K]) {
     double sum[K];
@@ -107,29 +101,6 @@ inline void triangular_means(const double* const (&h)[K], double (&mean)[K]) {
     for (int j = 0; j < 27; ++j)
         for (int k = 0; k < K; ++k) sum[k] += kTriangularWeight[j] * h[k][j];
     for (int k = 0; k < K; ++k) mean[k] = sum[k] * kOneOver196;
-}
-
-// Sum over the newest n elements of (element / n).
-inline double windowed_mean(const double (&h)[kHistoryLength], int n) {
-    double sum = 0;
-    for (int j = 0; j < n; ++j) sum += h[j] / n;
-    return sum;
-}
-
-// (elements 0..13 added, 14..27 subtracted) / 196: change per sample.
-inline double half_difference_slope(const double (&h)[kHistoryLength]) {
-    double sum = 0;
-    for (int j = 0; j < 14; ++j) sum += h[j];
-    for (int j = 14; j < kHistoryLength; ++j) sum -= h[j];
-    return sum * kOneOver196;
-}
-
-// Weights 1..14..1 over elements 0..26, divided by 196; element 27 unused.
-inline double triangular_mean(const double (&h)[kHistoryLength]) {
-    double sum = 0;
-    for (int j = 0; j < 14; ++j) sum += (j + 1) * h[j];
-    for (int j = 14; j < 27; ++j) sum += (27 - j) * h[j];
-    return sum * kOneOver196;
 }
 
 }  // namespace orvo

@@ -35,17 +35,10 @@ void locate_two_axis(TrackerState& s, const orvo::PrimaryTrig& t) {
 
 extern "C" TrackerState* ORVO_CALL Locate_Calc(TrackerState* p) {
     TrackerState& s = *p;
-    switch (s.mode_code) {
-        case ORVO_MODE_222:
-        case ORVO_MODE_223:
-            locate_two_axis(s, orvo::primary_trig(s));
-            break;
-        case ORVO_MODE_511:
-        case ORVO_MODE_1023:
-            orvo::locate_full_rotation(s, orvo::primary_trig(s));
-            break;
-        default:
-            break;
-    }
+    if (ORVO_ARCSINE_MODE(s.mode_code)) {
+        locate_two_axis(s, orvo::primary_trig(s));
+    } else if (ORVO_TWO_FRAME_MODE(s.mode_code)) {
+        orvo::locate_full_rotation(s, orvo::primary_trig(s));
+    }  // other modes: nothing written
     return p;
 }

@@ -90,13 +90,13 @@ extern "C" void ORVO_CALL Mz_Calc(TrackerState* p) {
 
 extern "C" void ORVO_CALL Mag_Calc(TrackerState* p) {
     TrackerState& s = *p;
-    const bool arcsine_modes = s.mode_code == ORVO_MODE_222 || s.mode_code == ORVO_MODE_223;
-    const bool alt_modes = s.mode_code == ORVO_MODE_511 || s.mode_code == ORVO_MODE_1023;
+    const bool arcsine_mode = ORVO_ARCSINE_MODE(s.mode_code);
+    const bool two_frame_mode = ORVO_TWO_FRAME_MODE(s.mode_code);
 
     // The window does not depend on the headings.
     const int n = update_window(mag_window, s);
 
-    if (arcsine_modes) Mz_Calc(p);
+    if (arcsine_mode) Mz_Calc(p);
     const double x = s.mag_x;
     const double y = s.mag_y;
     const double z = s.mag_z;
@@ -107,7 +107,7 @@ extern "C" void ORVO_CALL Mag_Calc(TrackerState* p) {
     const double yh = cos_a1 * y - sin_a1 * z;
     s.mag_heading = wrap_heading(-std::atan2(yh, xh) - s.mag_heading_offset);
 
-    if (alt_modes) {
+    if (two_frame_mode) {
         // The rotation about y is undone before the one about x.
         const double sin_b1 = std::sin(s.acc_roll_alt_avg), cos_b1 = std::cos(s.acc_roll_alt_avg);
         const double sin_b2 = std::sin(s.acc_pitch_alt_avg), cos_b2 = std::cos(s.acc_pitch_alt_avg);
@@ -117,7 +117,7 @@ extern "C" void ORVO_CALL Mag_Calc(TrackerState* p) {
     }
 
     push_unwrapped(s.mag_heading_hist, s.mag_heading);
-    if (alt_modes) {
+    if (two_frame_mode) {
         push_unwrapped(s.mag_heading_alt_hist, s.mag_heading_alt);
         heading_statistics(s, n);
     } else {
@@ -127,7 +127,8 @@ extern "C" void ORVO_CALL Mag_Calc(TrackerState* p) {
         s.mag_heading_rate = slope[0];
     }
 
-    if (arcsine_modes) {
+    // A NaN difference vetoes nothing.
+    if (arcsine_mode) {
         const double d = s.euler_alt_frame == 0 ? abs_value(s.mag_heading_rate - s.gyro_yaw_rate_avg)
                                                 : abs_value(s.mag_heading_alt_rate - s.gyro_yaw_rate_alt_avg);
         if (d > s.rate_tolerance_deg * kDegToRad) s.status_bits &= static_cast<uint8_t>(~ORVO_BIT_YAW);

@@ -67,23 +67,23 @@ TEST(AccTilt, ModeTable) {
     const Tilt alt = alt_tilt(0.4, -0.3);
     const Tilt alt_upturned = alt_tilt(2.5, 0.2);
     const Case cases[] = {
-        {222, {0, 0, -1}, 0, 0, false, 0, 0},
-        {223, {0, 0, -1}, 0, 0, false, 0, 0},
-        {511, {0, 0, -1}, 0, 0, true, 0, 0},
-        {1023, {0, 0, -1}, 0, 0, true, 0, 0},
-        {222, {0.9, -0.3, -0.3}, std::asin(0.9), roll_64, false, 0, 0},
-        {222, {0.98, -0.3, -0.1}, std::asin(0.98), std::asin(0.3), false, 0, 0},  // beyond 75 deg
-        {223, {std::sin(74.9 * kDeg), -0.1, -0.2}, 74.9 * kDeg, std::asin(0.1 / std::cos(74.9 * kDeg)), false, 0, 0},
-        {223, {std::sin(75.1 * kDeg), -0.1, -0.2}, 75.1 * kDeg, std::asin(0.1), false, 0, 0},
-        {223, tilted, -0.3, 0.4, false, 0, 0},
-        {511, tilted, -0.3, 0.4, true, alt.roll, alt.pitch},
-        {1023, tilted, -0.3, 0.4, true, alt.roll, alt.pitch},
-        {1023, gravity(2.5, 0.2), 0.2, 2.5, true, alt_upturned.roll, alt_upturned.pitch},  // upside down
+        {ORVO_MODE_222, {0, 0, -1}, 0, 0, false, 0, 0},
+        {ORVO_MODE_223, {0, 0, -1}, 0, 0, false, 0, 0},
+        {ORVO_MODE_511, {0, 0, -1}, 0, 0, true, 0, 0},
+        {ORVO_MODE_1023, {0, 0, -1}, 0, 0, true, 0, 0},
+        {ORVO_MODE_222, {0.9, -0.3, -0.3}, std::asin(0.9), roll_64, false, 0, 0},
+        {ORVO_MODE_222, {0.98, -0.3, -0.1}, std::asin(0.98), std::asin(0.3), false, 0, 0},  // beyond 75 deg
+        {ORVO_MODE_223, {std::sin(74.9 * kDeg), -0.1, -0.2}, 74.9 * kDeg, std::asin(0.1 / std::cos(74.9 * kDeg)), false, 0, 0},
+        {ORVO_MODE_223, {std::sin(75.1 * kDeg), -0.1, -0.2}, 75.1 * kDeg, std::asin(0.1), false, 0, 0},
+        {ORVO_MODE_223, tilted, -0.3, 0.4, false, 0, 0},
+        {ORVO_MODE_511, tilted, -0.3, 0.4, true, alt.roll, alt.pitch},
+        {ORVO_MODE_1023, tilted, -0.3, 0.4, true, alt.roll, alt.pitch},
+        {ORVO_MODE_1023, gravity(2.5, 0.2), 0.2, 2.5, true, alt_upturned.roll, alt_upturned.pitch},  // upside down
         {0, tilted, -0.3, 0.25, false, 0, 0},  // roll keeps its previous value
     };
     for (const Case& c : cases) {
         reset_windows();
-        TrackerState s = make_state(c.mode, 3);
+        TrackerState s = make_state(c.mode, ORVO_OPT_MAG | ORVO_OPT_ACC);
         s.acc_roll = 0.25;
         s.acc_roll_alt = 9.0;  // sentinels for the alternate fields
         s.acc_pitch_alt = 9.0;
@@ -113,7 +113,7 @@ TEST(AccTilt, ModeTable) {
 
 TEST(AccTilt, DeviceOnItsSide) {
     reset_windows();
-    TrackerState s = make_state(511, 3);
+    TrackerState s = make_state(ORVO_MODE_511, ORVO_OPT_MAG | ORVO_OPT_ACC);
     set_reading(s, {0, -1, 0});
     Acc_Calc(&s);
     EXPECT_TRUE(same_bits(s.acc_roll, 1.5707963267948966));  // atan2(1, 0), not the stored constant
@@ -123,7 +123,7 @@ TEST(AccTilt, DeviceOnItsSide) {
 
 TEST(AccTilt, ReadingsBeyondOneGClampToTheStoredHalfPi) {
     reset_windows();
-    TrackerState s = make_state(222, 3);
+    TrackerState s = make_state(ORVO_MODE_222, ORVO_OPT_MAG | ORVO_OPT_ACC);
     set_reading(s, {1.2, 0, 0});
     Acc_Calc(&s);
     EXPECT_TRUE(same_bits(s.acc_pitch, kHalfPi));
@@ -133,9 +133,9 @@ TEST(AccTilt, ReadingsBeyondOneGClampToTheStoredHalfPi) {
 }
 
 TEST(AccHistories, ShiftAllGroupsAndNeverFillTheSpares) {
-    for (int32_t mode : {222, 1023}) {
+    for (int32_t mode : {ORVO_MODE_222, ORVO_MODE_1023}) {
         reset_windows();
-        TrackerState s = make_state(mode, 3);
+        TrackerState s = make_state(mode, ORVO_OPT_MAG | ORVO_OPT_ACC);
         fill(s.acc_roll_hist, [](int j) { return 0.01 * j; });
         fill(s.acc_pitch_hist, [](int j) { return -0.01 * j; });
         fill(s.acc_spare_hist, [](int j) { return 100.0 + j; });
@@ -149,7 +149,7 @@ TEST(AccHistories, ShiftAllGroupsAndNeverFillTheSpares) {
         }
         set_reading(s, {0.1, -0.2, -0.9});
         Acc_Calc(&s);
-        const bool alt = mode == 1023;
+        const bool alt = mode == ORVO_MODE_1023;
         SCOPED_TRACE(mode);
         EXPECT_EQ(s.acc_spare_hist[0], 100.0);
         EXPECT_EQ(s.acc_spare_alt_hist[0], 200.0);
@@ -173,9 +173,9 @@ TEST(AccHistories, ShiftAllGroupsAndNeverFillTheSpares) {
 }
 
 TEST(AccHistories, RollIsUnwrappedAcrossPiAndItsMeanWrappedOnce) {
-    for (int32_t mode : {0, 1023}) {
+    for (int32_t mode : {0, ORVO_MODE_1023}) {
         reset_windows();
-        TrackerState s = make_state(mode, 3);
+        TrackerState s = make_state(mode, ORVO_OPT_MAG | ORVO_OPT_ACC);
         fill(s.acc_roll_hist, [](int) { return -3.1; });
         fill(s.acc_pitch_hist, [](int) { return 3.5; });  // caller-stored; pitch is never unwrapped
         fill(s.acc_roll_alt_hist, [](int) { return 3.1; });
@@ -195,7 +195,7 @@ TEST(AccHistories, RollIsUnwrappedAcrossPiAndItsMeanWrappedOnce) {
         EXPECT_GT(mean, kPi);
         EXPECT_EQ(s.acc_roll_avg, mean - kTwoPi);
         for (int j = 1; j < 28; ++j) EXPECT_EQ(s.acc_pitch_hist[j], 3.5);
-        if (mode == 1023) {
+        if (mode == ORVO_MODE_1023) {
             const double newest_alt = s.acc_roll_alt_hist[0];
             EXPECT_NEAR(newest_alt, -3.1, 1e-12);
             double alt_mean = 0;
@@ -229,7 +229,7 @@ TEST(AccMeans, FollowTheSharedWindow) {
     };
     for (const Case& c : cases) {
         reset_windows();
-        TrackerState s = make_state(1023, 3);
+        TrackerState s = make_state(ORVO_MODE_1023, ORVO_OPT_MAG | ORVO_OPT_ACC);
         s.gyro_rate_norm = c.rate_norm;
         s.gyro_still_count[0] = c.still;
         s.gyro_still_count[3] = c.still_alt;
@@ -273,7 +273,7 @@ TEST(AccMeans, FollowTheSharedWindow) {
 
 TEST(AccMeans, WindowOfOneIsTheNewestSampleAndRegrowsByOne) {
     reset_windows();
-    TrackerState s = make_state(223, 3);
+    TrackerState s = make_state(ORVO_MODE_223, ORVO_OPT_MAG | ORVO_OPT_ACC);
     s.gyro_rate_norm = 1.5;  // limit 28 / 1.5 * 10 deg/s = 3.26 -> 3
     set_reading(s, gravity(0.1, 0.05));
     Acc_Calc(&s);
@@ -293,7 +293,7 @@ TEST(AccMeans, WindowOfOneIsTheNewestSampleAndRegrowsByOne) {
 
 TEST(AccSlopes, HalfDifferenceOfTheHistories) {
     reset_windows();
-    TrackerState s = make_state(0, 3);  // roll keeps its value: the new sample is chosen here
+    TrackerState s = make_state(0, ORVO_OPT_MAG | ORVO_OPT_ACC);  // roll keeps its value: the new sample is chosen here
     s.acc_roll = 0.2;
     fill(s.acc_roll_hist, [](int j) { return 0.2 - 0.001 * (j + 1); });  // rising 0.001 toward the newest
     set_reading(s, {0.3, 0, -0.95});
@@ -303,7 +303,7 @@ TEST(AccSlopes, HalfDifferenceOfTheHistories) {
     EXPECT_NEAR(s.acc_pitch_rate, 0.0, 1e-16);
 
     // Zero histories and a level reading give an exact zero.
-    TrackerState z = make_state(1023, 3);
+    TrackerState z = make_state(ORVO_MODE_1023, ORVO_OPT_MAG | ORVO_OPT_ACC);
     set_reading(z, {0, 0, -1});
     Acc_Calc(&z);
     EXPECT_EQ(z.acc_roll_rate, 0.0);
@@ -312,7 +312,7 @@ TEST(AccSlopes, HalfDifferenceOfTheHistories) {
     EXPECT_EQ(z.acc_pitch_alt_rate, 0.0);
 
     // Alternate slopes from their own histories.
-    TrackerState a = make_state(511, 3);
+    TrackerState a = make_state(ORVO_MODE_511, ORVO_OPT_MAG | ORVO_OPT_ACC);
     fill(a.acc_roll_alt_hist, [](int j) { return 0.002 * (j + 1); });  // falling toward the newest (0)
     set_reading(a, {0, 0, -1});
     Acc_Calc(&a);
@@ -321,7 +321,7 @@ TEST(AccSlopes, HalfDifferenceOfTheHistories) {
 
 TEST(AccMeans, TenSampleAxisMeans) {
     reset_windows();
-    TrackerState s = make_state(222, 3);
+    TrackerState s = make_state(ORVO_MODE_222, ORVO_OPT_MAG | ORVO_OPT_ACC);
     for (int j = 0; j < 10; ++j) {
         s.acc_x_hist[j] = 0.01 * j;
         s.acc_y_hist[j] = -0.5;
@@ -344,24 +344,24 @@ TEST(AccVetoes, RateAndTiltTestsInModes222And223) {
         double orient_roll;
         uint8_t expected;
     } cases[] = {
-        {223, 0.03, 0.01, 0, 0, kAllBits & ~2},        // difference 0.02 > 0.01745
-        {223, 0.03, 0.013, 0, 0, kAllBits},             // difference 0.017
-        {222, 0.03, 0.01, 0, 0, kAllBits},              // no pitch test in 222
-        {223, 0, -tol, 0, 0, kAllBits},                 // exactly the tolerance
-        {223, 0, -std::nextafter(tol, 1.0), 0, 0, kAllBits & ~2},
-        {222, 0, 0, tol, 0, kAllBits},
-        {222, 0, 0, -std::nextafter(tol, 1.0), 0, kAllBits & ~4},
-        {223, 0, 0, 0.02, 0, kAllBits & ~4},
-        {222, 0, 0, 0, kHalfPi, kAllBits},              // beyond, not at, pi/2
-        {222, 0, 0, 0, 1.6, kAllBits & ~4},
-        {223, 0, 0, 0, -1.6, kAllBits & ~4},
-        {511, 0.03, 0.01, 0.02, 1.6, kAllBits},         // no slope or tilt test in 511
-        {1023, 0.03, 0.01, 0.02, 1.6, kAllBits},
+        {ORVO_MODE_223, 0.03, 0.01, 0, 0, kAllBits & ~2},        // difference 0.02 > 0.01745
+        {ORVO_MODE_223, 0.03, 0.013, 0, 0, kAllBits},             // difference 0.017
+        {ORVO_MODE_222, 0.03, 0.01, 0, 0, kAllBits},              // no pitch test in 222
+        {ORVO_MODE_223, 0, -tol, 0, 0, kAllBits},                 // exactly the tolerance
+        {ORVO_MODE_223, 0, -std::nextafter(tol, 1.0), 0, 0, kAllBits & ~2},
+        {ORVO_MODE_222, 0, 0, tol, 0, kAllBits},
+        {ORVO_MODE_222, 0, 0, -std::nextafter(tol, 1.0), 0, kAllBits & ~4},
+        {ORVO_MODE_223, 0, 0, 0.02, 0, kAllBits & ~4},
+        {ORVO_MODE_222, 0, 0, 0, kHalfPi, kAllBits},              // beyond, not at, pi/2
+        {ORVO_MODE_222, 0, 0, 0, 1.6, kAllBits & ~4},
+        {ORVO_MODE_223, 0, 0, 0, -1.6, kAllBits & ~4},
+        {ORVO_MODE_511, 0.03, 0.01, 0.02, 1.6, kAllBits},         // no slope or tilt test in 511
+        {ORVO_MODE_1023, 0.03, 0.01, 0.02, 1.6, kAllBits},
         {0, 0.03, 0.01, 0.02, 1.6, kAllBits},           // other modes touch no bit
     };
     for (const Case& c : cases) {
         reset_windows();
-        TrackerState s = make_state(c.mode, 3);
+        TrackerState s = make_state(c.mode, ORVO_OPT_MAG | ORVO_OPT_ACC);
         s.status_bits = 0xF0 | kAllBits;
         s.gyro_pitch_rate_avg = c.gyro_pitch;
         s.gyro_roll_rate_avg = c.gyro_roll;
@@ -384,18 +384,18 @@ TEST(AccVetoes, GravityMagnitudeInModes511And1023) {
         Reading r;
         uint8_t expected;
     } cases[] = {
-        {511, {0, 0, -1.06}, 0},
-        {1023, {0, 0, -1.06}, 0},
-        {1023, {0, 0, -0.94}, 0},
-        {511, {0, 0, -1.04}, kAllBits},
-        {1023, {0.6, 0, -0.8}, kAllBits},       // tilted, still 1 g
-        {1023, {0.6, 0.6, -0.8}, 0},            // 1.166 g
-        {222, {0, 0, -1.06}, kAllBits},         // no magnitude test outside 511, 1023
+        {ORVO_MODE_511, {0, 0, -1.06}, 0},
+        {ORVO_MODE_1023, {0, 0, -1.06}, 0},
+        {ORVO_MODE_1023, {0, 0, -0.94}, 0},
+        {ORVO_MODE_511, {0, 0, -1.04}, kAllBits},
+        {ORVO_MODE_1023, {0.6, 0, -0.8}, kAllBits},       // tilted, still 1 g
+        {ORVO_MODE_1023, {0.6, 0.6, -0.8}, 0},            // 1.166 g
+        {ORVO_MODE_222, {0, 0, -1.06}, kAllBits},         // no magnitude test outside 511, 1023
         {0, {0, 0, -1.06}, kAllBits},
     };
     for (const Case& c : cases) {
         reset_windows();
-        TrackerState s = make_state(c.mode, 3);
+        TrackerState s = make_state(c.mode, ORVO_OPT_MAG | ORVO_OPT_ACC);
         set_reading(s, c.r);
         for (int i = 0; i < 9; ++i) Acc_Calc(&s);  // fill the 10-sample means
         s.status_bits = 0xF0 | kAllBits;
@@ -407,7 +407,7 @@ TEST(AccVetoes, GravityMagnitudeInModes511And1023) {
 
 TEST(AccVetoes, GravityTestUsesTheTenSampleMeanNotTheReading) {
     reset_windows();
-    TrackerState s = make_state(1023, 3);
+    TrackerState s = make_state(ORVO_MODE_1023, ORVO_OPT_MAG | ORVO_OPT_ACC);
     s.status_bits = kAllBits;
     set_reading(s, {0, 0, -1.06});
     Acc_Calc(&s);  // mean z = -0.106: far from 1 g

@@ -39,7 +39,7 @@ class PrimaryCorrection : public ::testing::TestWithParam<AngleCase> {};
 
 TEST_P(PrimaryCorrection, MovesTheAngleAsItsLawSays) {
     const AngleCase& c = GetParam();
-    TrackerState s = make_state(c.mode, 7);
+    TrackerState s = make_state(c.mode, ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO);
     s.status_bits = c.bits;
     s.gyro_rate_norm = c.omega;
     s.comp_gain = c.gain;
@@ -78,55 +78,55 @@ TEST_P(PrimaryCorrection, MovesTheAngleAsItsLawSays) {
 
 const AngleCase kAngleCases[] = {
     // Motion-scaled heading, bounded along the shorter arc.
-    {"arc_across_pi_up", 511, yaw, 3.0, -3.0, 0.4, 1, 1, (3.0 + 0.5 * 0.4) - kTwoPi},
-    {"arc_across_pi_small_gain", 511, yaw, 3.0, -3.0, 0.4, 1, 0.001, 3.0 - 6.0 * 1.0 * 0.001 * kM},
-    {"arc_across_pi_down", 511, yaw, -3.0, 3.0, -0.4, 1, 1, (-3.0 - 0.5 * 0.4) + kTwoPi},
-    {"arc_near_down", 511, yaw, 0.5, 0.2, -0.1, 1, 1, 0.5 - 0.5 * 0.1},
-    {"arc_near_up", 511, yaw, 0.2, 0.5, 0.1, 1, 1, 0.2 + 0.5 * 0.1},
+    {"arc_across_pi_up", ORVO_MODE_511, yaw, 3.0, -3.0, 0.4, 1, 1, (3.0 + 0.5 * 0.4) - kTwoPi},
+    {"arc_across_pi_small_gain", ORVO_MODE_511, yaw, 3.0, -3.0, 0.4, 1, 0.001, 3.0 - 6.0 * 1.0 * 0.001 * kM},
+    {"arc_across_pi_down", ORVO_MODE_511, yaw, -3.0, 3.0, -0.4, 1, 1, (-3.0 - 0.5 * 0.4) + kTwoPi},
+    {"arc_near_down", ORVO_MODE_511, yaw, 0.5, 0.2, -0.1, 1, 1, 0.5 - 0.5 * 0.1},
+    {"arc_near_up", ORVO_MODE_511, yaw, 0.2, 0.5, 0.1, 1, 1, 0.2 + 0.5 * 0.1},
     // A ratio of exactly 0.5 is bounded: across pi the bounded move goes up, the plain step would go down.
-    {"arc_ratio_exactly_half", 511, yaw, 3.0, -3.0, 2 * (6.0 * 1.0 * 0.01 * kM), 1, 0.01,
+    {"arc_ratio_exactly_half", ORVO_MODE_511, yaw, 3.0, -3.0, 2 * (6.0 * 1.0 * 0.01 * kM), 1, 0.01,
      3.0 + 0.5 * (2 * (6.0 * 1.0 * 0.01 * kM))},
-    {"arc_error_exactly_pi", 511, yaw, kPi, 0.0, 0.4, 1, 1, kPi - 0.5 * 0.4},
-    {"arc_error_exactly_minus_pi", 511, yaw, -kPi, 0.0, 0.4, 1, 1, -kPi + 0.5 * 0.4},
-    {"arc_zero_increment", 511, yaw, 1.0, -1.0, 0.0, 1, 1, 1.0},
-    {"arc_zero_increment_no_error", 511, yaw, 1.0, 1.0, 0.0, 1, 1, 1.0},
-    {"arc_mode_1023", 1023, yaw, 3.0, -3.0, 0.4, 1, 1, (3.0 + 0.5 * 0.4) - kTwoPi},
-    {"arc_step_below_half", 1023, yaw, 0.5, 0.2, 0.1, 0.5, 0.2, 0.5 - (0.5 - 0.2) * 0.5 * 0.2 * kM},
+    {"arc_error_exactly_pi", ORVO_MODE_511, yaw, kPi, 0.0, 0.4, 1, 1, kPi - 0.5 * 0.4},
+    {"arc_error_exactly_minus_pi", ORVO_MODE_511, yaw, -kPi, 0.0, 0.4, 1, 1, -kPi + 0.5 * 0.4},
+    {"arc_zero_increment", ORVO_MODE_511, yaw, 1.0, -1.0, 0.0, 1, 1, 1.0},
+    {"arc_zero_increment_no_error", ORVO_MODE_511, yaw, 1.0, 1.0, 0.0, 1, 1, 1.0},
+    {"arc_mode_1023", ORVO_MODE_1023, yaw, 3.0, -3.0, 0.4, 1, 1, (3.0 + 0.5 * 0.4) - kTwoPi},
+    {"arc_step_below_half", ORVO_MODE_1023, yaw, 0.5, 0.2, 0.1, 0.5, 0.2, 0.5 - (0.5 - 0.2) * 0.5 * 0.2 * kM},
     // Motion-scaled pitch, bounded by sign.
-    {"sign_down", 511, pitch, 0.2, 0.1, 0.01, 1, 1, 0.2 - 0.5 * 0.01},
-    {"sign_up", 511, pitch, 0.1, 0.2, -0.01, 1, 1, 0.1 + 0.5 * 0.01},
-    {"sign_ignores_the_arc", 511, pitch, 1.5, -1.8, 0.01, 1, 1, 1.5 - 0.5 * 0.01},
-    {"sign_small_step", 1023, pitch, 0.2, 0.1, 0.01, 1, 0.01, 0.2 - (0.2 - 0.1) * 1.0 * 0.01 * kM},
-    {"sign_zero_increment", 511, pitch, 0.2, 0.1, 0.0, 1, 1, 0.2},
+    {"sign_down", ORVO_MODE_511, pitch, 0.2, 0.1, 0.01, 1, 1, 0.2 - 0.5 * 0.01},
+    {"sign_up", ORVO_MODE_511, pitch, 0.1, 0.2, -0.01, 1, 1, 0.1 + 0.5 * 0.01},
+    {"sign_ignores_the_arc", ORVO_MODE_511, pitch, 1.5, -1.8, 0.01, 1, 1, 1.5 - 0.5 * 0.01},
+    {"sign_small_step", ORVO_MODE_1023, pitch, 0.2, 0.1, 0.01, 1, 0.01, 0.2 - (0.2 - 0.1) * 1.0 * 0.01 * kM},
+    {"sign_zero_increment", ORVO_MODE_511, pitch, 0.2, 0.1, 0.0, 1, 1, 0.2},
     // Motion-scaled roll, unbounded: the full step even when many times the increment.
-    {"roll_unbounded_1023", 1023, roll, 0.3, 0.1, 0.0001, 2, 1, 0.3 - (0.3 - 0.1) * 2.0 * 1.0 * kM},
-    {"roll_unbounded_511", 511, roll, -0.4, 0.25, 0.0, 0.3, 0.7, -0.4 - (-0.4 - 0.25) * 0.3 * 0.7 * kM},
+    {"roll_unbounded_1023", ORVO_MODE_1023, roll, 0.3, 0.1, 0.0001, 2, 1, 0.3 - (0.3 - 0.1) * 2.0 * 1.0 * kM},
+    {"roll_unbounded_511", ORVO_MODE_511, roll, -0.4, 0.25, 0.0, 0.3, 0.7, -0.4 - (-0.4 - 0.25) * 0.3 * 0.7 * kM},
     // Fixed gain, heading: raw difference, never halved, only while |phi| < pi/2.
-    {"fixed_heading_unwrapped_error", 222, yaw, 3.1, -3.1, 0, 0, 0.1, 3.1 - (3.1 - -3.1) * 0.1},
-    {"fixed_heading_roll_at_half_pi", 222, yaw, 1.0, 0.0, 0, 0, 0.1, 1.0, kHalfPi},
-    {"fixed_heading_roll_at_minus_half_pi", 223, yaw, 1.0, 0.0, 0, 0, 0.1, 1.0, -kHalfPi},
-    {"fixed_heading_roll_below_half_pi", 222, yaw, 1.0, 0.0, 0, 0, 0.1, 1.0 - 1.0 * 0.1, 1.5},
+    {"fixed_heading_unwrapped_error", ORVO_MODE_222, yaw, 3.1, -3.1, 0, 0, 0.1, 3.1 - (3.1 - -3.1) * 0.1},
+    {"fixed_heading_roll_at_half_pi", ORVO_MODE_222, yaw, 1.0, 0.0, 0, 0, 0.1, 1.0, kHalfPi},
+    {"fixed_heading_roll_at_minus_half_pi", ORVO_MODE_223, yaw, 1.0, 0.0, 0, 0, 0.1, 1.0, -kHalfPi},
+    {"fixed_heading_roll_below_half_pi", ORVO_MODE_222, yaw, 1.0, 0.0, 0, 0, 0.1, 1.0 - 1.0 * 0.1, 1.5},
     // Fixed gain, pitch and roll: halved from 70 degrees of reference on.
-    {"fixed_pitch_halved_at_70", 222, pitch, 1.0, kSeventy, 0, 0, 0.1, 1.0 - (1.0 - kSeventy) * 0.1 * 0.5},
-    {"fixed_pitch_halved_at_minus_70", 222, pitch, -1.0, -kSeventy, 0, 0, 0.1,
+    {"fixed_pitch_halved_at_70", ORVO_MODE_222, pitch, 1.0, kSeventy, 0, 0, 0.1, 1.0 - (1.0 - kSeventy) * 0.1 * 0.5},
+    {"fixed_pitch_halved_at_minus_70", ORVO_MODE_222, pitch, -1.0, -kSeventy, 0, 0, 0.1,
      -1.0 - (-1.0 - -kSeventy) * 0.1 * 0.5},
-    {"fixed_pitch_full_below_70", 222, pitch, 1.0, std::nextafter(kSeventy, 0.0), 0, 0, 0.1,
+    {"fixed_pitch_full_below_70", ORVO_MODE_222, pitch, 1.0, std::nextafter(kSeventy, 0.0), 0, 0, 0.1,
      1.0 - (1.0 - std::nextafter(kSeventy, 0.0)) * 0.1},
-    {"fixed_pitch_halved_at_70_mode_223", 223, pitch, 1.0, kSeventy, 0, 0, 0.1,
+    {"fixed_pitch_halved_at_70_mode_223", ORVO_MODE_223, pitch, 1.0, kSeventy, 0, 0, 0.1,
      1.0 - (1.0 - kSeventy) * 0.1 * 0.5},
-    {"fixed_pitch_full_below_70_mode_223", 223, pitch, 0.3, 0.5, 0, 0, 0.1, 0.3 - (0.3 - 0.5) * 0.1},
-    {"fixed_roll_halved", 222, roll, 1.0, 1.3, 0, 0, 0.1, 1.0 - (1.0 - 1.3) * 0.1 * 0.5},
-    {"fixed_roll_halved_negative", 223, roll, 0.9, -kSeventy, 0, 0, 0.1, 0.9 - (0.9 - -kSeventy) * 0.1 * 0.5},
-    {"fixed_roll_full", 223, roll, -0.5, -0.2, 0, 0, 0.1, -0.5 - (-0.5 - -0.2) * 0.1},
+    {"fixed_pitch_full_below_70_mode_223", ORVO_MODE_223, pitch, 0.3, 0.5, 0, 0, 0.1, 0.3 - (0.3 - 0.5) * 0.1},
+    {"fixed_roll_halved", ORVO_MODE_222, roll, 1.0, 1.3, 0, 0, 0.1, 1.0 - (1.0 - 1.3) * 0.1 * 0.5},
+    {"fixed_roll_halved_negative", ORVO_MODE_223, roll, 0.9, -kSeventy, 0, 0, 0.1, 0.9 - (0.9 - -kSeventy) * 0.1 * 0.5},
+    {"fixed_roll_full", ORVO_MODE_223, roll, -0.5, -0.2, 0, 0, 0.1, -0.5 - (-0.5 - -0.2) * 0.1},
     // No law outside the four modes; a clear bit skips the law; the wrap always runs, one step.
     {"other_mode_heading_wrapped", 0, yaw, 3.5, 0.0, 0.4, 1, 1, 3.5 - kTwoPi},
     {"other_mode_pitch_left", 0, pitch, 0.5, 0.0, 0.4, 1, 1, 0.5},
     {"other_mode_roll_wrapped", 7, roll, -3.5, 0.0, 0.4, 1, 1, -3.5 + kTwoPi},
     {"other_mode_one_step_wrap", 0, yaw, 7.0, 0.0, 0.4, 1, 1, 7.0 - kTwoPi},
     {"wrap_keeps_pi", 0, yaw, kPi, 0.0, 0.4, 1, 1, kPi},
-    {"clear_bit_heading_still_wrapped", 511, yaw, 3.5, 0.0, 0.4, 1, 1, 3.5 - kTwoPi, 0, 6},
-    {"clear_bit_pitch", 222, pitch, 0.5, 0.0, 0, 0, 0.1, 0.5, 0, 5},
-    {"clear_bit_roll", 1023, roll, -3.5, 0.0, 0, 1, 1, -3.5 + kTwoPi, 0, 3},
+    {"clear_bit_heading_still_wrapped", ORVO_MODE_511, yaw, 3.5, 0.0, 0.4, 1, 1, 3.5 - kTwoPi, 0, 6},
+    {"clear_bit_pitch", ORVO_MODE_222, pitch, 0.5, 0.0, 0, 0, 0.1, 0.5, 0, 5},
+    {"clear_bit_roll", ORVO_MODE_1023, roll, -3.5, 0.0, 0, 1, 1, -3.5 + kTwoPi, 0, 3},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, PrimaryCorrection, ::testing::ValuesIn(kAngleCases),
@@ -141,7 +141,7 @@ class TurnOver : public ::testing::TestWithParam<TurnOverCase> {};
 
 TEST_P(TurnOver, FlipsThePrimaryFramePastHalfPi) {
     const TurnOverCase& c = GetParam();
-    TrackerState s = make_state(0, 7);  // no law: only wraps and the turn-over
+    TrackerState s = make_state(0, ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO);  // no law: only wraps and the turn-over
     s.status_bits = 7;
     s.orient_pitch = c.theta;
     s.orient_yaw = c.psi;
@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TurnOverCase{4.8, 0.5, 0.3, 4.8 - kTwoPi, 0.5, 0.3}));
 
 TEST(TurnOverOrder, FollowsTheHeadingAndPitchCorrectionsAndPrecedesTheRoll) {
-    TrackerState s = make_state(222, 7);
+    TrackerState s = make_state(ORVO_MODE_222, ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO);
     s.status_bits = 7;
     s.comp_gain = 0.5;
     s.orient_yaw = 1.2;
@@ -184,7 +184,7 @@ TEST(TurnOverOrder, FollowsTheHeadingAndPitchCorrectionsAndPrecedesTheRoll) {
 class AlternateCorrection : public ::testing::TestWithParam<int32_t> {};
 
 TEST_P(AlternateCorrection, UsesTheMotionScaledLawInEveryMode) {
-    TrackerState s = make_state(GetParam(), 7);
+    TrackerState s = make_state(GetParam(), ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO);
     s.euler_alt_frame = 1;
     s.status_bits = 7;
     s.gyro_rate_norm = 1.0;
@@ -211,10 +211,10 @@ TEST_P(AlternateCorrection, UsesTheMotionScaledLawInEveryMode) {
     EXPECT_EQ(s.orient_roll, 0.3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, AlternateCorrection, ::testing::Values(222, 223, 511, 1023, 0));
+INSTANTIATE_TEST_SUITE_P(Modes, AlternateCorrection, ::testing::Values(ORVO_MODE_222, ORVO_MODE_223, ORVO_MODE_511, ORVO_MODE_1023, 0));
 
 TEST(AlternateCorrection, RollStepBelowHalfTheIncrementAndZeroIncrements) {
-    TrackerState s = make_state(222, 7);
+    TrackerState s = make_state(ORVO_MODE_222, ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO);
     s.euler_alt_frame = 1;
     s.status_bits = 7;
     s.gyro_rate_norm = 0.5;
@@ -240,7 +240,7 @@ TEST(AlternateCorrection, RollStepBelowHalfTheIncrementAndZeroIncrements) {
 TEST(DirectMode, CopiesTheReferencesOfTheLeadingFrame) {
     for (uint32_t options : {0u, 1u, 2u, 3u, 8u, 11u}) {
         for (uint8_t alt : {0, 1}) {
-            TrackerState s = make_state(511, options);
+            TrackerState s = make_state(ORVO_MODE_511, options);
             s.euler_alt_frame = alt;
             s.status_bits = 7;
             s.orient_yaw = s.orient_pitch = s.orient_roll = 0.1;
@@ -277,7 +277,7 @@ TEST(DirectMode, CopiesTheReferencesOfTheLeadingFrame) {
 // cleared on entry no angle is corrected.
 TEST(StatusBits, AreSetFromTheOptionsAtTheEnd) {
     for (uint32_t options = 0; options < 16; ++options) {
-        TrackerState s = make_state(511, options);
+        TrackerState s = make_state(ORVO_MODE_511, options);
         s.status_bits = 0xF8;
         s.gyro_rate_norm = 1.0;
         s.comp_gain = 1.0;
@@ -294,7 +294,7 @@ TEST(StatusBits, AreSetFromTheOptionsAtTheEnd) {
             EXPECT_EQ(s.orient_roll, -0.5) << options;
         }
     }
-    TrackerState s = make_state(511, 0);
+    TrackerState s = make_state(ORVO_MODE_511, 0);
     s.status_bits = 7;
     Comp_Calc(&s);
     EXPECT_EQ(s.status_bits, 7);
@@ -306,7 +306,7 @@ TEST(IncrementHistory, KeepsTheLastTwoIncrementsAndTheSignValueInEveryConfigurat
         uint32_t options;
         uint8_t alt;
     };
-    for (const Config& c : {Config{222, 7, 0}, Config{1023, 7, 1}, Config{0, 0, 0}, Config{511, 3, 1}}) {
+    for (const Config& c : {Config{ORVO_MODE_222, 7, 0}, Config{ORVO_MODE_1023, 7, 1}, Config{0, 0, 0}, Config{ORVO_MODE_511, 3, 1}}) {
         TrackerState s = make_state(c.mode, c.options);
         s.euler_alt_frame = c.alt;
         for (int b = 3; b < 6; ++b) s.gyro_axis[b].gyro_incr_prev = s.gyro_axis[b].gyro_incr_prev2 = 9.0;
@@ -330,7 +330,7 @@ TEST(IncrementHistory, KeepsTheLastTwoIncrementsAndTheSignValueInEveryConfigurat
 }
 
 TEST(CompCalc, LeavesTheReservedAreasAlone) {
-    TrackerState s = make_state(1023, 7);
+    TrackerState s = make_state(ORVO_MODE_1023, ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO);
     orvo_test::fill_reserved(s, 0x5A);
     s.status_bits = 7;
     s.comp_rest_count = -10;

@@ -22,7 +22,7 @@ struct Bench {
     double acc_raw_per_g = 200.0;                      // true z scale
     TrackerState s;
 
-    explicit Bench(uint32_t options) : s(orvo_test::make_state(223, options)) {
+    explicit Bench(uint32_t options) : s(orvo_test::make_state(ORVO_MODE_223, options)) {
         s.comp_gain = 0.2;
         s.mag_z_sign_limit = -2.0;  // reconstructed vertical field component taken as positive
         s.mag_field_strength = 0.6;

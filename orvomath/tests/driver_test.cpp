@@ -26,7 +26,7 @@ TEST(Driver, HandleStageRunsOnlyWithBothBits8And4) {
     } cases[] = {{12, true}, {8, false}, {4, false}, {0, false}};
     for (const Case& c : cases) {
         orvo_test::reset_windows();
-        TrackerState s = capture_ready(1023, c.options);
+        TrackerState s = capture_ready(ORVO_MODE_1023, c.options);
         s.comp_gain = 0;
         All_Calc_Orvo(&s);
         // A capture lays the roll band's upper edge 1 degree above the angle.
@@ -39,10 +39,10 @@ TEST(Driver, EulerStageRunsOnlyIn511And1023) {
     struct Case {
         int32_t mode;
         bool runs;
-    } cases[] = {{511, true}, {1023, true}, {222, false}, {223, false}, {0, false}};
+    } cases[] = {{ORVO_MODE_511, true}, {ORVO_MODE_1023, true}, {ORVO_MODE_222, false}, {ORVO_MODE_223, false}, {0, false}};
     for (const Case& c : cases) {
         orvo_test::reset_windows();
-        TrackerState s = make_state(c.mode, 4);
+        TrackerState s = make_state(c.mode, ORVO_OPT_GYRO);
         s.mag_heading_offset = 0.5;
         s.orient_yaw = 0.25;
         All_Calc_Orvo(&s);
@@ -51,9 +51,9 @@ TEST(Driver, EulerStageRunsOnlyIn511And1023) {
 }
 
 TEST(Driver, ReturnsItsArgumentInEveryMode) {
-    for (int32_t mode : {222, 223, 511, 1023, 300}) {
+    for (int32_t mode : {ORVO_MODE_222, ORVO_MODE_223, ORVO_MODE_511, ORVO_MODE_1023, 300}) {
         orvo_test::reset_windows();
-        TrackerState s = make_state(mode, 15);
+        TrackerState s = make_state(mode, orvo_test::kAllOptions);
         EXPECT_EQ(All_Calc_Orvo(&s), &s);
         EXPECT_EQ(Locate_Calc(&s), &s);
     }

@@ -47,7 +47,7 @@ struct Triple {
 
 // Runs one call with the primary frame leading.
 TrackerState from_primary(Triple a) {
-    TrackerState s = make_state(1023, 15);
+    TrackerState s = make_state(ORVO_MODE_1023, orvo_test::kAllOptions);
     s.orient_roll = a.a0;
     s.orient_pitch = a.a1;
     s.orient_yaw = a.a2;
@@ -57,7 +57,7 @@ TrackerState from_primary(Triple a) {
 
 // Runs one call with the alternate frame leading.
 TrackerState from_alternate(Triple b) {
-    TrackerState s = make_state(1023, 15);
+    TrackerState s = make_state(ORVO_MODE_1023, orvo_test::kAllOptions);
     s.euler_alt_frame = 1;
     s.orient_roll_alt = b.a0;
     s.orient_pitch_alt = b.a1;
@@ -196,7 +196,7 @@ TEST(EulerConv, AbsoluteHeadingIsYawPlusOffsetWrappedOnce) {
         {0.4, 0.25, 0.25 + 0.4},
     };
     for (const Case& c : cases) {
-        TrackerState s = make_state(1023, 15);
+        TrackerState s = make_state(ORVO_MODE_1023, orvo_test::kAllOptions);
         s.orient_yaw = c.yaw;
         s.mag_heading_offset = c.offset;
         Euler_Conv(&s);
@@ -205,7 +205,7 @@ TEST(EulerConv, AbsoluteHeadingIsYawPlusOffsetWrappedOnce) {
 }
 
 TEST(EulerConv, AbsoluteHeadingUsesTheDerivedPrimaryYaw) {
-    TrackerState s = make_state(1023, 15);
+    TrackerState s = make_state(ORVO_MODE_1023, orvo_test::kAllOptions);
     s.euler_alt_frame = 1;
     s.orient_yaw_alt = 2.9;
     s.mag_heading_offset = 0.4;

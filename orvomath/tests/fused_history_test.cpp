@@ -8,11 +8,16 @@
 #include <limits>
 
 #include "history.h"
+#include "history_reference.h"
 #include "test_support.h"
 
 namespace {
 
 using namespace orvo;
+using orvo_test::half_difference_slope;
+using orvo_test::triangular_mean;
+using orvo_test::unwrap_history;
+using orvo_test::windowed_mean;
 using orvo_test::same_bits;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();

@@ -185,7 +185,7 @@ TrackerState hand_start(int32_t mode, uint32_t options) {
 }
 
 const HandCase kHandCases[] = {
-    {"nan gyro increments", 1023, 15, [](TrackerState&) {},
+    {"nan gyro increments", ORVO_MODE_1023, 15, [](TrackerState&) {},
      [](TrackerState& s, int call) {
          level_inputs(s, call);
          if (call == 3) s.gyro_axis[call % 3].gyro_incr = kNaN;
@@ -193,7 +193,7 @@ const HandCase kHandCases[] = {
          All_Calc_Orvo(&s);
      },
      40},
-    {"infinite accelerometer", 222, 7, [](TrackerState&) {},
+    {"infinite accelerometer", ORVO_MODE_222, 7, [](TrackerState&) {},
      [](TrackerState& s, int call) {
          level_inputs(s, call);
          if (call == 2) s.acc_x = kInf;
@@ -201,7 +201,7 @@ const HandCase kHandCases[] = {
          All_Calc_Orvo(&s);
      },
      12},
-    {"nan and infinite magnetometer", 511, 15, [](TrackerState&) {},
+    {"nan and infinite magnetometer", ORVO_MODE_511, 15, [](TrackerState&) {},
      [](TrackerState& s, int call) {
          level_inputs(s, call);
          if (call == 1) s.mag_x = kNaN;
@@ -210,7 +210,7 @@ const HandCase kHandCases[] = {
          All_Calc_Orvo(&s);
      },
      10},
-    {"infinite and huge orientation", 223, 15,
+    {"infinite and huge orientation", ORVO_MODE_223, 15,
      [](TrackerState& s) {
          s.orient_pitch = kInf;
          s.orient_roll_alt = 1e300;
@@ -222,7 +222,7 @@ const HandCase kHandCases[] = {
          All_Calc_Orvo(&s);
      },
      8},
-    {"pitch at the hand-over limits", 1023, 7,
+    {"pitch at the hand-over limits", ORVO_MODE_1023, 7,
      [](TrackerState& s) { s.orient_pitch = 1.0471975511965967; },
      [](TrackerState& s, int call) {
          level_inputs(s, call);
@@ -231,7 +231,7 @@ const HandCase kHandCases[] = {
          All_Calc_Orvo(&s);
      },
      8},
-    {"stillness counts above 38", 1023, 15,
+    {"stillness counts above 38", ORVO_MODE_1023, 15,
      [](TrackerState& s) {
          const uint8_t c[6] = {200, 200, 255, 250, 39, 255};
          std::memcpy(s.gyro_still_count, c, sizeof c);
@@ -245,7 +245,7 @@ const HandCase kHandCases[] = {
          All_Calc_Orvo(&s);
      },
      8},
-    {"rest counters out of range", 511, 7,
+    {"rest counters out of range", ORVO_MODE_511, 7,
      [](TrackerState& s) {
          s.comp_still_count = 120;
          s.comp_rest_count = 100;
@@ -262,7 +262,7 @@ const HandCase kHandCases[] = {
          All_Calc_Orvo(&s);
      },
      12},
-    {"zero sensitivity with a request", 223, 6,
+    {"zero sensitivity with a request", ORVO_MODE_223, 6,
      [](TrackerState& s) {
          s.gyro_sensitivity[1] = 0;
          s.comp_calib_request = 1;
@@ -284,7 +284,7 @@ const HandCase kHandCases[] = {
          All_Calc_Orvo(&s);
      },
      8},
-    {"single exports in their own order", 222, 15,
+    {"single exports in their own order", ORVO_MODE_222, 15,
      [](TrackerState& s) {
          s.orient_roll = 0.4;
          s.orient_pitch = -0.3;
@@ -304,7 +304,7 @@ const HandCase kHandCases[] = {
          if (call == 5) s.euler_alt_frame = 1;
      },
      10},
-    {"angles at +-pi and a band across +-pi", 1023, 12,
+    {"angles at +-pi and a band across +-pi", ORVO_MODE_1023, 12,
      [](TrackerState& s) {
          s.orient_yaw = kPi;
          s.orient_roll = -kPi;
@@ -339,7 +339,7 @@ uint64_t run_hand_case(const HandCase& c) {
     return hash.value();
 }
 
-constexpr int32_t kModes[] = {222, 223, 511, 1023, 0};
+constexpr int32_t kModes[] = {ORVO_MODE_222, ORVO_MODE_223, ORVO_MODE_511, ORVO_MODE_1023, 0};
 
 uint32_t stream_seed(uint32_t index) { return 2024u + 7919u * index; }
 
@@ -434,7 +434,7 @@ TEST(GoldenRecords, EveryRecordAfterEveryCallMatchesTheRecordedHashes) {
 // The streams really reach what they are meant to cover (mode 1023, options 15).
 TEST(GoldenRecords, StreamsHandOverFramesRestAndServeCalibration) {
     bool alt_led = false, dead_band = false, strong = false, served = false;
-    run_stream(1023, 15, stream_seed(3 * 16 + 15), [&](const TrackerState& s, bool pending) {
+    run_stream(ORVO_MODE_1023, 15, stream_seed(3 * 16 + 15), [&](const TrackerState& s, bool pending) {
         alt_led = alt_led || s.euler_alt_frame != 0;
         dead_band = dead_band || s.gyro_still_count[0] > 12 || s.gyro_still_count[3] > 12;
         strong = strong || s.comp_rest_count <= -5;

@@ -20,7 +20,7 @@ void set_incr(TrackerState& s, double dx, double dy, double dz) {
 }
 
 TEST(GyroIncrements, LevelFramesPassTheBodyIncrementsThrough) {
-    TrackerState s = make_state(1023, 7);
+    TrackerState s = make_state(ORVO_MODE_1023, ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO);
     set_incr(s, 0.01, 0.02, 0.03);
     Gyro_Calc(&s);
     EXPECT_EQ(s.gyro_roll_rate, 0.01);
@@ -35,8 +35,8 @@ TEST(GyroIncrements, LevelFramesPassTheBodyIncrementsThrough) {
 TEST(GyroIncrements, TiltedFramesFollowTheEulerRateEquations) {
     const double phi = 0.3, theta = 0.4, phi2 = -0.2, theta2 = 0.5;
     const double dx = 0.01, dy = -0.02, dz = 0.015;
-    for (int32_t mode : {222, 223, 1023}) {
-        TrackerState s = make_state(mode, 7);
+    for (int32_t mode : {ORVO_MODE_222, ORVO_MODE_223, ORVO_MODE_1023}) {
+        TrackerState s = make_state(mode, ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO);
         s.orient_roll = phi;
         s.orient_pitch = theta;
         s.orient_roll_alt = phi2;
@@ -46,7 +46,7 @@ TEST(GyroIncrements, TiltedFramesFollowTheEulerRateEquations) {
         // Independent check: Euler rates from the body rate, R = Rz Ry Rx.
         const double roll = dx + std::sin(phi) * std::tan(theta) * dy + std::cos(phi) * std::tan(theta) * dz;
         EXPECT_NEAR(s.gyro_roll_rate, roll, 1e-16) << mode;
-        if (mode == 222) {
+        if (mode == ORVO_MODE_222) {
             EXPECT_EQ(s.gyro_pitch_rate, 0.0);
             EXPECT_NEAR(s.gyro_yaw_rate, dz / (std::cos(theta) * std::cos(phi)), 1e-16);
         } else {
@@ -67,7 +67,7 @@ TEST(GyroIncrements, TiltedFramesFollowTheEulerRateEquations) {
 }
 
 TEST(GyroIncrements, AlternateLeaderIsIntegratedAlone) {
-    TrackerState s = make_state(1023, 7);
+    TrackerState s = make_state(ORVO_MODE_1023, ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO);
     s.euler_alt_frame = 1;
     s.orient_yaw = 0.7;
     set_incr(s, 0.01, 0.02, 0.03);
@@ -80,7 +80,7 @@ TEST(GyroIncrements, AlternateLeaderIsIntegratedAlone) {
 }
 
 TEST(GyroIntegration, AppliesNoWrap) {
-    TrackerState s = make_state(1023, 7);
+    TrackerState s = make_state(ORVO_MODE_1023, ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO);
     s.orient_yaw = 3.1;
     set_incr(s, 0, 0, 0.1);
     Gyro_Calc(&s);
@@ -99,7 +99,7 @@ TEST(GyroDeadband, ZeroesSmallThreeSampleMeansOnly) {
         {2.0, 0.00025, true},   // 0.00025 <= 2 * 0.000139...
     };
     for (const Case& c : cases) {
-        TrackerState s = make_state(1023, 7);
+        TrackerState s = make_state(ORVO_MODE_1023, ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO);
         s.gyro_deadband[0] = c.deadband;
         s.gyro_axis[0].gyro_incr_prev2 = c.incr;
         s.gyro_axis[0].gyro_incr_prev = c.incr;
@@ -111,7 +111,7 @@ TEST(GyroDeadband, ZeroesSmallThreeSampleMeansOnly) {
 }
 
 TEST(GyroDeadband, UsesTheMeanNotTheCurrentIncrement) {
-    TrackerState s = make_state(1023, 7);
+    TrackerState s = make_state(ORVO_MODE_1023, ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO);
     s.gyro_deadband[2] = 1.0;
     s.gyro_axis[2].gyro_incr_prev2 = 0.0;
     s.gyro_axis[2].gyro_incr_prev = 0.0;
@@ -127,7 +127,7 @@ TEST(GyroSignReference, ClearsAccumulatorsOnSignChangeOrDropToZero) {
         bool cleared;
     } cases[] = {{0.5, -0.2, true}, {0.5, 0.0, true}, {0.0, -0.2, false}, {0.5, 0.3, false}, {-0.5, -0.1, false}};
     for (const Case& c : cases) {
-        TrackerState s = make_state(1023, 7);
+        TrackerState s = make_state(ORVO_MODE_1023, ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO);
         for (GyroAxisBlock& b : s.gyro_axis) {
             b.gyro_sign_ref_prev = c.prev;
             b.gyro_sign_ref = c.now;
@@ -154,7 +154,7 @@ class GyroStatusBits : public ::testing::TestWithParam<BitCase> {};
 
 TEST_P(GyroStatusBits, StillAxesLoseTheirBit) {
     const BitCase& c = GetParam();
-    TrackerState s = make_state(c.mode, 7);
+    TrackerState s = make_state(c.mode, ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO);
     s.status_bits = 0xFF;
     s.euler_alt_frame = c.alt_frame;
     set_incr(s, c.dx, c.dy, c.dz);
@@ -165,18 +165,18 @@ TEST_P(GyroStatusBits, StillAxesLoseTheirBit) {
 // Level frames: primary roll/pitch/yaw = dx/dy/dz, alternate = dy/dx/dz.
 INSTANTIATE_TEST_SUITE_P(
     Cases, GyroStatusBits,
-    ::testing::Values(BitCase{1023, 0, 0, 0, 0, 0xF8},                // all still
-                      BitCase{1023, 0, kStill, kStill, kStill, 0xFF},  // exactly the threshold is motion
-                      BitCase{1023, 0, 0.01, 0, 0, 0xF8 | 4},
-                      BitCase{223, 0, 0, 0.01, 0, 0xF8 | 2},
-                      BitCase{222, 0, 0, 0, 0, 0xFA},                 // pitch bit never cleared in 222
+    ::testing::Values(BitCase{ORVO_MODE_1023, 0, 0, 0, 0, 0xF8},                // all still
+                      BitCase{ORVO_MODE_1023, 0, kStill, kStill, kStill, 0xFF},  // exactly the threshold is motion
+                      BitCase{ORVO_MODE_1023, 0, 0.01, 0, 0, 0xF8 | 4},
+                      BitCase{ORVO_MODE_223, 0, 0, 0.01, 0, 0xF8 | 2},
+                      BitCase{ORVO_MODE_222, 0, 0, 0, 0, 0xFA},                 // pitch bit never cleared in 222
                       BitCase{0, 0, 0, 0, 0, 0xFA},                   // nor in odd modes
-                      BitCase{222, 1, 0, 0, 0, 0xF8},                 // the alternate frame clears it in every mode
-                      BitCase{1023, 1, 0.01, 0, 0, 0xF8 | 2},         // dx drives the alternate pitch
-                      BitCase{1023, 0, NAN, 0, 0, 0xF8}));            // NaN behaves as still
+                      BitCase{ORVO_MODE_222, 1, 0, 0, 0, 0xF8},                 // the alternate frame clears it in every mode
+                      BitCase{ORVO_MODE_1023, 1, 0.01, 0, 0, 0xF8 | 2},         // dx drives the alternate pitch
+                      BitCase{ORVO_MODE_1023, 0, NAN, 0, 0, 0xF8}));            // NaN behaves as still
 
 TEST(GyroStillness, CountsUpToTheCeilingWithBothOptionBits) {
-    TrackerState s = make_state(1023, 3);
+    TrackerState s = make_state(ORVO_MODE_1023, ORVO_OPT_MAG | ORVO_OPT_ACC);
     for (int n = 1; n <= 45; ++n) {
         Gyro_Calc(&s);
         const int expected = n < 38 ? n : 38;
@@ -197,7 +197,7 @@ TEST(GyroStillness, OptionBitsSelectTheCounters) {
         uint8_t roll, pitch, yaw;
     } cases[] = {{0, 0, 0, 0}, {1, 0, 0, 5}, {2, 5, 5, 0}, {3, 5, 5, 5}, {4, 0, 0, 0}};
     for (const Case& c : cases) {
-        TrackerState s = make_state(1023, c.options);
+        TrackerState s = make_state(ORVO_MODE_1023, c.options);
         for (int n = 0; n < 5; ++n) Gyro_Calc(&s);
         EXPECT_EQ(s.gyro_still_count[0], c.roll) << c.options;
         EXPECT_EQ(s.gyro_still_count[1], c.pitch) << c.options;
@@ -206,7 +206,7 @@ TEST(GyroStillness, OptionBitsSelectTheCounters) {
 }
 
 TEST(GyroStillness, YawCounterWithoutTiltBitWrapsPast255) {
-    TrackerState s = make_state(1023, 1);
+    TrackerState s = make_state(ORVO_MODE_1023, ORVO_OPT_MAG);
     for (int n = 0; n < 256; ++n) Gyro_Calc(&s);
     EXPECT_EQ(s.gyro_still_count[0], 0);
     EXPECT_EQ(s.gyro_still_count[2], 0);  // 255 + 1 wraps to 0
@@ -215,7 +215,7 @@ TEST(GyroStillness, YawCounterWithoutTiltBitWrapsPast255) {
 }
 
 TEST(GyroStillness, HandOverClearsTheOtherFramesCountersOnTheFirstStillCall) {
-    TrackerState s = make_state(1023, 3);
+    TrackerState s = make_state(ORVO_MODE_1023, ORVO_OPT_MAG | ORVO_OPT_ACC);
     s.gyro_still_count[3] = s.gyro_still_count[4] = s.gyro_still_count[5] = 20;
     Gyro_Calc(&s);  // primary leads, element 0 is 0
     EXPECT_EQ(s.gyro_still_count[3], 0);
@@ -223,7 +223,7 @@ TEST(GyroStillness, HandOverClearsTheOtherFramesCountersOnTheFirstStillCall) {
     EXPECT_EQ(s.gyro_still_count[5], 0);
     EXPECT_EQ(s.gyro_still_count[0], 1);
 
-    TrackerState a = make_state(1023, 3);
+    TrackerState a = make_state(ORVO_MODE_1023, ORVO_OPT_MAG | ORVO_OPT_ACC);
     a.euler_alt_frame = 1;
     a.gyro_still_count[0] = a.gyro_still_count[1] = a.gyro_still_count[2] = 20;
     Gyro_Calc(&a);
@@ -234,7 +234,7 @@ TEST(GyroStillness, HandOverClearsTheOtherFramesCountersOnTheFirstStillCall) {
 }
 
 TEST(GyroStillness, MotionResetsOnlyTheLeadingFramesCounters) {
-    TrackerState s = make_state(1023, 3);
+    TrackerState s = make_state(ORVO_MODE_1023, ORVO_OPT_MAG | ORVO_OPT_ACC);
     s.euler_alt_frame = 1;
     for (uint8_t& c : s.gyro_still_count) c = 9;
     set_incr(s, 0.01, 0, 0);
@@ -245,8 +245,8 @@ TEST(GyroStillness, MotionResetsOnlyTheLeadingFramesCounters) {
 }
 
 TEST(GyroHistories, TriangularMeansAndAlternateBlocksByMode) {
-    for (int32_t mode : {222, 1023}) {
-        TrackerState s = make_state(mode, 7);
+    for (int32_t mode : {ORVO_MODE_222, ORVO_MODE_1023}) {
+        TrackerState s = make_state(mode, ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO);
         s.gyro_axis[3].gyro_rate_hist[0] = 5.0;  // sentinel
         for (int n = 0; n < 30; ++n) {
             set_incr(s, 0.001 * n, 0, 0);
@@ -259,7 +259,7 @@ TEST(GyroHistories, TriangularMeansAndAlternateBlocksByMode) {
         EXPECT_NEAR(s.gyro_roll_rate_avg, expected, 1e-15);
         EXPECT_EQ(s.gyro_axis[0].gyro_rate_hist[0], 0.001 * 29);
         EXPECT_EQ(s.gyro_axis[0].gyro_rate_hist[27], 0.001 * 2);
-        if (mode == 1023) {
+        if (mode == ORVO_MODE_1023) {
             EXPECT_NEAR(s.gyro_pitch_rate_alt_avg, expected, 1e-15);  // dx drives the alternate pitch
             EXPECT_EQ(s.gyro_axis[4].gyro_rate_hist[0], 0.001 * 29);
         } else {

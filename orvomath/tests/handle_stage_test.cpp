@@ -28,7 +28,7 @@ constexpr int kCircular[] = {0, 2, 3, 5};
 constexpr int kLinear[] = {1, 4};
 
 struct Axis {
-    TrackerState s = make_state(1023, 15);
+    TrackerState s = make_state(ORVO_MODE_1023, orvo_test::kAllOptions);
     int i;
     explicit Axis(int element) : i(element) { s.euler_alt_frame = element >= 3 ? 1 : 0; }
     double& angle() { return s.*kAngle[i]; }
@@ -204,7 +204,7 @@ TEST(HandleCalc, LinearAxisIsNeverWrapped) {
 
 TEST(HandleCalc, OnlyTheLeadingFrameIsTouched) {
     for (int leader = 0; leader < 2; ++leader) {
-        TrackerState s = make_state(1023, 15);
+        TrackerState s = make_state(ORVO_MODE_1023, orvo_test::kAllOptions);
         s.euler_alt_frame = static_cast<uint8_t>(leader);
         for (int i = 0; i < 6; ++i) {
             s.*kAngle[i] = 0.1 * (i + 1);
@@ -226,7 +226,7 @@ TEST(HandleCalc, OnlyTheLeadingFrameIsTouched) {
 }
 
 TEST(HandleCalc, AxesFollowTheirOwnCounters) {
-    TrackerState s = make_state(1023, 15);
+    TrackerState s = make_state(ORVO_MODE_1023, orvo_test::kAllOptions);
     s.orient_roll = 0.2;
     s.orient_pitch = 0.2;
     s.orient_yaw = 0.2;

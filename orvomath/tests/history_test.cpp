@@ -2,11 +2,16 @@
 #include <gtest/gtest.h>
 
 #include "history.h"
+#include "history_reference.h"
 #include "test_support.h"
 
 namespace {
 
 using namespace orvo;
+using orvo_test::half_difference_slope;
+using orvo_test::triangular_mean;
+using orvo_test::unwrap_history;
+using orvo_test::windowed_mean;
 
 TEST(History, PushDropsTheOldestAndStoresTheNewestFirst) {
     double h[10];

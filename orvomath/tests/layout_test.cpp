@@ -25,7 +25,7 @@ TEST(Layout, AxisBlocksFollowTheReservedAreaAfterRawZBackToBack) {
 }
 
 TEST(Layout, ReservedAreasSurviveEveryModeAndOption) {
-    const int32_t modes[] = {222, 223, 511, 1023, 0};
+    const int32_t modes[] = {ORVO_MODE_222, ORVO_MODE_223, ORVO_MODE_511, ORVO_MODE_1023, 0};
     for (int32_t mode : modes) {
         for (uint32_t options = 0; options < 16; ++options) {
             orvo_test::reset_windows();

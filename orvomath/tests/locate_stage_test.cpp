@@ -16,7 +16,7 @@ using orvo_test::same_bits;
 using Vec = orvo_testkit::Vec3;
 
 TrackerState posed(int32_t mode, double roll, double pitch, double yaw, Vec reading) {
-    TrackerState s = make_state(mode, 15);
+    TrackerState s = make_state(mode, orvo_test::kAllOptions);
     s.orient_roll = roll;
     s.orient_pitch = pitch;
     s.orient_yaw = yaw;
@@ -35,7 +35,7 @@ TEST(LocateCalc, FullRotationKnownCases) {
         {0, 0, 0, {0.1, 0.2, -1}, {0.1, 0.2, 0}},
         {0.5, 0, 0, {0, 0, -1}, {0, 0.479425538604203, 0.12241743810962724}},
     };
-    for (int32_t mode : {511, 1023}) {
+    for (int32_t mode : {ORVO_MODE_511, ORVO_MODE_1023}) {
         for (const Case& c : cases) {
             TrackerState s = posed(mode, c.roll, c.pitch, c.yaw, c.reading);
             EXPECT_EQ(Locate_Calc(&s), &s);
@@ -54,7 +54,7 @@ TEST(LocateCalc, FullRotationRecoversLinearAcceleration) {
     for (const auto& a : angles) {
         const orvo_testkit::Mat3 r = orvo_testkit::primary_rotation(a[0], a[1], a[2]);
         for (const Vec& lin : accels) {
-            TrackerState s = posed(1023, a[0], a[1], a[2], orvo_testkit::to_body(r, {lin.x, lin.y, lin.z - 1.0}));
+            TrackerState s = posed(ORVO_MODE_1023, a[0], a[1], a[2], orvo_testkit::to_body(r, {lin.x, lin.y, lin.z - 1.0}));
             Locate_Calc(&s);
             EXPECT_NEAR(s.loc_acc_x, lin.x, 1e-14) << a[0];
             EXPECT_NEAR(s.loc_acc_y, lin.y, 1e-14) << a[0];
@@ -64,7 +64,7 @@ TEST(LocateCalc, FullRotationRecoversLinearAcceleration) {
 }
 
 TEST(LocateCalc, TwoAxisFormLeavesZAlone) {
-    for (int32_t mode : {222, 223}) {
+    for (int32_t mode : {ORVO_MODE_222, ORVO_MODE_223}) {
         TrackerState s = posed(mode, 0, 0, 0, {0.1, 0.2, 5.0});
         s.loc_acc_z = 0.75;
         EXPECT_EQ(Locate_Calc(&s), &s);
@@ -84,7 +84,7 @@ TEST(LocateCalc, TwoAxisFormLeavesZAlone) {
 TEST(LocateCalc, TwoAxisFormTurnsByHeading) {
     const double yaw = 2.2;
     const orvo_testkit::Mat3 r = orvo_testkit::primary_rotation(0, 0, yaw);
-    for (int32_t mode : {222, 223}) {
+    for (int32_t mode : {ORVO_MODE_222, ORVO_MODE_223}) {
         TrackerState s = posed(mode, 0, 0, yaw, orvo_testkit::to_body(r, {0.3, -0.2, -1.0}));
         Locate_Calc(&s);
         EXPECT_NEAR(s.loc_acc_x, 0.3, 1e-15);

@@ -55,7 +55,7 @@ TEST(MzCalc, LearnsTheFieldOnlyWhileLevel) {
         {0.2, 0, false},
     };
     for (const Case& c : cases) {
-        TrackerState s = make_state(222, 3);  // inclination 60 deg
+        TrackerState s = make_state(ORVO_MODE_222, ORVO_OPT_MAG | ORVO_OPT_ACC);  // inclination 60 deg
         s.acc_pitch = c.acc_pitch;
         s.acc_roll = c.acc_roll;
         s.mag_field_strength = 4.0;
@@ -94,7 +94,7 @@ TEST(MzCalc, SignAndSizeOfTheVerticalComponent) {
         {0, 0.001, 0, 0, 0, 0, 0, 0.1, 0.0},  // never learned
     };
     for (const Case& c : cases) {
-        TrackerState s = make_state(223, 3);
+        TrackerState s = make_state(ORVO_MODE_223, ORVO_OPT_MAG | ORVO_OPT_ACC);
         s.acc_pitch = 0.3;  // not level
         s.mag_field_strength = c.field;
         s.mag_x = c.x;
@@ -121,7 +121,7 @@ TEST(MzCalc, ReconstructsTheBodyVerticalComponent) {
         double roll, pitch, yaw;
     } attitudes[] = {{0, 0, 0}, {0.3, -0.2, 1.0}, {-0.5, 0.4, -2.5}, {0.2, 1.2, 0.5}, {0.1, -1.3, 3.0}, {0.1, -1.3, 0}};
     for (const auto& a : attitudes) {
-        TrackerState s = make_state(222, 3);
+        TrackerState s = make_state(ORVO_MODE_222, ORVO_OPT_MAG | ORVO_OPT_ACC);
         s.acc_pitch = 1.0;  // keep the strength as set
         s.mag_field_strength = 50;
         s.mag_z_sign_limit = -60 * kDeg;
@@ -145,7 +145,7 @@ TEST(MagHeading, TiltCompensatedInBothFrames) {
     };
     for (const auto& c : cases) {
         reset_windows();
-        TrackerState s = make_state(1023, 3);
+        TrackerState s = make_state(ORVO_MODE_1023, ORVO_OPT_MAG | ORVO_OPT_ACC);
         s.mag_heading_offset = c.offset;
         const Vec m = body(kField, c.roll, c.pitch, c.yaw);
         s.mag_x = m.x;
@@ -191,15 +191,15 @@ TEST(MagHeading, WrapIsOneStepAndKeepsPi) {
         {-1.0, 1.0},
     };
     for (const Case& c : cases) {
-        for (int32_t mode : {0, 511}) {
+        for (int32_t mode : {0, ORVO_MODE_511}) {
             reset_windows();
-            TrackerState s = make_state(mode, 3);
+            TrackerState s = make_state(mode, ORVO_OPT_MAG | ORVO_OPT_ACC);
             s.mag_x = 1;
             s.mag_heading_offset = c.offset;
             Mag_Calc(&s);
             SCOPED_TRACE(testing::Message() << mode << " " << c.offset);
             EXPECT_TRUE(same_bits(s.mag_heading, c.expected)) << s.mag_heading;
-            if (mode == 511) {
+            if (mode == ORVO_MODE_511) {
                 EXPECT_TRUE(same_bits(s.mag_heading_alt, c.expected)) << s.mag_heading_alt;
             }
         }
@@ -208,7 +208,7 @@ TEST(MagHeading, WrapIsOneStepAndKeepsPi) {
 
 TEST(MagHistory, StaysContinuousAcrossPiAndTheMeanWrapsOnce) {
     reset_windows();
-    TrackerState s = make_state(0, 3);
+    TrackerState s = make_state(0, ORVO_OPT_MAG | ORVO_OPT_ACC);
     s.mag_heading_hist[0] = 3.10;  // becomes element 1
     s.gyro_still_count[0] = 12;    // window 2
     s.mag_x = 1;
@@ -226,7 +226,7 @@ TEST(MagHistory, StaysContinuousAcrossPiAndTheMeanWrapsOnce) {
 
 TEST(MagHistory, WholeHistoryIsUnwrappedAroundTheNewest) {
     reset_windows();
-    TrackerState s = make_state(0, 3);
+    TrackerState s = make_state(0, ORVO_OPT_MAG | ORVO_OPT_ACC);
     // Older headings alternate around +pi, some stored unwrapped past it.
     fill(s.mag_heading_hist, [](int j) { return j % 2 ? 3.0 : -3.0; });
     s.mag_heading_hist[5] = 3.3;
@@ -264,7 +264,7 @@ TEST(MagWindow, MeanOverTheMagnetometerWindow) {
     for (const Case& c : cases) {
         reset_windows();
         orvo::mag_window = c.start;
-        TrackerState s = make_state(0, 3);
+        TrackerState s = make_state(0, ORVO_OPT_MAG | ORVO_OPT_ACC);
         s.gyro_rate_norm = c.rate_norm;
         s.gyro_still_count[0] = c.still;
         s.gyro_still_count[3] = c.still_alt;
@@ -287,7 +287,7 @@ TEST(MagWindow, MeanOverTheMagnetometerWindow) {
 
 TEST(MagWindow, ShrinksWithAFastTurnAndGrowsBackByOne) {
     reset_windows();
-    TrackerState s = make_state(223, 3);
+    TrackerState s = make_state(ORVO_MODE_223, ORVO_OPT_MAG | ORVO_OPT_ACC);
     s.mag_x = 1;
     s.gyro_rate_norm = 1.5;  // limit 3
     Mag_Calc(&s);
@@ -306,7 +306,7 @@ TEST(MagWindow, ShrinksWithAFastTurnAndGrowsBackByOne) {
 
 TEST(MagRate, HalfDifferenceSlopeOfBothHistories) {
     reset_windows();
-    TrackerState s = make_state(1023, 3);
+    TrackerState s = make_state(ORVO_MODE_1023, ORVO_OPT_MAG | ORVO_OPT_ACC);
     fill(s.mag_heading_hist, [](int j) { return 0.5 - 0.001 * (j + 1); });
     fill(s.mag_heading_alt_hist, [](int j) { return 0.5 + 0.002 * (j + 1); });
     s.mag_x = 1;
@@ -318,7 +318,7 @@ TEST(MagRate, HalfDifferenceSlopeOfBothHistories) {
 
 TEST(MagAlternate, MeanSpansAll28SamplesAndWrapsOnce) {
     reset_windows();
-    TrackerState s = make_state(511, 3);
+    TrackerState s = make_state(ORVO_MODE_511, ORVO_OPT_MAG | ORVO_OPT_ACC);
     s.gyro_still_count[0] = 11;  // primary window 1; the alternate mean ignores it
     fill(s.mag_heading_alt_hist, [](int) { return 3.1; });
     s.mag_x = 1;
@@ -340,7 +340,7 @@ TEST(MagAlternate, MeanTermsUseTheStatedFactor) {
     // A history whose sum of element * 0.03571428571428571 differs from the
     // sum of element / 28 in the last bit.
     reset_windows();
-    TrackerState s = make_state(1023, 3);
+    TrackerState s = make_state(ORVO_MODE_1023, ORVO_OPT_MAG | ORVO_OPT_ACC);
     fill(s.mag_heading_alt_hist, [](int j) { return 0.2 + 0.11 * (j + 1); });
     s.mag_x = 1;
     s.mag_heading_offset = -0.2;  // newest 0.2
@@ -361,10 +361,10 @@ TEST(MagModes, WhatEachModeTouches) {
         int32_t mode;
         bool mz;   // Mz_Calc runs
         bool alt;  // alternate frame kept
-    } cases[] = {{222, true, false}, {223, true, false}, {511, false, true}, {1023, false, true}, {0, false, false}};
+    } cases[] = {{ORVO_MODE_222, true, false}, {ORVO_MODE_223, true, false}, {ORVO_MODE_511, false, true}, {ORVO_MODE_1023, false, true}, {0, false, false}};
     for (const Case& c : cases) {
         reset_windows();
-        TrackerState s = make_state(c.mode, 3);
+        TrackerState s = make_state(c.mode, ORVO_OPT_MAG | ORVO_OPT_ACC);
         s.mag_x = 3;
         s.mag_y = 4;
         s.mag_z = 7;
@@ -407,21 +407,21 @@ TEST(MagVeto, HeadingRateAgainstTheLeadingFrame) {
         double gyro_yaw, alt_rate, gyro_yaw_alt;  // the primary heading rate is 0
         bool cleared;
     } cases[] = {
-        {222, 0, tol, 0, 0, false},  // exactly the tolerance
-        {222, 0, -tol, 0, 0, false},
-        {222, 0, above, 0, 0, true},
-        {223, 0, -above, 0, 0, true},
-        {223, 0, 0.02, 0, 0, true},
-        {223, 1, 0.5, 0.05, 0.05, false},  // alternate leads: its last rate and increment
-        {222, 1, 0, 0.05, 0.03, true},
-        {223, 1, 0.5, tol, 0, false},
-        {511, 0, 0.5, 0, 0, false},  // no check outside 222 and 223
-        {1023, 1, 0.5, 0.5, -0.5, false},
+        {ORVO_MODE_222, 0, tol, 0, 0, false},  // exactly the tolerance
+        {ORVO_MODE_222, 0, -tol, 0, 0, false},
+        {ORVO_MODE_222, 0, above, 0, 0, true},
+        {ORVO_MODE_223, 0, -above, 0, 0, true},
+        {ORVO_MODE_223, 0, 0.02, 0, 0, true},
+        {ORVO_MODE_223, 1, 0.5, 0.05, 0.05, false},  // alternate leads: its last rate and increment
+        {ORVO_MODE_222, 1, 0, 0.05, 0.03, true},
+        {ORVO_MODE_223, 1, 0.5, tol, 0, false},
+        {ORVO_MODE_511, 0, 0.5, 0, 0, false},  // no check outside 222 and 223
+        {ORVO_MODE_1023, 1, 0.5, 0.5, -0.5, false},
         {0, 0, 0.5, 0, 0, false},
     };
     for (const Case& c : cases) {
         reset_windows();
-        TrackerState s = make_state(c.mode, 3);
+        TrackerState s = make_state(c.mode, ORVO_OPT_MAG | ORVO_OPT_ACC);
         s.status_bits = 0xF7;
         s.mag_x = 1;  // level, heading 0 every sample: slope exactly 0
         s.euler_alt_frame = c.alt_frame;
@@ -430,7 +430,7 @@ TEST(MagVeto, HeadingRateAgainstTheLeadingFrame) {
         s.gyro_yaw_rate_alt_avg = c.gyro_yaw_alt;
         Mag_Calc(&s);
         SCOPED_TRACE(testing::Message() << c.mode << " " << int(c.alt_frame) << " " << c.gyro_yaw);
-        if (c.mode == 222 || c.mode == 223) {
+        if (ORVO_ARCSINE_MODE(c.mode)) {
             EXPECT_EQ(s.mag_heading_rate, 0.0);
             EXPECT_EQ(s.mag_heading_alt_rate, c.alt_rate);  // not refreshed in these modes
         }

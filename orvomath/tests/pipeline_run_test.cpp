@@ -45,7 +45,7 @@ const Vec kField{0.5 * std::cos(60 * kDeg), 0, 0.5 * std::sin(60 * kDeg)};
 // previous pose to this one.
 class Head {
 public:
-    explicit Head(Pose start) : s_(make_state(1023, 15)), last_(rotation_of(start)) {
+    explicit Head(Pose start) : s_(make_state(ORVO_MODE_1023, orvo_test::kAllOptions)), last_(rotation_of(start)) {
         s_.orient_roll = start.roll;
         s_.orient_pitch = start.pitch;
         s_.orient_yaw = start.yaw;

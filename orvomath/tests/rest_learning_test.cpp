@@ -26,7 +26,7 @@ double step_of(double sensitivity) { return (0.0039100684261974585 / sensitivity
 
 // Primary frame leading, every angle rate 0, device not turning.
 TrackerState rest_state() {
-    TrackerState s = make_state(511, 7);
+    TrackerState s = make_state(ORVO_MODE_511, ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO);
     for (int i = 0; i < 3; ++i) {
         s.gyro_sensitivity[i] = kSens[i];
         s.gyro_offset[i] = 2.0 - 0.5 * i;

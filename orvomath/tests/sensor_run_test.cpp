@@ -41,7 +41,7 @@ double angle_diff(double a, double b) { return std::remainder(a - b, 2 * M_PI); 
 
 class Device {
 public:
-    Device(int32_t mode, double offset) : mode_(mode), offset_(offset), s_(make_state(mode, 3)) {
+    Device(int32_t mode, double offset) : mode_(mode), offset_(offset), s_(make_state(mode, ORVO_OPT_MAG | ORVO_OPT_ACC)) {
         s_.mag_inclination_deg = kInclination;
         s_.mag_z_sign_limit = -kInclination * kDeg;  // z reads positive while the body z axis is above -60 deg
         s_.mag_heading_offset = offset;
@@ -84,7 +84,7 @@ private:
         s_.acc_z = acc.z;
         s_.mag_x = mag.x;
         s_.mag_y = mag.y;
-        if (mode_ == 511 || mode_ == 1023) s_.mag_z = mag.z;  // reconstructed in 222 and 223
+        if (ORVO_TWO_FRAME_MODE(mode_)) s_.mag_z = mag.z;  // reconstructed in 222 and 223
 
         Gyro_Calc(&s_);
         Acc_Calc(&s_);
@@ -106,7 +106,7 @@ void expect_settled(const Device& run, double offset, const char* phase) {
     SCOPED_TRACE(phase);
     const TrackerState& s = run.state();
     const Attitude a = run.now();
-    const bool caller_z = s.mode_code == 511 || s.mode_code == 1023;
+    const bool caller_z = ORVO_TWO_FRAME_MODE(s.mode_code);
     const double tol = 1e-6;
     EXPECT_NEAR(s.acc_roll_avg, a.roll, tol);
     EXPECT_NEAR(s.acc_pitch_avg, a.pitch, tol);
@@ -136,14 +136,14 @@ TEST(SensorRun, MeansSettleOnTheTrueTiltAndHeading) {
     const struct {
         int32_t mode;
         double offset;
-    } runs[] = {{222, 0}, {223, 0.3}, {511, 0}, {1023, -0.4}};
+    } runs[] = {{ORVO_MODE_222, 0}, {ORVO_MODE_223, 0.3}, {ORVO_MODE_511, 0}, {ORVO_MODE_1023, -0.4}};
     for (const auto& r : runs) {
         SCOPED_TRACE(r.mode);
         reset_windows();
         Device run(r.mode, r.offset);
         run.move({0, 0, 0}, 0, 1000);  // level and still: the field strength is learned
         expect_settled(run, r.offset, "level");
-        if (r.mode == 222 || r.mode == 223) {
+        if (ORVO_ARCSINE_MODE(r.mode)) {
             EXPECT_NEAR(run.state().mag_field_strength, kFieldStrength, 1e-6);
         }
         run.move({20 * kDeg, -12 * kDeg, 0}, 50, 60);
@@ -160,7 +160,7 @@ TEST(SensorRun, MeansSettleOnTheTrueTiltAndHeading) {
 
 TEST(SensorRun, HeadingMeanStaysNearPiWhileTheHistoryCrossesIt) {
     // Slow turn through 180 deg: every mean lies on the short arc, never near 0.
-    for (int32_t mode : {223, 1023}) {
+    for (int32_t mode : {ORVO_MODE_223, ORVO_MODE_1023}) {
         SCOPED_TRACE(mode);
         reset_windows();
         Device run(mode, 0);

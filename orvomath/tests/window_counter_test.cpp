@@ -23,7 +23,7 @@ class WindowRule : public ::testing::TestWithParam<WindowCase> {};
 
 TEST_P(WindowRule, GivesTheExpectedWindow) {
     const WindowCase& c = GetParam();
-    TrackerState s = orvo_test::make_state(1023, 7);
+    TrackerState s = orvo_test::make_state(ORVO_MODE_1023, ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO);
     s.gyro_rate_norm = c.rate_norm;
     s.gyro_still_count[0] = c.still_count;
     s.gyro_still_count[3] = c.alt_count;
@@ -56,8 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WindowCounters, StartAt28AndAreSharedByRecords) {
     orvo_test::reset_windows();
-    TrackerState fast = orvo_test::make_state(1023, 7);
-    TrackerState still = orvo_test::make_state(1023, 7);
+    TrackerState fast = orvo_test::make_state(ORVO_MODE_1023, ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO);
+    TrackerState still = orvo_test::make_state(ORVO_MODE_1023, ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO);
     fast.gyro_rate_norm = 10.0;
     EXPECT_EQ(update_window(acc_window, fast), 1);
     EXPECT_EQ(update_window(acc_window, still), 2);  // continues from the other record's value

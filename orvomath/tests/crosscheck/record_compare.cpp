@@ -118,7 +118,7 @@ size_t derived_roll_offset(const uint8_t* a, const uint8_t* before_a) {
     if (!before_a) return 0;
     int32_t mode;
     std::memcpy(&mode, a + offsetof(TrackerState, mode_code), sizeof mode);
-    if (mode != ORVO_MODE_511 && mode != ORVO_MODE_1023) return 0;
+    if (!ORVO_TWO_FRAME_MODE(mode)) return 0;
     return before_a[offsetof(TrackerState, euler_alt_frame)] == 0 ? offsetof(TrackerState, orient_roll_alt)
                                                                  : offsetof(TrackerState, orient_roll);
 }

@@ -89,7 +89,7 @@ TEST(CompareRecords, VerdictPerFieldKind) {
         {"identical", [](TrackerState&, TrackerState&) {}, true, ""},
         {"status bit", [](TrackerState&, TrackerState& b) { b.status_bits ^= 2; }, false, "status_bits"},
         {"still counter", [](TrackerState&, TrackerState& b) { b.gyro_still_count[4] = 3; }, false, "gyro_still_count[4]"},
-        {"mode code", [](TrackerState&, TrackerState& b) { b.mode_code = 223; }, false, "mode_code"},
+        {"mode code", [](TrackerState&, TrackerState& b) { b.mode_code = ORVO_MODE_223; }, false, "mode_code"},
         {"signed rest counter", [](TrackerState& a, TrackerState& b) { a.comp_rest_count = -5; b.comp_rest_count = -6; }, false, "comp_rest_count"},
         {"reserved area", [](TrackerState&, TrackerState& b) { b.reserved_5[100] = 7; }, false, "reserved_5"},
         {"axis block reserved", [](TrackerState&, TrackerState& b) { b.gyro_axis[2].reserved_1[3] = 7; }, false, "gyro_axis[2].reserved_1"},
@@ -191,16 +191,16 @@ TEST(CompareRecords, DerivedRollNearZeroOrPi) {
         bool passes;
     };
     const RollCase cases[] = {
-        {"alternate roll derived, 0 vs 2.1e-8", 511, 0, false, 0.0, 2.1073424255447017e-08, true},
-        {"mode 1023, opposite signs", 1023, 0, false, -1.49e-08, 2.1e-08, true},
-        {"up to 2^-23", 511, 0, false, 0.0, std::ldexp(1.0, -23), true},
-        {"beyond 2^-23", 511, 0, false, 0.0, 2e-7, false},
-        {"near pi, same sign", 511, 0, false, pi - 1e-8, pi, true},
-        {"near pi, other sign", 511, 0, false, pi - 1e-8, -(pi - 1e-8), false},
-        {"alternate roll while the alternate leads", 511, 1, false, 0.0, 2.1e-08, false},
-        {"primary roll derived", 1023, 1, true, 0.0, 2.1e-08, true},
-        {"primary roll while the primary leads", 511, 0, true, 0.0, 2.1e-08, false},
-        {"no Euler_Conv in mode 223", 223, 0, false, 0.0, 2.1e-08, false},
+        {"alternate roll derived, 0 vs 2.1e-8", ORVO_MODE_511, 0, false, 0.0, 2.1073424255447017e-08, true},
+        {"mode 1023, opposite signs", ORVO_MODE_1023, 0, false, -1.49e-08, 2.1e-08, true},
+        {"up to 2^-23", ORVO_MODE_511, 0, false, 0.0, std::ldexp(1.0, -23), true},
+        {"beyond 2^-23", ORVO_MODE_511, 0, false, 0.0, 2e-7, false},
+        {"near pi, same sign", ORVO_MODE_511, 0, false, pi - 1e-8, pi, true},
+        {"near pi, other sign", ORVO_MODE_511, 0, false, pi - 1e-8, -(pi - 1e-8), false},
+        {"alternate roll while the alternate leads", ORVO_MODE_511, 1, false, 0.0, 2.1e-08, false},
+        {"primary roll derived", ORVO_MODE_1023, 1, true, 0.0, 2.1e-08, true},
+        {"primary roll while the primary leads", ORVO_MODE_511, 0, true, 0.0, 2.1e-08, false},
+        {"no Euler_Conv in mode 223", ORVO_MODE_223, 0, false, 0.0, 2.1e-08, false},
     };
     for (const RollCase& c : cases) {
         TrackerState before;

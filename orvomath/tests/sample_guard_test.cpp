@@ -338,9 +338,11 @@ TEST(SampleGuard, EveryFaultIsFollowedByTheFaultFreeTwinWithinOneDegree) {
             All_Calc_Orvo(&s);
         }
         int call = 0;
+        bool restored = false;  // whether a call met carried values that are no number
         do {
             rest_inputs(s);
             f.spoil(s, call);
+            restored = restored || orvo::carried_state_may_be_unsound(s);
             All_Calc_Orvo(&s);
             ++n;
             ++call;
@@ -351,6 +353,7 @@ TEST(SampleGuard, EveryFaultIsFollowedByTheFaultFreeTwinWithinOneDegree) {
         int last_off = -1;  // last sample at which the records were more than 1 degree apart
         for (; n < kFaultAt + kFaultLimit + kAfter; ++n) {
             rest_inputs(s);
+            restored = restored || orvo::carried_state_may_be_unsound(s);
             All_Calc_Orvo(&s);
             const double e = orientation_error(s, twin[n]);
             if (!(e <= kOneDeg)) last_off = n + 1 - last_fault;
@@ -358,6 +361,7 @@ TEST(SampleGuard, EveryFaultIsFollowedByTheFaultFreeTwinWithinOneDegree) {
         EXPECT_LE(last_off, f.recover_within) << "still " << orientation_error(s, twin.back()) / kOneDeg
                                               << " deg off at the end; faulty samples: " << call;
         EXPECT_TRUE(std::isfinite(s.orient_roll) && std::isfinite(s.orient_pitch) && std::isfinite(s.orient_yaw));
+        EXPECT_EQ(restored, f.recover_within == kRestored) << "skipped samples touch nothing; the others need a restore";
     }
 }
 

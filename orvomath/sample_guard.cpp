@@ -21,48 +21,51 @@ constexpr double kConverterMidScale = 2.0;
 // calibration request estimates it afresh.
 constexpr double kUnitScale = 1.0;
 
-// Sums of many doubles in independent running sums. A NaN or an infinity
-// among the terms leaves the total not finite; so may an overflow of
-// finite terms, which the precise pass then finds harmless.
+// Sums of many doubles in eight independent running sums (four pairs), so
+// that the additions need not wait for each other. A NaN or an infinity
+// among the terms leaves the total not finite; so may an overflow of finite
+// terms, which the precise pass then finds harmless.
 class SpreadSum {
 public:
     template <int N>
     void add(const double (&h)[N]) {
         static_assert(N % 2 == 0, "pairs of elements");
-#if defined(__SSE2__)
         int j = 0;
-        for (; j + 4 <= N; j += 4) {
-            a_ = _mm_add_pd(a_, _mm_loadu_pd(h + j));
-            b_ = _mm_add_pd(b_, _mm_loadu_pd(h + j + 2));
+#if defined(__SSE2__)
+        for (; j + 8 <= N; j += 8) {
+            a_[0] = _mm_add_pd(a_[0], _mm_loadu_pd(h + j));
+            a_[1] = _mm_add_pd(a_[1], _mm_loadu_pd(h + j + 2));
+            a_[2] = _mm_add_pd(a_[2], _mm_loadu_pd(h + j + 4));
+            a_[3] = _mm_add_pd(a_[3], _mm_loadu_pd(h + j + 6));
         }
-        if (j < N) a_ = _mm_add_pd(a_, _mm_loadu_pd(h + j));
+        for (; j < N; j += 2) {
+            a_[next_] = _mm_add_pd(a_[next_], _mm_loadu_pd(h + j));
+            next_ = (next_ + 1) & 3;
+        }
 #else
-        for (int j = 0; j < N; j += 2) {
-            a_ += h[j];
-            b_ += h[j + 1];
-        }
+        for (; j < N; ++j) a_[j & 7] += h[j];
 #endif
     }
-    void add(double x) { c_ += x; }
 
     bool finite() const {
 #if defined(__SSE2__)
         double lanes[2];
-        _mm_storeu_pd(lanes, _mm_add_pd(a_, b_));
-        return std::isfinite(lanes[0] + lanes[1] + c_);
+        _mm_storeu_pd(lanes, _mm_add_pd(_mm_add_pd(a_[0], a_[1]), _mm_add_pd(a_[2], a_[3])));
+        return std::isfinite(lanes[0] + lanes[1]);
 #else
-        return std::isfinite(a_ + b_ + c_);
+        double sum = 0;
+        for (double a : a_) sum += a;
+        return std::isfinite(sum);
 #endif
     }
 
 private:
 #if defined(__SSE2__)
-    __m128d a_ = _mm_setzero_pd();
-    __m128d b_ = _mm_setzero_pd();
+    __m128d a_[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
+    int next_ = 0;
 #else
-    double a_ = 0, b_ = 0;
+    double a_[8] = {};
 #endif
-    double c_ = 0;
 };
 
 template <int N>
@@ -148,13 +151,6 @@ bool carried_state_may_be_unsound(const TrackerState& s) {
         sum.add(s.mag_heading_alt_hist);
     }
     for (int i = 0; i < 3; ++i) sum.add(s.gyro_axis[i].gyro_rate_hist);
-    for (int i = 0; i < 3; ++i) {
-        const GyroAxisBlock& b = s.gyro_axis[i];
-        sum.add(b.gyro_sign_ref_prev);
-        sum.add(b.gyro_incr_prev);
-        sum.add(b.gyro_incr_prev2);
-        sum.add(s.gyro_offset[i]);
-    }
     sum.add(s.acc_roll_hist);
     sum.add(s.acc_pitch_hist);
     sum.add(s.mag_heading_hist);
@@ -167,10 +163,16 @@ bool carried_state_may_be_unsound(const TrackerState& s) {
     // Orientation, and the tilt and heading results that a stage reads
     // before writing in some modes (roll outside the four modes, the
     // alternate ones while the alternate frame leads in modes 222 and 223).
-    const double loose[14] = {s.orient_roll,     s.orient_pitch,     s.orient_yaw,          s.orient_roll_alt,
-                              s.orient_pitch_alt, s.orient_yaw_alt,  s.acc_roll,            s.acc_pitch,
-                              s.mag_heading,      s.acc_roll_alt,    s.acc_pitch_alt,       s.mag_heading_alt,
-                              s.acc_scale_z,      s.mag_field_strength};
+    const double loose[26] = {s.orient_roll,      s.orient_pitch,       s.orient_yaw,
+                              s.orient_roll_alt,  s.orient_pitch_alt,   s.orient_yaw_alt,
+                              s.acc_roll,         s.acc_pitch,          s.mag_heading,
+                              s.acc_roll_alt,     s.acc_pitch_alt,      s.mag_heading_alt,
+                              s.acc_scale_z,      s.mag_field_strength, s.gyro_offset[0],
+                              s.gyro_offset[1],   s.gyro_offset[2],     s.gyro_axis[0].gyro_sign_ref_prev,
+                              s.gyro_axis[1].gyro_sign_ref_prev,        s.gyro_axis[2].gyro_sign_ref_prev,
+                              s.gyro_axis[0].gyro_incr_prev,            s.gyro_axis[1].gyro_incr_prev,
+                              s.gyro_axis[2].gyro_incr_prev,            s.gyro_axis[0].gyro_incr_prev2,
+                              s.gyro_axis[1].gyro_incr_prev2,           s.gyro_axis[2].gyro_incr_prev2};
     sum.add(loose);
     return !sum.finite();
 }

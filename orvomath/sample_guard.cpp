@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "constants.h"
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -160,9 +158,10 @@ bool carried_state_may_be_unsound(const TrackerState& s) {
     sum.add(s.handle_band_hi);
     sum.add(s.handle_band_lo);
     sum.add(s.handle_offset);
-    // Orientation, and the tilt and heading results that a stage reads
-    // before writing in some modes (roll outside the four modes, the
-    // alternate ones while the alternate frame leads in modes 222 and 223).
+    // Orientation; the tilt and heading results that a stage reads before
+    // writing in some modes (roll outside the four modes, the alternate
+    // ones while the alternate frame leads in modes 222 and 223); the
+    // calibration values; the previous increments and sign references.
     const double loose[26] = {s.orient_roll,      s.orient_pitch,       s.orient_yaw,
                               s.orient_roll_alt,  s.orient_pitch_alt,   s.orient_yaw_alt,
                               s.acc_roll,         s.acc_pitch,          s.mag_heading,

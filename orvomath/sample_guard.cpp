@@ -28,41 +28,43 @@ public:
     template <int N>
     void add(const double (&h)[N]) {
         static_assert(N % 2 == 0, "pairs of elements");
-        int j = 0;
+        constexpr int kBlocks = N / 8 * 8;
 #if defined(__SSE2__)
-        for (; j + 8 <= N; j += 8) {
-            a_[0] = _mm_add_pd(a_[0], _mm_loadu_pd(h + j));
-            a_[1] = _mm_add_pd(a_[1], _mm_loadu_pd(h + j + 2));
-            a_[2] = _mm_add_pd(a_[2], _mm_loadu_pd(h + j + 4));
-            a_[3] = _mm_add_pd(a_[3], _mm_loadu_pd(h + j + 6));
+        for (int j = 0; j < kBlocks; j += 8) {
+            a0_ = _mm_add_pd(a0_, _mm_loadu_pd(h + j));
+            a1_ = _mm_add_pd(a1_, _mm_loadu_pd(h + j + 2));
+            a2_ = _mm_add_pd(a2_, _mm_loadu_pd(h + j + 4));
+            a3_ = _mm_add_pd(a3_, _mm_loadu_pd(h + j + 6));
         }
-        for (; j < N; j += 2) {
-            a_[next_] = _mm_add_pd(a_[next_], _mm_loadu_pd(h + j));
-            next_ = (next_ + 1) & 3;
-        }
+        if constexpr (N - kBlocks >= 2) a0_ = _mm_add_pd(a0_, _mm_loadu_pd(h + kBlocks));
+        if constexpr (N - kBlocks >= 4) a1_ = _mm_add_pd(a1_, _mm_loadu_pd(h + kBlocks + 2));
+        if constexpr (N - kBlocks >= 6) a2_ = _mm_add_pd(a2_, _mm_loadu_pd(h + kBlocks + 4));
 #else
-        for (; j < N; ++j) a_[j & 7] += h[j];
+        for (int j = 0; j < N; j += 2) {
+            a0_ += h[j];
+            a1_ += h[j + 1];
+        }
 #endif
     }
 
     bool finite() const {
 #if defined(__SSE2__)
         double lanes[2];
-        _mm_storeu_pd(lanes, _mm_add_pd(_mm_add_pd(a_[0], a_[1]), _mm_add_pd(a_[2], a_[3])));
+        _mm_storeu_pd(lanes, _mm_add_pd(_mm_add_pd(a0_, a1_), _mm_add_pd(a2_, a3_)));
         return std::isfinite(lanes[0] + lanes[1]);
 #else
-        double sum = 0;
-        for (double a : a_) sum += a;
-        return std::isfinite(sum);
+        return std::isfinite(a0_ + a1_);
 #endif
     }
 
 private:
 #if defined(__SSE2__)
-    __m128d a_[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
-    int next_ = 0;
+    __m128d a0_ = _mm_setzero_pd();
+    __m128d a1_ = _mm_setzero_pd();
+    __m128d a2_ = _mm_setzero_pd();
+    __m128d a3_ = _mm_setzero_pd();
 #else
-    double a_[8] = {};
+    double a0_ = 0, a1_ = 0;
 #endif
 };
 

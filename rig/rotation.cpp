@@ -35,6 +35,21 @@ Mat3 transpose(const Mat3& a) {
     return r;
 }
 
+Mat3 rot_x(double a) {
+    const double c = std::cos(a), s = std::sin(a);
+    return Mat3{{{1, 0, 0}, {0, c, -s}, {0, s, c}}};
+}
+
+Mat3 rot_y(double a) {
+    const double c = std::cos(a), s = std::sin(a);
+    return Mat3{{{c, 0, s}, {0, 1, 0}, {-s, 0, c}}};
+}
+
+Mat3 rot_z(double a) {
+    const double c = std::cos(a), s = std::sin(a);
+    return Mat3{{{c, -s, 0}, {s, c, 0}, {0, 0, 1}}};
+}
+
 Mat3 attitude_matrix(const Attitude& att) {
     const orvo_testkit::Mat3 r = orvo_testkit::primary_rotation(att.roll, att.pitch, att.yaw);
     Mat3 out;

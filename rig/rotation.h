@@ -32,6 +32,9 @@ Mat3 operator*(const Mat3& a, const Mat3& b);
 Vec3 operator*(const Mat3& a, const Vec3& v);
 Mat3 transpose(const Mat3& a);
 
+Mat3 rot_x(double a);
+Mat3 rot_y(double a);
+Mat3 rot_z(double a);
 // Rz(yaw) Ry(pitch) Rx(roll), as the library's test kit builds it.
 Mat3 attitude_matrix(const Attitude& att);
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "testkit/euler_rotation.h"  // through the orvomath include directory
+#include "euler_rotation.h"
 
 namespace rig {
 

@@ -1,0 +1,163 @@
+#include "device_session.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "recentre.h"
+#include "sensor_line.h"
+#include "serial_port.h"
+
+namespace diy {
+
+namespace {
+
+// A lost port is tried again this often.
+const DWORD kReopenMs = 1000;
+// Readings stamped on arrival are kept this far apart at least, seconds,
+// since several lines may arrive in one read.
+const double kMinArrivalStep = 0.0001;
+
+// A line on the debugger output.
+void Report(const char* format, ...) {
+    char text[192];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    OutputDebugStringA(text);
+}
+
+}  // namespace
+
+DeviceSession::DeviceSession(const Settings& settings, HANDLE port)
+    : settings_(settings), port_(port), resampler_(&DeviceSession::OnSample, this), tracker_(settings) {
+    InitializeCriticalSection(&lock_);
+    QueryPerformanceFrequency(&frequency_);
+    QueryPerformanceCounter(&start_);
+    lines_.Restart();
+}
+
+DeviceSession::~DeviceSession() {
+    Stop();
+    DeleteCriticalSection(&lock_);
+}
+
+bool DeviceSession::Start() {
+    stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (stop_ == nullptr) return false;
+    thread_ = CreateThread(nullptr, 0, &DeviceSession::ReaderMain, this, 0, nullptr);
+    return thread_ != nullptr;
+}
+
+void DeviceSession::Stop() {
+    if (thread_ != nullptr) {
+        SetEvent(stop_);
+        WaitForSingleObject(thread_, INFINITE);
+        CloseHandle(thread_);
+        thread_ = nullptr;
+    }
+    if (stop_ != nullptr) {
+        CloseHandle(stop_);
+        stop_ = nullptr;
+    }
+    if (port_ != INVALID_HANDLE_VALUE) {
+        CloseHandle(port_);
+        port_ = INVALID_HANDLE_VALUE;
+    }
+}
+
+bool DeviceSession::CurrentAttitude(Attitude& attitude) {
+    EnterCriticalSection(&lock_);
+    const Attitude latest = latest_;
+    const Attitude centre = centre_;
+    const bool has_sample = has_sample_;
+    const bool centred = centred_;
+    LeaveCriticalSection(&lock_);
+    attitude = centred ? RelativeAttitude(centre, latest) : latest;
+    return has_sample;
+}
+
+void DeviceSession::Recentre() {
+    EnterCriticalSection(&lock_);
+    centre_ = latest_;
+    centred_ = true;
+    LeaveCriticalSection(&lock_);
+}
+
+DWORD WINAPI DeviceSession::ReaderMain(void* self) {
+    static_cast<DeviceSession*>(self)->Read();
+    return 0;
+}
+
+double DeviceSession::Seconds() const {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart - start_.QuadPart) / static_cast<double>(frequency_.QuadPart);
+}
+
+void DeviceSession::Read() {
+    char buffer[512];
+    while (WaitForSingleObject(stop_, 0) == WAIT_TIMEOUT) {
+        if (port_ == INVALID_HANDLE_VALUE) {
+            if (WaitForSingleObject(stop_, kReopenMs) != WAIT_TIMEOUT) break;
+            port_ = OpenSerialPort(settings_);
+            if (port_ == INVALID_HANDLE_VALUE) continue;
+            Report("KestoDevice_DLL: %s open again\n", settings_.port);
+            lines_.Restart();
+            resampler_.Restart();
+            continue;
+        }
+        DWORD count = 0;
+        const BOOL ok = ReadFile(port_, buffer, sizeof buffer, &count, nullptr);
+        if (!ok || (count == 0 && !SerialPortPresent(port_))) {
+            Report("KestoDevice_DLL: %s lost (error %lu); keeping the last attitude, retrying every second\n",
+                   settings_.port, static_cast<unsigned long>(GetLastError()));
+            CloseHandle(port_);
+            port_ = INVALID_HANDLE_VALUE;
+            continue;
+        }
+        const double arrival = Seconds();
+        size_t pos = 0;
+        while (pos < count) {
+            const char* line = nullptr;
+            pos += lines_.Take(buffer + pos, count - pos, &line);
+            if (line != nullptr) HandleLine(line, arrival);
+        }
+    }
+}
+
+void DeviceSession::HandleLine(const char* line, double arrival_s) {
+    SensorReading reading;
+    const LineKind kind = ParseSensorLine(line, reading);
+    if (kind == LineKind::blank) return;
+    if (kind == LineKind::malformed) {
+        ++malformed_;
+        return;
+    }
+    TimedReading r;
+    if (reading.has_time) {
+        r.time_s = reading.time_s;
+    } else {
+        r.time_s = any_reading_ && arrival_s < last_time_s_ + kMinArrivalStep ? last_time_s_ + kMinArrivalStep
+                                                                             : arrival_s;
+    }
+    for (int i = 0; i < 3; ++i) {
+        r.gyro_dps[i] = reading.gyro_dps[i] * settings_.gyro_signs[i];
+        r.acc_g[i] = reading.acc_g[i] * settings_.acc_signs[i];
+        r.mag[i] = reading.mag[i] * settings_.mag_signs[i];
+    }
+    last_time_s_ = r.time_s;
+    any_reading_ = true;
+    resampler_.Push(r);
+}
+
+void DeviceSession::OnSample(void* self, const GridSample& sample) {
+    DeviceSession& s = *static_cast<DeviceSession*>(self);
+    const Attitude a = s.tracker_.Step(sample);
+    EnterCriticalSection(&s.lock_);
+    s.latest_ = a;
+    s.has_sample_ = true;
+    LeaveCriticalSection(&s.lock_);
+}
+
+}  // namespace diy

@@ -1,0 +1,66 @@
+// One open headset: the serial port, the reader thread that turns the
+// board's lines into library samples, and the latest attitude that polls
+// read, guarded by a critical section.
+#ifndef DIYHEADSET_DEVICE_SESSION_H
+#define DIYHEADSET_DEVICE_SESSION_H
+
+#include <windows.h>
+
+#include "grid_resampler.h"
+#include "head_tracker.h"
+#include "line_assembler.h"
+#include "settings.h"
+
+namespace diy {
+
+class DeviceSession {
+public:
+    // Takes the open port; Start runs the reader.
+    DeviceSession(const Settings& settings, HANDLE port);
+    ~DeviceSession();
+    DeviceSession(const DeviceSession&) = delete;
+    DeviceSession& operator=(const DeviceSession&) = delete;
+
+    bool Start();
+    // Ends the reader and closes the port; later calls do nothing.
+    void Stop();
+
+    // The latest attitude relative to the centre (radians); false before
+    // the first sample, leaving `attitude` at zero.
+    bool CurrentAttitude(Attitude& attitude);
+    // The latest attitude becomes the centre.
+    void Recentre();
+
+private:
+    static DWORD WINAPI ReaderMain(void* self);
+    static void OnSample(void* self, const GridSample& sample);
+    void Read();
+    void HandleLine(const char* line, double arrival_s);
+    double Seconds() const;
+
+    Settings settings_;
+    HANDLE port_;
+    HANDLE thread_ = nullptr;
+    HANDLE stop_ = nullptr;
+    CRITICAL_SECTION lock_;
+    LARGE_INTEGER frequency_{};
+    LARGE_INTEGER start_{};
+
+    // Reader thread only.
+    LineAssembler lines_;
+    GridResampler resampler_;
+    HeadTracker tracker_;
+    double last_time_s_ = 0.0;
+    bool any_reading_ = false;
+    unsigned long malformed_ = 0;
+
+    // Guarded by lock_.
+    Attitude latest_;
+    Attitude centre_;
+    bool has_sample_ = false;
+    bool centred_ = false;
+};
+
+}  // namespace diy
+
+#endif

@@ -1,0 +1,127 @@
+// KestoDevice_DLL.dll for a do-it-yourself sensor board on a serial port.
+// operator new reads the settings, opens the port and starts the reader,
+// and gives null when any of it fails; the destructor stops the reader and
+// closes the port. One object at a time: the library's window counters are
+// shared by the whole process.
+#include "kesto_device.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "device_session.h"
+#include "serial_port.h"
+#include "settings_file.h"
+
+namespace {
+
+// The object's bytes (the class has no data members) followed by its session.
+struct DeviceBlock {
+    alignas(8) unsigned char object[8];
+    diy::DeviceSession session;
+
+    DeviceBlock(const diy::Settings& settings, HANDLE port) : object(), session(settings, port) {}
+};
+
+const int kKeepAlivePeriodS = 86400;  // nothing to keep awake; a day
+LONG liveObjects = 0;
+
+DeviceBlock* BlockOf(void* object) {
+    return reinterpret_cast<DeviceBlock*>(object);
+}
+
+void Report(const char* text) {
+    char line[320];
+    std::snprintf(line, sizeof line, "KestoDevice_DLL: %s\n", text);
+    OutputDebugStringA(line);
+}
+
+// Settings, port and reader; null with a message on failure.
+DeviceBlock* OpenDevice() {
+    diy::Settings settings;
+    char error[256];
+    if (!diy::LoadSettingsFile(settings, error, sizeof error)) {
+        Report(error);
+        return nullptr;
+    }
+    HANDLE port = diy::OpenSerialPort(settings);
+    if (port == INVALID_HANDLE_VALUE) {
+        std::snprintf(error, sizeof error, "cannot open %s at %lu baud (error %lu)", settings.port, settings.baud,
+                      static_cast<unsigned long>(GetLastError()));
+        Report(error);
+        return nullptr;
+    }
+    void* memory = HeapAlloc(GetProcessHeap(), 0, sizeof(DeviceBlock));
+    if (memory == nullptr) {
+        CloseHandle(port);
+        Report("out of memory");
+        return nullptr;
+    }
+    DeviceBlock* block = new (memory) DeviceBlock(settings, port);
+    if (!block->session.Start()) {
+        block->~DeviceBlock();
+        HeapFree(GetProcessHeap(), 0, memory);
+        Report("cannot start the reader thread");
+        return nullptr;
+    }
+    return block;
+}
+
+}  // namespace
+
+void* KestoDevice::operator new(size_t size) noexcept {
+    if (size > sizeof(DeviceBlock::object)) return nullptr;
+    if (InterlockedCompareExchange(&liveObjects, 1, 0) != 0) {
+        Report("a headset object is open already");
+        return nullptr;
+    }
+    DeviceBlock* block = OpenDevice();
+    if (block == nullptr) {
+        InterlockedExchange(&liveObjects, 0);
+        return nullptr;
+    }
+    return block->object;
+}
+
+void KestoDevice::operator delete(void* p) {
+    if (p == nullptr) return;
+    DeviceBlock* block = BlockOf(p);
+    block->~DeviceBlock();
+    HeapFree(GetProcessHeap(), 0, block);
+    InterlockedExchange(&liveObjects, 0);
+}
+
+// The reader runs from operator new on; there is nothing left to prepare.
+KestoDevice::KestoDevice() {}
+
+KestoDevice::~KestoDevice() {
+    BlockOf(this)->session.Stop();
+}
+
+long KestoDevice::PollHeadTrackerRawData(_KestoDeviceData* data) {
+    if (data == nullptr) return -1;
+    diy::Attitude a;
+    const bool has_sample = BlockOf(this)->session.CurrentAttitude(a);
+    std::memset(data->device_private, 0, sizeof data->device_private);
+    data->yaw = static_cast<float>(a.yaw);
+    data->pitch = static_cast<float>(a.pitch);
+    data->roll = static_cast<float>(a.roll);
+    return has_sample ? 0 : 1;
+}
+
+long KestoDevice::GetProperty(_KestoDisplayType display, _KestoProperty property, int* value) {
+    if (value == nullptr || display != KESTO_DISPLAY_DEFAULT || property != KESTO_PROPERTY_KEEP_ALIVE_PERIOD) return -1;
+    *value = kKeepAlivePeriodS;
+    return 0;
+}
+
+long KestoDevice::KeepAlive() {
+    return 0;
+}
+
+long KestoDevice::ResetMouseTracking() {
+    BlockOf(this)->session.Recentre();
+    return 0;
+}

@@ -1,0 +1,105 @@
+#include "settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool Parse(const std::string& text, diy::Settings& s, std::string* error = nullptr) {
+    char message[256];
+    const bool ok = diy::ParseSettings(text.data(), text.size(), s, message, sizeof message);
+    if (error != nullptr) *error = message;
+    return ok;
+}
+
+void ExpectTriple(const double* v, double x, double y, double z) {
+    EXPECT_EQ(v[0], x);
+    EXPECT_EQ(v[1], y);
+    EXPECT_EQ(v[2], z);
+}
+
+TEST(Settings, FullFileWithCommentsSectionsAndCrLf) {
+    diy::Settings s;
+    ASSERT_TRUE(Parse("; comment\r\n[serial]\r\n  port = com12 # trailing\r\nbaud=9600\r\n\r\n"
+                      "signs = 1,-1,-1\r\nmag_signs = -1, 1, -1\r\nmode_code = 223\r\ncalc_options = 7\r\n"
+                      "gyro_sensitivity = 4.5, 5, 5.5\r\ngyro_zero_level = 1.98\r\n",
+                      s));
+    EXPECT_STREQ(s.port, "COM12");
+    EXPECT_EQ(s.baud, 9600u);
+    ExpectTriple(s.gyro_signs, 1, -1, -1);
+    ExpectTriple(s.acc_signs, 1, -1, -1);
+    ExpectTriple(s.mag_signs, -1, 1, -1);
+    EXPECT_EQ(s.mode_code, 223);
+    EXPECT_EQ(s.calc_options, 7u);
+    ExpectTriple(s.gyro_sensitivity, 4.5, 5, 5.5);
+    ExpectTriple(s.gyro_zero_level, 1.98, 1.98, 1.98);
+}
+
+TEST(Settings, EmptyFileKeepsDefaults) {
+    diy::Settings s;
+    ASSERT_TRUE(Parse("", s));
+    const diy::Settings d;
+    EXPECT_STREQ(s.port, d.port);
+    EXPECT_EQ(s.baud, 115200u);
+    EXPECT_EQ(s.mode_code, 1023);
+    EXPECT_EQ(s.calc_options, 15u);
+    ExpectTriple(s.gyro_sensitivity, 5, 5, 5);
+    ExpectTriple(s.gyro_zero_level, 2, 2, 2);
+}
+
+// The per-sensor signs win over "signs" whatever the order of the lines.
+TEST(Settings, PerSensorSignsOverrideSignsInAnyOrder) {
+    diy::Settings s;
+    ASSERT_TRUE(Parse("acc_signs = -1,-1,1\nsigns = 1,-1,-1\n", s));
+    ExpectTriple(s.gyro_signs, 1, -1, -1);
+    ExpectTriple(s.acc_signs, -1, -1, 1);
+    ExpectTriple(s.mag_signs, 1, -1, -1);
+}
+
+struct BadCase {
+    const char* text;
+    const char* message;  // expected start of the error
+};
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << '"' << c.message << '"'; }
+
+class SettingsErrors : public testing::TestWithParam<BadCase> {};
+
+TEST_P(SettingsErrors, NameLineAndSetting) {
+    diy::Settings s;
+    std::string error;
+    EXPECT_FALSE(Parse(GetParam().text, s, &error));
+    EXPECT_EQ(error.rfind(GetParam().message, 0), 0u) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsErrors,
+    testing::Values(BadCase{"port = COM0\n", "line 1: port: expected COM1 to COM256, got 'COM0'"},
+                    BadCase{"\nport = COM257\n", "line 2: port:"}, BadCase{"port = LPT1\n", "line 1: port:"},
+                    BadCase{"port = COM3x\n", "line 1: port:"},
+                    BadCase{"baud = 299\n", "line 1: baud: expected a whole number from 300 to 4000000"},
+                    BadCase{"baud = 4000001\n", "line 1: baud:"}, BadCase{"baud = 115200.5\n", "line 1: baud:"},
+                    BadCase{"baud = 99999999999999999999\n", "line 1: baud:"},
+                    BadCase{"signs = 1,-1\n", "line 1: signs: expected three signs"},
+                    BadCase{"gyro_signs = 1,0.5,1\n", "line 1: gyro_signs:"},
+                    BadCase{"mode_code = 512\n", "line 1: mode_code: expected 222, 223, 511 or 1023"},
+                    BadCase{"calc_options = 16\n", "line 1: calc_options:"},
+                    BadCase{"calc_options = -1\n", "line 1: calc_options:"},
+                    BadCase{"gyro_sensitivity = 0\n", "line 1: gyro_sensitivity:"},
+                    BadCase{"gyro_sensitivity = 5,5\n", "line 1: gyro_sensitivity:"},
+                    BadCase{"gyro_sensitivity = nan\n", "line 1: gyro_sensitivity:"},
+                    BadCase{"gyro_zero_level = 2,2,4.5\n", "line 1: gyro_zero_level:"},
+                    BadCase{"prot = COM1\n", "line 1: unknown setting 'prot'"},
+                    BadCase{"port COM1\n", "line 1: expected key = value"},
+                    BadCase{"baud =\n", "line 1: baud:"}));
+
+TEST(Settings, OverlongLineIsAnError) {
+    diy::Settings s;
+    std::string error;
+    EXPECT_FALSE(Parse("; " + std::string(300, 'x') + "\n", s, &error));
+    EXPECT_EQ(error, "line 1: longer than 255 characters");
+}
+
+}  // namespace

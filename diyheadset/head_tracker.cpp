@@ -17,6 +17,10 @@ const double kMagZSignLimit = -1.0;
 const double kAccOffsetZ = 512.0;
 const double kAccScaleZ = 256.0;
 
+// The board's 0 deg/s as the converter's reading: the middle of its
+// 4-unit span.
+const double kConverterMiddle = 2.0;
+
 // The reading of an ideal converter, offset units.
 double ReadingForRate(double rate_dps, double zero_level, double sensitivity) {
     return zero_level - sensitivity / 1000.0 * rate_dps;
@@ -42,14 +46,13 @@ HeadTracker::HeadTracker(const Settings& settings) : calc_options_(settings.calc
     for (int i = 0; i < 3; ++i) {
         state_.gyro_sensitivity[i] = settings.gyro_sensitivity[i];
         state_.gyro_offset[i] = settings.gyro_zero_level[i];
-        zero_level_[i] = settings.gyro_zero_level[i];
     }
 }
 
 Attitude HeadTracker::Step(const GridSample& s) {
     for (int i = 0; i < 3; ++i) {
         GyroAxisBlock& axis = state_.gyro_axis[i];
-        const double reading = ReadingForRate(s.gyro_dps[i], zero_level_[i], state_.gyro_sensitivity[i]);
+        const double reading = ReadingForRate(s.gyro_dps[i], kConverterMiddle, state_.gyro_sensitivity[i]);
         const double incr = IncrementFromReading(reading, state_.gyro_offset[i], state_.gyro_sensitivity[i]);
         axis.gyro_incr = incr;
         // The sign reference is the increment itself; the first accumulator

@@ -1,8 +1,10 @@
 // The Orvomath record of one sensor board and its driver: each grid sample's
-// gyroscope rates (degrees per second) become angle increments through an
-// ideal converter at the settings' zero level, with the record's own
-// offsets and sensitivities, so that offset learning acts on what remains
-// of the gyroscope's bias; one All_Calc_Orvo call per sample.
+// gyroscope rates (degrees per second) are read as an ideal converter would
+// read them, 0 deg/s at the middle of its span (2 offset units), and become
+// angle increments with the record's own offsets and sensitivities. The
+// offsets start at the settings' zero level, so that a level below 2 takes
+// a known resting rate off, and offset learning adjusts them from there;
+// one All_Calc_Orvo call per sample.
 #ifndef DIYHEADSET_HEAD_TRACKER_H
 #define DIYHEADSET_HEAD_TRACKER_H
 
@@ -33,7 +35,6 @@ public:
 
 private:
     TrackerState state_;
-    double zero_level_[3];
     uint32_t calc_options_;
     unsigned long samples_ = 0;
 };

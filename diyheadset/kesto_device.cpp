@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "device_session.h"
 #include "serial_port.h"
@@ -24,6 +25,9 @@ struct DeviceBlock {
 
     DeviceBlock(const diy::Settings& settings, HANDLE port) : object(), session(settings, port) {}
 };
+
+// The object's address is the block's.
+static_assert(std::is_standard_layout<DeviceBlock>::value, "DeviceBlock starts with the object");
 
 const int kKeepAlivePeriodS = 86400;  // nothing to keep awake; a day
 LONG liveObjects = 0;

@@ -108,6 +108,8 @@ bool ParseSettings(const char* text, size_t length, Settings& settings, char* er
     bool per_sensor_set[3] = {false, false, false};
     double per_sensor[3][3];
     size_t pos = 0;
+    // A UTF-8 byte order mark, as some editors write one.
+    if (length >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) pos = 3;
     unsigned line_number = 0;
     while (pos < length) {
         size_t end = pos;

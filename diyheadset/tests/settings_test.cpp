@@ -37,6 +37,12 @@ TEST(Settings, FullFileWithCommentsSectionsAndCrLf) {
     ExpectTriple(s.gyro_zero_level, 1.98, 1.98, 1.98);
 }
 
+TEST(Settings, Utf8ByteOrderMarkIsSkipped) {
+    diy::Settings s;
+    ASSERT_TRUE(Parse("\xEF\xBB\xBFport = COM4\n", s));
+    EXPECT_STREQ(s.port, "COM4");
+}
+
 TEST(Settings, EmptyFileKeepsDefaults) {
     diy::Settings s;
     ASSERT_TRUE(Parse("", s));

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Rounds of the do-it-yourself library's whole life through its Microsoft
+# names under Wine: without a port every operator new gives null; with one
+# every round connects, gets a sample and the day-long keep-alive period.
+# Either way the threads, handles and heap bytes after the last round are
+# those after the second (the first may warm Wine's own caches up).
+# Usage: probe_test.sh no_port|port WINE_RUN PROBE DLL WORK_DIR PTY_LINK ROUNDS
+set -euo pipefail
+mode="$1"; wine_run="$2"; probe="$3"; dll="$4"; work="$5"; pty="$6"; rounds="$7"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+. "$here/../wine/wine_common.sh"
+target="$(readlink "$WINEPREFIX/dosdevices/com1" || true)"
+[ "$target" = "$pty" ] || { echo "COM1 of $WINEPREFIX leads to '$target', not $pty"; exit 1; }
+
+rm -rf "$work"; mkdir -p "$work"
+rm -f "$pty"
+board=""
+cleanup() { [ -z "$board" ] || kill "$board" 2>/dev/null || true; rm -f "$pty"; }
+trap cleanup EXIT
+if [ "$mode" = port ]; then
+    # A board printing one level reading 100 times a second; the pty stays
+    # while the library opens and closes it.
+    # (in a script: socat's address syntax takes commas for itself)
+    printf '%s\n' 'while true; do echo "0.1,-0.2,0.05,0.01,-0.02,-1.0,20.0,1.0,40.0"; sleep 0.01; done' \
+        > "$work/board.sh"
+    socat PTY,link="$pty",raw,echo=0 SYSTEM:"exec sh '$work/board.sh'" 2>"$work/socat.err" &
+    board=$!
+    for _ in $(seq 200); do [ -L "$pty" ] && break; sleep 0.05; done
+    [ -L "$pty" ] || { echo "socat made no pty at $pty"; exit 1; }
+fi
+
+"$wine_run" "$probe" "$(winpath "$dll")" "$rounds" </dev/null >"$work/probe.out" 2>"$work/wine.err" || true
+cat "$work/probe.out"
+if [ "$mode" = port ]; then want="new=object sample=yes period=86400"; else want="new=null"; fi
+awk -v want="$want" -v rounds="$rounds" '
+    /^round / {
+        n++
+        line = $0; sub(/ threads=.*/, "", line); sub(/^round [0-9]+ /, "", line)
+        if (line != want) { print "FAIL round " $2 ": " line ", expected " want; bad = 1 }
+        split($0, f, " threads="); res[$2] = "threads=" f[2]
+    }
+    END {
+        if (n != rounds) { print "FAIL " n " rounds of " rounds; exit 1 }
+        if (res[2] != res[rounds]) { print "FAIL resources grew: after round 2 " res[2] ", after round " rounds " " res[rounds]; bad = 1 }
+        if (!bad) print "ok: " rounds " rounds, " want "; after round 2 and " rounds ": " res[rounds]
+        exit bad
+    }' "$work/probe.out"

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Binary interface of the do-it-yourself KestoDevice_DLL.dll: the class's
-# members under their Microsoft names (and the names Nodair imports), sin,
-# cos and atan2 from msvcrt.dll, no runtime DLL besides the system's.
-# Usage: check_dll.sh DLL NODAIR_IMPORT_DEF
+# eight members under their Microsoft names and no other export, sin, cos
+# and atan2 from msvcrt.dll, no runtime DLL besides the system's.
+# Usage: check_dll.sh DLL
 set -euo pipefail
-dll="$1"; import_def="$2"
+dll="$1"
 objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
 status=0
 
@@ -12,8 +12,6 @@ ms_names='??2KestoDevice@@SAPAXI@Z ??3KestoDevice@@SAXPAX@Z ??0KestoDevice@@QAE@
 ?PollHeadTrackerRawData@KestoDevice@@QAEJPAU_KestoDeviceData@@@Z
 ?GetProperty@KestoDevice@@QAEJW4_KestoDisplayType@@W4_KestoProperty@@PAH@Z
 ?KeepAlive@KestoDevice@@QAEJXZ ?ResetMouseTracking@KestoDevice@@QAEJXZ'
-# The import name of each entry of Nodair's import .def ("SYMBOL == NAME" or "NAME").
-nodair_names=$(awk '/^EXPORTS/ {t = 1; next} t && NF { print ($2 == "==") ? $3 : $1 }' "$import_def")
 
 sorted() { tr ' \n' '\n\n' | grep -v '^$' | sort -u | tr '\n' ' '; }
 exports() {
@@ -29,7 +27,7 @@ expect() {
     if [ "$2" = "$3" ]; then echo "ok   $1"; else echo "FAIL $1"; echo "  got:      $2"; echo "  expected: $3"; status=1; fi
 }
 
-expect "exports" "$(exports "$dll" | sorted)" "$(printf '%s\n%s\n' "$ms_names" "$nodair_names" | sorted)"
+expect "exports only the Microsoft names" "$(exports "$dll" | sorted)" "$(echo "$ms_names" | sorted)"
 expect "sin, cos and atan2 from msvcrt.dll" \
     "$(imports_from msvcrt.dll "$dll" | grep -x -e sin -e cos -e atan2 | sorted)" "atan2 cos sin "
 expect "DLLs" "$("$objdump" -p "$dll" | awk '/DLL Name:/ {print toupper($3)}' | sorted)" "KERNEL32.DLL MSVCRT.DLL "

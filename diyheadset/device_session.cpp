@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <initializer_list>
 
 #include "recentre.h"
 #include "sensor_line.h"
@@ -44,7 +45,8 @@ DeviceSession::~DeviceSession() {
 
 bool DeviceSession::Start() {
     stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (stop_ == nullptr) return false;
+    first_sample_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (stop_ == nullptr || first_sample_ == nullptr) return false;
     thread_ = CreateThread(nullptr, 0, &DeviceSession::ReaderMain, this, 0, nullptr);
     return thread_ != nullptr;
 }
@@ -56,14 +58,20 @@ void DeviceSession::Stop() {
         CloseHandle(thread_);
         thread_ = nullptr;
     }
-    if (stop_ != nullptr) {
-        CloseHandle(stop_);
-        stop_ = nullptr;
+    for (HANDLE* event : {&stop_, &first_sample_}) {
+        if (*event != nullptr) {
+            CloseHandle(*event);
+            *event = nullptr;
+        }
     }
     if (port_ != INVALID_HANDLE_VALUE) {
         CloseHandle(port_);
         port_ = INVALID_HANDLE_VALUE;
     }
+}
+
+bool DeviceSession::WaitForFirstSample(DWORD timeout_ms) {
+    return WaitForSingleObject(first_sample_, timeout_ms) == WAIT_OBJECT_0;
 }
 
 bool DeviceSession::CurrentAttitude(Attitude& attitude) {
@@ -156,8 +164,10 @@ void DeviceSession::OnSample(void* self, const GridSample& sample) {
     const Attitude a = s.tracker_.Step(sample);
     EnterCriticalSection(&s.lock_);
     s.latest_ = a;
+    const bool first = !s.has_sample_;
     s.has_sample_ = true;
     LeaveCriticalSection(&s.lock_);
+    if (first) SetEvent(s.first_sample_);
 }
 
 }  // namespace diy

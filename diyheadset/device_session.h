@@ -22,6 +22,8 @@ public:
     DeviceSession& operator=(const DeviceSession&) = delete;
 
     bool Start();
+    // Waits until the first sample is in, at most timeout_ms; false if none.
+    bool WaitForFirstSample(DWORD timeout_ms);
     // Ends the reader and closes the port; later calls do nothing.
     void Stop();
 
@@ -42,6 +44,7 @@ private:
     HANDLE port_;
     HANDLE thread_ = nullptr;
     HANDLE stop_ = nullptr;
+    HANDLE first_sample_ = nullptr;  // set by the first sample
     CRITICAL_SECTION lock_;
     LARGE_INTEGER frequency_{};
     LARGE_INTEGER start_{};

@@ -30,6 +30,10 @@ struct DeviceBlock {
 static_assert(std::is_standard_layout<DeviceBlock>::value, "DeviceBlock starts with the object");
 
 const int kKeepAlivePeriodS = 86400;  // nothing to keep awake; a day
+// operator new waits this long for the board's first sample, so that the
+// first poll already gives the head's attitude; a board that is slower to
+// start is still connected.
+const DWORD kFirstSampleWaitMs = 1500;
 LONG liveObjects = 0;
 
 DeviceBlock* BlockOf(void* object) {
@@ -70,6 +74,7 @@ DeviceBlock* OpenDevice() {
         Report("cannot start the reader thread");
         return nullptr;
     }
+    if (!block->session.WaitForFirstSample(kFirstSampleWaitMs)) Report("no sample from the board yet");
     return block;
 }
 

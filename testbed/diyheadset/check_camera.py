@@ -123,21 +123,26 @@ def index_of(lines, text, start=0):
     return -1
 
 
+def leading_zeros(lines, calls, what):
+    """Calls at zero before the first sample: none, as operator new waits for
+    it, unless the library said it gave up waiting."""
+    leading = 0
+    while leading < len(calls) and all(v == 0 for v in calls[leading][1]):
+        leading += 1
+    print("%s: %d camera calls at zero before the first sample" % (what, leading))
+    if leading and index_of(lines, "KestoDevice_DLL: no sample from the board yet") < 0:
+        return leading, ["%s: %d camera calls at zero, though the first sample had come" % (what, leading)]
+    return leading, []
+
+
 def check_follow(lines, reference, fed_s):
-    failures = []
     recentre = index_of(lines, RECENTRE_EVENT)
     if recentre < 0:
         return ["no re-centre event was delivered"]
     calls = camera_calls(lines)
     before = [c for c in calls if c[0] < recentre]
     after = [c for c in calls if c[0] > recentre]
-    # Polls before the first sample serve zero.
-    leading = 0
-    while leading < len(before) and all(v == 0 for v in before[leading][1]):
-        leading += 1
-    print("follow: %d camera calls at zero before the first sample" % leading)
-    if leading > 250:
-        failures.append("follow: %d camera calls before the first sample arrived" % leading)
+    leading, failures = leading_zeros(lines, before, "follow")
     failures += check_following(before[leading:], reference, fed_s, "follow")
     # The port went away at the end of the recording: the last attitude stays.
     if before and error(before[-1][1], reference[-1][1]) > TOLERANCE_DEG:
@@ -163,7 +168,6 @@ def check_follow(lines, reference, fed_s):
 
 
 def check_retry(lines, reference, fed_s):
-    failures = []
     order = ["message \"KestoDevice_DLL: cannot open COM1",
              "message \"Could not connect to headset. Re-try connecting later through add-on menu.\\n\"",
              "sim MenuAddItem h text=\"Halvex Connection Failed, Click To Try Again\" event=0 data=0",
@@ -179,12 +183,10 @@ def check_retry(lines, reference, fed_s):
     print("retry: failed-connection item, retry, connection, connected menu in order")
     connected = index_of(lines, order[4])
     calls = camera_calls(lines)
+    after = [c for c in calls if c[0] > connected]
+    leading, failures = leading_zeros(lines, after, "retry")
     if any(i < connected for i, _ in calls):
         failures.append("retry: camera calls before the headset was connected")
-    after = [c for c in calls if c[0] > connected]
-    leading = 0
-    while leading < len(after) and all(v == 0 for v in after[leading][1]):
-        leading += 1
     failures += check_following(after[leading:], reference, fed_s, "retry")
     return failures
 

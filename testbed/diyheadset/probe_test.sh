@@ -4,7 +4,9 @@
 # every round connects, gets a sample and the day-long keep-alive period.
 # Either way the threads, handles and heap bytes after the last round are
 # those after the second (the first may warm Wine's own caches up).
-# Usage: probe_test.sh no_port|port WINE_RUN PROBE DLL WORK_DIR PTY_LINK ROUNDS
+# check_probe: NodairCheck.exe /probe beside the library, with the port,
+# finds everything in place and reads the board.
+# Usage: probe_test.sh no_port|port|check_probe WINE_RUN PROBE DLL WORK_DIR PTY_LINK ROUNDS
 set -euo pipefail
 mode="$1"; wine_run="$2"; probe="$3"; dll="$4"; work="$5"; pty="$6"; rounds="$7"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -17,7 +19,7 @@ rm -f "$pty"
 board=""
 cleanup() { [ -z "$board" ] || kill "$board" 2>/dev/null || true; rm -f "$pty"; }
 trap cleanup EXIT
-if [ "$mode" = port ]; then
+if [ "$mode" != no_port ]; then
     # A board printing one level reading 100 times a second; the pty stays
     # while the library opens and closes it.
     # (in a script: socat's address syntax takes commas for itself)
@@ -29,6 +31,18 @@ if [ "$mode" = port ]; then
     [ -L "$pty" ] || { echo "socat made no pty at $pty"; exit 1; }
 fi
 
+if [ "$mode" = check_probe ]; then
+    status=0
+    "$wine_run" "$(dirname "$dll")/NodairCheck.exe" /probe </dev/null >"$work/check.out" 2>"$work/wine.err" || status=$?
+    cat "$work/check.out"
+    for want in "ok   KestoDevice_DLL.dll exports the 8 members of class KestoDevice" "ok   probe: " \
+            "keep-alive period 86400 s" "ok   Nodair would start."; do
+        grep -qF -- "$want" "$work/check.out" || { echo "FAIL no line with: $want"; exit 1; }
+    done
+    [ "$status" -eq 0 ] || { echo "FAIL NodairCheck exit code $status"; exit 1; }
+    echo "ok: NodairCheck finds the library and reads the board"
+    exit 0
+fi
 "$wine_run" "$probe" "$(winpath "$dll")" "$rounds" </dev/null >"$work/probe.out" 2>"$work/wine.err" || true
 cat "$work/probe.out"
 if [ "$mode" = port ]; then want="new=object sample=yes period=86400"; else want="new=null"; fi

@@ -23,7 +23,8 @@ if [ "$mode" != no_port ]; then
     # A board printing one level reading 100 times a second; the pty stays
     # while the library opens and closes it.
     # (in a script: socat's address syntax takes commas for itself)
-    printf '%s\n' 'while true; do echo "0.1,-0.2,0.05,0.01,-0.02,-1.0,20.0,1.0,40.0"; sleep 0.01; done' \
+    # It ends once socat is gone (its write fails).
+    printf '%s\n' 'while echo "0.1,-0.2,0.05,0.01,-0.02,-1.0,20.0,1.0,40.0"; do sleep 0.01; done' \
         > "$work/board.sh"
     socat PTY,link="$pty",raw,echo=0 SYSTEM:"exec sh '$work/board.sh'" 2>"$work/socat.err" &
     board=$!

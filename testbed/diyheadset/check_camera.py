@@ -8,13 +8,14 @@ retry:  no port at start (the failed-connection item), then a retry
         after the port appeared.
 """
 import argparse
-import re
+import os
 import struct
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "calllog"))
+import calllog  # noqa: E402
+
 TOLERANCE_DEG = 1.0
-CAMERA = re.compile(r"^sim CameraSetRelative6DOF h delta=\S+ pitch=(\S+) bank=(\S+) heading=(\S+)$")
-RECENTRE_EVENT = "sim deliver event group=1 id=2 data=0"
 
 
 def f32(x):
@@ -49,13 +50,35 @@ def read_reference(path, until_s):
     return rows
 
 
-def camera_calls(lines):
-    calls = []
-    for i, line in enumerate(lines):
-        m = CAMERA.match(line)
-        if m:
-            calls.append((i, tuple(float(v) for v in m.groups())))
-    return calls
+def camera_calls(entries):
+    """(position, (pitch, bank, heading)) of each camera call."""
+    return [(i, tuple(float(e.number_field(a)) for a in ("pitch", "bank", "heading")))
+            for i, e in enumerate(entries) if e.is_call("sim", "CameraSetRelative6DOF")]
+
+
+def delivered_event(entries, group, event, start=0):
+    """Position of the first delivery of a client event from start on, or -1."""
+    for i in range(start, len(entries)):
+        e = entries[i]
+        if e.is_call("sim", "deliver") and e.words[:1] == ["event"] and \
+                e.fields.get("group") == str(group) and e.fields.get("id") == str(event):
+            return i
+    return -1
+
+
+def message(entries, text, start=0):
+    """Position of the first debugger message from start on that begins with text, or -1."""
+    for i in range(start, len(entries)):
+        if entries[i].source == "message" and entries[i].text.startswith(text):
+            return i
+    return -1
+
+
+def menu_item(entries, text, start=0):
+    for i in range(start, len(entries)):
+        if entries[i].is_call("sim", "MenuAddItem") and entries[i].fields.get("text") == text:
+            return i
+    return -1
 
 
 def error(call, expected):
@@ -116,40 +139,33 @@ def check_following(calls, reference, fed_s, what):
     return failures
 
 
-def index_of(lines, text, start=0):
-    for i in range(start, len(lines)):
-        if text in lines[i]:
-            return i
-    return -1
-
-
-def leading_zeros(lines, calls, what):
+def leading_zeros(entries, calls, what):
     """Calls at zero before the first sample: none, as operator new waits for
     it, unless the library said it gave up waiting."""
     leading = 0
     while leading < len(calls) and all(v == 0 for v in calls[leading][1]):
         leading += 1
     print("%s: %d camera calls at zero before the first sample" % (what, leading))
-    if leading and index_of(lines, "KestoDevice_DLL: no sample from the board yet") < 0:
+    if leading and message(entries, "KestoDevice_DLL: no sample from the board yet") < 0:
         return leading, ["%s: %d camera calls at zero, though the first sample had come" % (what, leading)]
     return leading, []
 
 
-def check_follow(lines, reference, fed_s):
-    recentre = index_of(lines, RECENTRE_EVENT)
+def check_follow(entries, reference, fed_s):
+    recentre = delivered_event(entries, 1, 2)
     if recentre < 0:
         return ["no re-centre event was delivered"]
-    calls = camera_calls(lines)
+    calls = camera_calls(entries)
     before = [c for c in calls if c[0] < recentre]
     after = [c for c in calls if c[0] > recentre]
-    leading, failures = leading_zeros(lines, before, "follow")
+    leading, failures = leading_zeros(entries, before, "follow")
     failures += check_following(before[leading:], reference, fed_s, "follow")
     # The port went away at the end of the recording: the last attitude stays.
     if before and error(before[-1][1], reference[-1][1]) > TOLERANCE_DEG:
         failures.append("follow: after the port went, the camera shows %s, not the last sample's %s" %
                         (before[-1][1], reference[-1][1]))
     for text in ("KestoDevice_DLL: COM1 lost", "KestoDevice_DLL: COM1 open again"):
-        if index_of(lines, text) < 0:
+        if message(entries, text) < 0:
             failures.append("follow: no message '%s'" % text)
     if not after:
         return failures + ["follow: no camera call after the re-centre"]
@@ -167,24 +183,29 @@ def check_follow(lines, reference, fed_s):
     return failures
 
 
-def check_retry(lines, reference, fed_s):
-    order = ["message \"KestoDevice_DLL: cannot open COM1",
-             "message \"Could not connect to headset. Re-try connecting later through add-on menu.\\n\"",
-             "sim MenuAddItem h text=\"Halvex Connection Failed, Click To Try Again\" event=0 data=0",
-             "sim deliver event group=0 id=0 data=0",
-             "message \"Connected to headset.\\n\"",
-             "sim MenuAddItem h text=\"Reset Halvex Center\" event=2 data=0"]
+def check_retry(entries, reference, fed_s):
+    steps = [
+        ("the library's message", lambda at: message(entries, "KestoDevice_DLL: cannot open COM1", at)),
+        ("the failure message", lambda at: message(
+            entries, "Could not connect to headset. Re-try connecting later through add-on menu.\n", at)),
+        ("the failed-connection item", lambda at: menu_item(entries, "Halvex Connection Failed, Click To Try Again", at)),
+        ("the retry", lambda at: delivered_event(entries, 0, 0, at)),
+        ("the connection message", lambda at: message(entries, "Connected to headset.\n", at)),
+        ("the connected menu", lambda at: menu_item(entries, "Reset Halvex Center", at)),
+    ]
     at = 0
-    for text in order:
-        found = index_of(lines, text, at)
-        if found < 0:
-            return ["retry: missing, or out of order: %s" % text]
+    positions = []
+    for what, find in steps:
+        found = find(at)
+        if found < at:
+            return ["retry: missing, or out of order: %s" % what]
+        positions.append(found)
         at = found + 1
     print("retry: failed-connection item, retry, connection, connected menu in order")
-    connected = index_of(lines, order[4])
-    calls = camera_calls(lines)
+    connected = positions[4]
+    calls = camera_calls(entries)
     after = [c for c in calls if c[0] > connected]
-    leading, failures = leading_zeros(lines, after, "retry")
+    leading, failures = leading_zeros(entries, after, "retry")
     if any(i < connected for i, _ in calls):
         failures.append("retry: camera calls before the headset was connected")
     failures += check_following(after[leading:], reference, fed_s, "retry")
@@ -198,14 +219,22 @@ def main():
     parser.add_argument("calls", help="the call log")
     parser.add_argument("--fed-seconds", type=float, required=True, help="how much of the recording was played")
     args = parser.parse_args()
-    with open(args.calls, encoding="utf-8", errors="replace") as f:
-        lines = f.read().splitlines()
-    if not lines or lines[-1] != "exit 0":
-        print("Nodair did not end with exit code 0 (last line: %s)" % (lines[-1] if lines else "none"))
+    try:
+        entries = calllog.read(args.calls)
+        end = calllog.outcome(entries)
+        if end is None or end.source != "exit" or end.words != ["0"]:
+            print("Nodair did not end with exit code 0 (%s)" % (end.line if end else "no outcome in the log"))
+            return 1
+        complaints = [e.line for e in entries if e.complaint()]
+        if complaints:
+            print("FAIL the stand-ins complained: %s" % complaints[0])
+            return 1
+        reference = read_reference(args.reference, args.fed_seconds)
+        check = check_follow if args.mode == "follow" else check_retry
+        failures = check(entries, reference, args.fed_seconds)
+    except calllog.LogError as error:
+        print("FAIL call log: %s" % error)
         return 1
-    reference = read_reference(args.reference, args.fed_seconds)
-    check = check_follow if args.mode == "follow" else check_retry
-    failures = check(lines, reference, args.fed_seconds)
     for f in failures:
         print("FAIL " + f)
     return 1 if failures else 0

@@ -111,6 +111,7 @@ void DeviceSession::Read() {
             port_ = OpenSerialPort(settings_);
             if (port_ == INVALID_HANDLE_VALUE) continue;
             Report("KestoDevice_DLL: %s open again\n", settings_.port);
+            malformed_since_open_ = 0;
             lines_.Restart();
             resampler_.Restart();
             continue;
@@ -139,7 +140,9 @@ void DeviceSession::HandleLine(const char* line, double arrival_s) {
     const LineKind kind = ParseSensorLine(line, reading);
     if (kind == LineKind::blank) return;
     if (kind == LineKind::malformed) {
-        ++malformed_;
+        // The first one after each opening says what the board prints.
+        if (malformed_since_open_++ == 0)
+            Report("KestoDevice_DLL: skipping lines that are not 9 or 10 numbers, such as: %.80s\n", line);
         return;
     }
     TimedReading r;

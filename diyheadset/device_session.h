@@ -55,7 +55,7 @@ private:
     HeadTracker tracker_;
     double last_time_s_ = 0.0;
     bool any_reading_ = false;
-    unsigned long malformed_ = 0;
+    unsigned long malformed_since_open_ = 0;
 
     // Guarded by lock_.
     Attitude latest_;

@@ -1,23 +1,22 @@
 // Nodair: head tracking for the flight simulator from the headset's tracker.
 #include <windows.h>
 
+#include "headset.h"
 #include "main_line.h"
 #include "menu.h"
+#include "nodair_state.h"
 #include "options.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    ParseOptions();
-    if (consoleWanted) {
+    NodairState state;
+    ParseOptions(state);
+    if (state.consoleWanted) {
         AllocConsole();
     }
-    OpenSimConnection();
-    AttachHeadset();
-    if (headset != nullptr) {
-        BuildConnectedMenu();
-    } else {
-        BuildFailedMenu();
-    }
-    RunTrackingLoop();
-    ShutDown();
+    OpenSimConnection(state);
+    AttachHeadset(state);
+    BuildHeadsetMenu(state);
+    RunTrackingLoop(state);
+    ShutDown(state);
     return 0;
 }

@@ -2,9 +2,13 @@
 #ifndef NODAIR_MENU_H
 #define NODAIR_MENU_H
 
+#include "nodair_state.h"
+
+// The connected menu when a headset is attached, the failed menu otherwise.
+void BuildHeadsetMenu(const NodairState& state);
 // The retry item, worded by whether the maker's utility is running.
-void BuildFailedMenu();
+void BuildFailedMenu(const NodairState& state);
 // The re-centre and camera items, and the re-centre keys.
-void BuildConnectedMenu();
+void BuildConnectedMenu(const NodairState& state);
 
 #endif

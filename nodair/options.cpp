@@ -5,15 +5,12 @@
 
 #include "option_rules.h"
 
-std::vector<std::string> recenterKeys;
-bool consoleWanted = true;
-
-void ParseOptions() {
+void ParseOptions(NodairState& state) {
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (argv == nullptr) {
         return;
     }
-    ApplyOptionArguments(argc, argv, recenterKeys, consoleWanted);
+    ApplyOptionArguments(argc, argv, state.recenterKeys, state.consoleWanted);
     LocalFree(argv);
 }

@@ -2,15 +2,10 @@
 #ifndef NODAIR_OPTIONS_H
 #define NODAIR_OPTIONS_H
 
-#include <string>
-#include <vector>
+#include "nodair_state.h"
 
-// One entry per /keyCenter: option, in command-line order.
-extern std::vector<std::string> recenterKeys;
-// Cleared by /noConsole.
-extern bool consoleWanted;
-
-// Reads the process's own command line into the two results above.
-void ParseOptions();
+// Reads the process's own command line into state.recenterKeys and
+// state.consoleWanted.
+void ParseOptions(NodairState& state);
 
 #endif

@@ -1,61 +1,62 @@
 #include "sim_events.h"
 
-#include "main_line.h"
+#include "headset.h"
 #include "menu.h"
 #include "messages.h"
 #include "sim_ids.h"
 
 namespace {
 
-void RetryHeadset() {
-    SimConnect_MenuDeleteItem(simHandle, EVENT_RETRY);
-    SimConnect_RemoveClientEvent(simHandle, GROUP_FAILED_MENU, EVENT_RETRY);
-    SimConnect_MapClientEventToSimEvent(simHandle, EVENT_WAIT, "");
-    SimConnect_MenuAddItem(simHandle, MENU_WAIT, EVENT_WAIT, 0);
-    AttachHeadset();  // blocks until the device library answers
-    SimConnect_MenuDeleteItem(simHandle, EVENT_WAIT);
-    if (headset != nullptr) {
-        BuildConnectedMenu();
-    } else {
-        BuildFailedMenu();
-    }
+// The state of the DispatchMessages call in progress: the dispatch handler
+// is called back with no context of its own.
+NodairState* dispatching = nullptr;
+
+void RetryHeadset(NodairState& state) {
+    const HANDLE sim = state.simHandle;
+    SimConnect_MenuDeleteItem(sim, EVENT_RETRY);
+    SimConnect_RemoveClientEvent(sim, GROUP_FAILED_MENU, EVENT_RETRY);
+    SimConnect_MapClientEventToSimEvent(sim, EVENT_WAIT, "");
+    SimConnect_MenuAddItem(sim, MENU_WAIT, EVENT_WAIT, 0);
+    AttachHeadset(state);  // blocks until the device library answers
+    SimConnect_MenuDeleteItem(sim, EVENT_WAIT);
+    BuildHeadsetMenu(state);
 }
 
-void ResetCenter(DWORD data) {
+void ResetCenter(NodairState& state, DWORD data) {
     // The event is mapped only once a headset is attached.
-    if (data != 0 || headset == nullptr) {
+    if (data != 0 || state.headset == nullptr) {
         return;
     }
-    headset->ResetMouseTracking();
+    state.headset->ResetMouseTracking();
     ShowMessage(MSG_RESET_CENTER);
 }
 
-void ToggleCamera() {
-    cameraControlEnabled = !cameraControlEnabled;
-    SimConnect_MenuDeleteItem(simHandle, EVENT_TOGGLE_CAMERA);
-    SimConnect_MenuAddItem(simHandle, cameraControlEnabled ? MENU_DISABLE_CAMERA : MENU_ENABLE_CAMERA,
+void ToggleCamera(NodairState& state) {
+    state.cameraControlEnabled = !state.cameraControlEnabled;
+    SimConnect_MenuDeleteItem(state.simHandle, EVENT_TOGGLE_CAMERA);
+    SimConnect_MenuAddItem(state.simHandle, state.cameraControlEnabled ? MENU_DISABLE_CAMERA : MENU_ENABLE_CAMERA,
                            EVENT_TOGGLE_CAMERA, 0);
 }
 
-void OnEvent(const SIMCONNECT_RECV_EVENT& event) {
+void OnEvent(NodairState& state, const SIMCONNECT_RECV_EVENT& event) {
     switch (event.uEventID) {
     case EVENT_RETRY:
-        RetryHeadset();
+        RetryHeadset(state);
         break;
     case EVENT_RESET_CENTER:
-        ResetCenter(event.dwData);
+        ResetCenter(state, event.dwData);
         break;
     case EVENT_TOGGLE_CAMERA:
-        ToggleCamera();
+        ToggleCamera(state);
         break;
     default:  // EVENT_WAIT and unknown ids
         break;
     }
 }
 
-}  // namespace
-
+// The dispatch handler; size and context are not used.
 void __stdcall OnSimMessage(SIMCONNECT_RECV* record, DWORD /*size*/, void* /*context*/) {
+    NodairState& state = *dispatching;
     switch (record->dwID) {
     case SIMCONNECT_RECV_ID_EXCEPTION: {
         const auto* exception = static_cast<const SIMCONNECT_RECV_EXCEPTION*>(record);
@@ -63,12 +64,21 @@ void __stdcall OnSimMessage(SIMCONNECT_RECV* record, DWORD /*size*/, void* /*con
         break;
     }
     case SIMCONNECT_RECV_ID_QUIT:
-        quitRequested = true;
+        state.quitRequested = true;
         break;
     case SIMCONNECT_RECV_ID_EVENT:
-        OnEvent(*static_cast<const SIMCONNECT_RECV_EVENT*>(record));
+        OnEvent(state, *static_cast<const SIMCONNECT_RECV_EVENT*>(record));
         break;
     default:
         break;
     }
+}
+
+}  // namespace
+
+HRESULT DispatchMessages(NodairState& state) {
+    dispatching = &state;
+    const HRESULT result = SimConnect_CallDispatch(state.simHandle, OnSimMessage, nullptr);
+    dispatching = nullptr;
+    return result;
 }

@@ -1,10 +1,12 @@
-// Handling of every message the simulator delivers.
+// Delivery and handling of every message the simulator sends.
 #ifndef NODAIR_SIM_EVENTS_H
 #define NODAIR_SIM_EVENTS_H
 
+#include "nodair_state.h"
 #include "sim_connect.h"
 
-// The dispatch handler; size and context are not used.
-void __stdcall OnSimMessage(SIMCONNECT_RECV* record, DWORD size, void* context);
+// One SimConnect_CallDispatch: each pending message is handled on this
+// thread before it returns. Returns the call's result.
+HRESULT DispatchMessages(NodairState& state);
 
 #endif

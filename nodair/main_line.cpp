@@ -26,8 +26,7 @@ void UpdateCamera(NodairState& state) {
 
 void KeepHeadsetAwake(NodairState& state) {
     if (state.keepAlivePeriod < 0) {
-        state.headset->GetProperty(static_cast<_KestoDisplayType>(0), static_cast<_KestoProperty>(3),
-                                   &state.keepAlivePeriod);
+        state.headset->GetProperty(KESTO_DISPLAY_DEFAULT, KESTO_PROPERTY_KEEP_ALIVE_PERIOD, &state.keepAlivePeriod);
     }
     const DWORD now = GetTickCount();
     if (KeepAliveDue(now, state.lastKeepAliveTick, state.keepAlivePeriod)) {

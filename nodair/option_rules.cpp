@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "ascii_case.h"
+
 namespace {
 
 const wchar_t KEY_CENTER_PREFIX[] = L"/keyCenter:";
@@ -13,30 +15,16 @@ const wchar_t NO_CONSOLE[] = L"/noConsole";
 const size_t KEY_EXAMINED = 256;
 const size_t KEY_KEPT = 255;
 
-wchar_t FoldAscii(wchar_t c) {
-    return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-}
-
 // True when the first n characters of text equal those of pattern, ASCII
 // letters compared without regard to case. A shorter text never matches,
 // since its terminator differs from the pattern's character.
 bool StartsWithNoCase(const wchar_t* text, const wchar_t* pattern, size_t n) {
     for (size_t i = 0; i < n; ++i) {
-        if (text[i] == L'\0' || FoldAscii(text[i]) != FoldAscii(pattern[i])) {
+        if (text[i] == L'\0' || FoldAsciiCase(text[i]) != FoldAsciiCase(pattern[i])) {
             return false;
         }
     }
     return true;
-}
-
-bool EqualsNoCase(const wchar_t* text, const wchar_t* pattern) {
-    size_t i = 0;
-    for (; pattern[i] != L'\0'; ++i) {
-        if (text[i] == L'\0' || FoldAscii(text[i]) != FoldAscii(pattern[i])) {
-            return false;
-        }
-    }
-    return text[i] == L'\0';
 }
 
 std::string KeyDefinition(const wchar_t* text) {
@@ -65,7 +53,7 @@ void ApplyOptionArguments(int argc, const wchar_t* const* argv, std::vector<std:
         const wchar_t* argument = argv[i];
         if (StartsWithNoCase(argument, KEY_CENTER_PREFIX, KEY_CENTER_PREFIX_LENGTH)) {
             keys.push_back(KeyDefinition(argument + KEY_CENTER_PREFIX_LENGTH));
-        } else if (EqualsNoCase(argument, NO_CONSOLE)) {
+        } else if (EqualsIgnoringAsciiCase(argument, NO_CONSOLE)) {
             console = false;
         }
     }

@@ -16,7 +16,7 @@ void RetryHeadset(NodairState& state) {
     SimConnect_MenuDeleteItem(sim, EVENT_RETRY);
     SimConnect_RemoveClientEvent(sim, GROUP_FAILED_MENU, EVENT_RETRY);
     SimConnect_MapClientEventToSimEvent(sim, EVENT_WAIT, "");
-    SimConnect_MenuAddItem(sim, MENU_WAIT, EVENT_WAIT, 0);
+    SimConnect_MenuAddItem(sim, MENU_WAIT, EVENT_WAIT, MENU_ITEM_DATA);
     AttachHeadset(state);  // blocks until the device library answers
     SimConnect_MenuDeleteItem(sim, EVENT_WAIT);
     BuildHeadsetMenu(state);
@@ -24,7 +24,7 @@ void RetryHeadset(NodairState& state) {
 
 void ResetCenter(NodairState& state, DWORD data) {
     // The event is mapped only once a headset is attached.
-    if (data != 0 || state.headset == nullptr) {
+    if (data != RECENTER_DATA || state.headset == nullptr) {
         return;
     }
     state.headset->ResetMouseTracking();
@@ -35,7 +35,7 @@ void ToggleCamera(NodairState& state) {
     state.cameraControlEnabled = !state.cameraControlEnabled;
     SimConnect_MenuDeleteItem(state.simHandle, EVENT_TOGGLE_CAMERA);
     SimConnect_MenuAddItem(state.simHandle, state.cameraControlEnabled ? MENU_DISABLE_CAMERA : MENU_ENABLE_CAMERA,
-                           EVENT_TOGGLE_CAMERA, 0);
+                           EVENT_TOGGLE_CAMERA, MENU_ITEM_DATA);
 }
 
 void OnEvent(NodairState& state, const SIMCONNECT_RECV_EVENT& event) {
@@ -60,7 +60,7 @@ void __stdcall OnSimMessage(SIMCONNECT_RECV* record, DWORD /*size*/, void* /*con
     switch (record->dwID) {
     case SIMCONNECT_RECV_ID_EXCEPTION: {
         const auto* exception = static_cast<const SIMCONNECT_RECV_EXCEPTION*>(record);
-        ShowMessage(exception->dwException == 1 ? MSG_EXCEPTION_ERROR : MSG_EXCEPTION);
+        ShowMessage(exception->dwException == SIMCONNECT_EXCEPTION_ERROR ? MSG_EXCEPTION_ERROR : MSG_EXCEPTION);
         break;
     }
     case SIMCONNECT_RECV_ID_QUIT:

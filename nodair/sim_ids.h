@@ -20,6 +20,11 @@ enum InputGroup : DWORD {
     INPUT_RECENTER = 0,
 };
 
+// Data of every menu item, and the down value of every re-centre key:
+// EVENT_RESET_CENTER re-centres only with this data.
+const DWORD MENU_ITEM_DATA = 0;
+const DWORD RECENTER_DATA = 0;
+
 inline constexpr char MENU_RETRY_UTILITY_RUNNING[] =
     "Halvex Connection Failed (Shutdown Halvex Software Utility!), Click To Try Again ";
 inline constexpr char MENU_RETRY[] = "Halvex Connection Failed, Click To Try Again";

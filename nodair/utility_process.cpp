@@ -4,22 +4,13 @@
 
 #include <vector>
 
+#include "ascii_case.h"
+
 namespace {
 
 const wchar_t UTILITY_NAME[] = L"Halvex.exe";
 const size_t FIRST_LIST_LENGTH = 256;
 const DWORD NAME_LENGTH = 260;
-
-bool SameNameNoCase(const wchar_t* a, const wchar_t* b) {
-    for (;; ++a, ++b) {
-        wchar_t ca = *a;
-        wchar_t cb = *b;
-        if (ca >= L'A' && ca <= L'Z') ca = static_cast<wchar_t>(ca - L'A' + L'a');
-        if (cb >= L'A' && cb <= L'Z') cb = static_cast<wchar_t>(cb - L'A' + L'a');
-        if (ca != cb) return false;
-        if (ca == L'\0') return true;
-    }
-}
 
 // Base name of the process's executable; empty when it cannot be read.
 void ReadExecutableName(DWORD id, wchar_t (&name)[NAME_LENGTH]) {
@@ -57,7 +48,7 @@ DWORD FindUtilityProcess() {
     for (DWORD id : ids) {
         ReadExecutableName(id, name);
         name[NAME_LENGTH - 1] = L'\0';  // a name cut at the buffer's end
-        if (SameNameNoCase(name, UTILITY_NAME)) {
+        if (EqualsIgnoringAsciiCase(name, UTILITY_NAME)) {
             return id;
         }
     }

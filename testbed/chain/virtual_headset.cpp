@@ -168,7 +168,7 @@ long KestoDevice::PollHeadTrackerRawData(_KestoDeviceData* data) {
 }
 
 long KestoDevice::GetProperty(_KestoDisplayType display, _KestoProperty property, int* value) {
-    const bool known = display == 0 && property == 3;
+    const bool known = display == KESTO_DISPLAY_DEFAULT && property == KESTO_PROPERTY_KEEP_ALIVE_PERIOD;
     const int stored = known ? period : -1;
     if (value != nullptr) *value = stored;
     standin::Log("kesto GetProperty %s display=%d property=%d -> %d", Self(this), static_cast<int>(display),

@@ -6,7 +6,8 @@
 //                                  each "object" or "null"; the last repeats
 //   headset attitude YAW PITCH ROLL  radians reported by successive polls;
 //                                  the last repeats
-//   headset period SECONDS|never   what GetProperty stores for property 3
+//   headset period SECONDS|never   what GetProperty stores for the keep-alive
+//                                  period (default display)
 #include "kesto_device.h"
 
 #include <windows.h>
@@ -102,7 +103,7 @@ long KestoDevice::PollHeadTrackerRawData(_KestoDeviceData* data) {
 }
 
 long KestoDevice::GetProperty(_KestoDisplayType display, _KestoProperty property, int* value) {
-    const bool known = display == 0 && property == 3;
+    const bool known = display == KESTO_DISPLAY_DEFAULT && property == KESTO_PROPERTY_KEEP_ALIVE_PERIOD;
     const int stored = known ? period : -1;
     if (value != nullptr) *value = stored;
     standin::Log("kesto GetProperty %s display=%d property=%d -> %d", Self(this), static_cast<int>(display),

@@ -1,10 +1,11 @@
 #include "main_line.h"
 
+#include "camera_attitude.h"
+#include "connection_watch.h"
 #include "headset.h"
 #include "keep_alive.h"
 #include "messages.h"
 #include "sim_connect.h"
-#include "sim_degrees.h"
 #include "sim_events.h"
 
 namespace {
@@ -16,12 +17,14 @@ HRESULT TryOpen(NodairState& state) {
     return SimConnect_Open(&state.simHandle, "Nodair", nullptr, 0, nullptr, 0);
 }
 
+// A poll that converts to a non-finite angle leaves the view as it is.
 void UpdateCamera(NodairState& state) {
     state.headset->PollHeadTrackerRawData(&state.headData);
-    const float heading = ToSimDegrees(-state.headData.yaw);
-    const float bank = ToSimDegrees(-state.headData.roll);
-    const float pitch = ToSimDegrees(state.headData.pitch);
-    SimConnect_CameraSetRelative6DOF(state.simHandle, 0.0f, 0.0f, 0.0f, pitch, bank, heading);
+    const CameraAttitude view =
+        CameraAttitudeFromHead(state.headData.yaw, state.headData.pitch, state.headData.roll);
+    if (IsSendable(view)) {
+        SimConnect_CameraSetRelative6DOF(state.simHandle, 0.0f, 0.0f, 0.0f, view.pitch, view.bank, view.heading);
+    }
 }
 
 void KeepHeadsetAwake(NodairState& state) {
@@ -32,6 +35,16 @@ void KeepHeadsetAwake(NodairState& state) {
     if (KeepAliveDue(now, state.lastKeepAliveTick, state.keepAlivePeriod)) {
         state.headset->KeepAlive();
         state.lastKeepAliveTick = now;
+    }
+}
+
+// The simulator gone without its quit message: shut down as at that message.
+void WatchConnection(NodairState& state, HRESULT dispatched) {
+    if (SUCCEEDED(dispatched)) {
+        NoteDispatchSucceeded(state.failedDispatches);
+    } else if (NoteDispatchFailed(state.failedDispatches, GetTickCount())) {
+        ShowMessage(MSG_SIM_LOST);
+        state.quitRequested = true;
     }
 }
 
@@ -53,7 +66,7 @@ void RunTrackingLoop(NodairState& state) {
             UpdateCamera(state);
             KeepHeadsetAwake(state);
         }
-        DispatchMessages(state);
+        WatchConnection(state, DispatchMessages(state));
         Sleep(CYCLE_SLEEP_MS);
     }
 }

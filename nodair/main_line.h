@@ -6,7 +6,8 @@
 
 // Returns once state.simHandle holds an open connection, retrying every 10 s.
 void OpenSimConnection(NodairState& state);
-// Runs until the simulator quits.
+// Runs until the simulator quits, or until every dispatch of the last 10 s
+// has failed.
 void RunTrackingLoop(NodairState& state);
 // Destroys the headset, then closes the connection.
 void ShutDown(NodairState& state);

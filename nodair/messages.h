@@ -10,6 +10,7 @@ inline constexpr wchar_t MSG_HEADSET_FAILED[] =
 inline constexpr wchar_t MSG_RESET_CENTER[] = L"Reset headset center\n";
 inline constexpr wchar_t MSG_EXCEPTION_ERROR[] = L"Exception error\n";
 inline constexpr wchar_t MSG_EXCEPTION[] = L"Exception\n";
+inline constexpr wchar_t MSG_SIM_LOST[] = L"Lost the connection to Flight Simulator. Closing.\n";
 
 // Writes text to the console (if any) and then to the debugger output.
 // Failures of either are dropped.

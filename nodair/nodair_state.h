@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "connection_watch.h"
 #include "kesto_device.h"
 
 struct NodairState {
@@ -22,6 +23,7 @@ struct NodairState {
     bool quitRequested = false;        // the loop ends at its next test
     int keepAlivePeriod = -1;          // seconds; negative while unknown
     DWORD lastKeepAliveTick = 0;       // GetTickCount (ms) of the last keep-alive
+    DispatchStreak failedDispatches;   // the current run of failed CallDispatch calls
 };
 
 #endif

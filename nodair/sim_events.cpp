@@ -11,7 +11,11 @@ namespace {
 // is called back with no context of its own.
 NodairState* dispatching = nullptr;
 
+// Ignored once a headset is attached (a second click before the menu changed).
 void RetryHeadset(NodairState& state) {
+    if (state.headset != nullptr) {
+        return;
+    }
     const HANDLE sim = state.simHandle;
     SimConnect_MenuDeleteItem(sim, EVENT_RETRY);
     SimConnect_RemoveClientEvent(sim, GROUP_FAILED_MENU, EVENT_RETRY);
@@ -31,7 +35,11 @@ void ResetCenter(NodairState& state, DWORD data) {
     ShowMessage(MSG_RESET_CENTER);
 }
 
+// Ignored without a headset: its menu item exists only once one is attached.
 void ToggleCamera(NodairState& state) {
+    if (state.headset == nullptr) {
+        return;
+    }
     state.cameraControlEnabled = !state.cameraControlEnabled;
     SimConnect_MenuDeleteItem(state.simHandle, EVENT_TOGGLE_CAMERA);
     SimConnect_MenuAddItem(state.simHandle, state.cameraControlEnabled ? MENU_DISABLE_CAMERA : MENU_ENABLE_CAMERA,

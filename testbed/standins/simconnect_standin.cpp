@@ -1,9 +1,14 @@
 // Simulator stand-in: SimConnect.dll with the client library's interface.
 // It logs every call on one line, fails SimConnect_Open a scripted number of
-// times and delivers scripted records from SimConnect_CallDispatch.
+// times, delivers scripted records from SimConnect_CallDispatch and fails
+// scripted CallDispatch calls, as when the simulator has gone.
 //
 // Scenario lines (first word "sim"):
 //   sim open_failures N            the first N SimConnect_Open calls fail
+//   sim dispatch_fails K [COUNT]   CallDispatch calls K .. K+COUNT-1 (all
+//                                  from K on without COUNT) return E_FAIL
+//                                  and deliver no record; the other actions
+//                                  of their steps still run
 //   sim clock START                virtual tick count for the program: its
 //                                  GetTickCount reads it, its Sleep(ms) logs
 //                                  and advances it instead of sleeping
@@ -37,6 +42,11 @@ struct Action {
     std::vector<std::string> words;
 };
 
+struct FailedDispatches {
+    unsigned long first;
+    unsigned long count;  // 0: every call from first on
+};
+
 HANDLE const CONNECTION = reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(0x5C0));
 
 bool loaded = false;
@@ -44,6 +54,7 @@ unsigned long openFailures = 0;
 unsigned long openCalls = 0;
 bool connected = false;
 unsigned long dispatchCalls = 0;
+std::vector<FailedDispatches> failedDispatches;
 std::vector<Action> actions;
 std::vector<HANDLE> utilities;
 
@@ -75,6 +86,9 @@ void Load() {
     for (const auto& words : standin::ScenarioLines("sim", {{"open_failures", 1}, {"clock", 1}, {"at", 2}, {"quit_after_ms", 1}})) {
         if (words.size() >= 2 && words[0] == "open_failures") {
             openFailures = standin::ParseNumber(words[1]);
+        } else if (words.size() >= 2 && words[0] == "dispatch_fails") {
+            const unsigned long count = words.size() >= 3 ? standin::ParseNumber(words[2]) : 0;
+            failedDispatches.push_back({standin::ParseNumber(words[1]), count});
         } else if (words.size() >= 2 && words[0] == "clock") {
             virtualClock = true;
             virtualTick = standin::ParseNumber(words[1]);
@@ -174,9 +188,23 @@ void LogResources() {
                  heapBytes, static_cast<unsigned long>(memory.WorkingSetSize));
 }
 
-void RunAction(const std::vector<std::string>& words, DispatchProc handler, void* context) {
+bool DispatchFails(unsigned long call) {
+    for (const FailedDispatches& failed : failedDispatches) {
+        if (call >= failed.first && (failed.count == 0 || call - failed.first < failed.count)) return true;
+    }
+    return false;
+}
+
+bool IsRecord(const std::string& what) {
+    return what == "event" || what == "exception" || what == "quit" || what == "record";
+}
+
+// With deliver false (a failing CallDispatch) records are not delivered.
+void RunAction(const std::vector<std::string>& words, DispatchProc handler, void* context, bool deliver = true) {
     const std::string& what = words[0];
-    if (what == "event") {
+    if (!deliver && IsRecord(what)) {
+        standin::Log("sim not delivered: %s", what.c_str());
+    } else if (what == "event") {
         SIMCONNECT_RECV_EVENT record = {};
         record.dwID = SIMCONNECT_RECV_ID_EVENT;
         record.uGroupID = Number(words, 1);
@@ -219,9 +247,9 @@ void RunAction(const std::vector<std::string>& words, DispatchProc handler, void
     }
 }
 
-void RunStep(unsigned long step, DispatchProc handler, void* context) {
+void RunStep(unsigned long step, DispatchProc handler, void* context, bool deliver = true) {
     for (const Action& action : actions) {
-        if (action.step == step) RunAction(action.words, handler, context);
+        if (action.step == step) RunAction(action.words, handler, context, deliver);
     }
 }
 
@@ -269,8 +297,13 @@ HRESULT __stdcall SimConnect_Close(HANDLE hSimConnect) {
 
 HRESULT __stdcall SimConnect_CallDispatch(HANDLE hSimConnect, DispatchProc pfcnDispatch, void* pContext) {
     ++dispatchCalls;
-    standin::Log("sim CallDispatch %s #%lu context=%lu", HandleText(hSimConnect), dispatchCalls, Pointer(pContext));
-    RunStep(dispatchCalls, pfcnDispatch, pContext);
+    const bool fail = DispatchFails(dispatchCalls);
+    standin::Log("sim CallDispatch %s #%lu context=%lu%s", HandleText(hSimConnect), dispatchCalls, Pointer(pContext),
+                 fail ? " -> E_FAIL" : "");
+    RunStep(dispatchCalls, pfcnDispatch, pContext, !fail);
+    if (fail) {
+        return E_FAIL;
+    }
     if (quitAfterMs != 0 && !quitSent && GetTickCount() - openedAt >= quitAfterMs) {
         quitSent = true;
         RunAction({"quit"}, pfcnDispatch, pContext);

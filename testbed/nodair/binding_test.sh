@@ -8,6 +8,8 @@ set -euo pipefail
 wine_run="$1"; app="$2"; tools="$3"; work="$4"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$here/../wine/wine_common.sh"
+require_test_bed
+limit_ms=150000  # per run; each takes about a second
 assembly="Microsoft.FlightSimulator.SimConnect "
 status=0
 
@@ -24,14 +26,15 @@ layout() {  # name: the program and headset library, the assembly in its folder
 run() {  # name expected-last-line
     local log="$work/$1.log"
     : > "$log"
-    NODAIR_CALL_LOG=$(winpath "$log") "$wine_run" "$tools/nodair_run.exe" "$(winpath "$log")" 60000 \
-        "$(winpath "$work/$1/Nodair.exe")" /noConsole || true
+    NODAIR_CALL_LOG=$(winpath "$log") run_wine_tool "$work/$1.wine.out" "$wine_run" "$tools/nodair_run.exe" \
+        "$(winpath "$log")" "$limit_ms" "$(winpath "$work/$1/Nodair.exe")" /noConsole
     local last first
     last=$(tail -1 "$log"); first=$(head -1 "$log")
     if [ "$last" = "$2" ] && { [ "$2" = "exit 0" ] || [ "$first" = "$2" ]; }; then
         echo "ok   $1: $last"
     else
         echo "FAIL $1: expected '$2' as the outcome, log:"; sed 's/^/  /' "$log"; status=1
+        report_test_bed "$log" "$work/$1.wine.out"
     fi
 }
 

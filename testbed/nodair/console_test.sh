@@ -6,6 +6,7 @@ set -euo pipefail
 wine_run="$1"; app="$2"; utility="$3"; work="$4"; scenario="$5"; expected="$6"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$here/../wine/wine_common.sh"
+require_test_bed
 
 rm -rf "$work"; mkdir -p "$work"
 prepare_scenario "$scenario" "$work/scenario" "$utility"
@@ -13,7 +14,8 @@ export NODAIR_SCENARIO NODAIR_CALL_LOG
 NODAIR_SCENARIO=$(winpath "$work/scenario")
 NODAIR_CALL_LOG=$(winpath "$work/calls.log")
 printf -v command '%q %q' "$wine_run" "$app/Nodair.exe"
-timeout 120 script -qec "$command" /dev/null < /dev/null > "$work/terminal.raw" 2>&1 || true
+wine_status=0
+timeout 300 script -qec "$command" /dev/null < /dev/null > "$work/terminal.raw" 2>&1 || wine_status=$?
 # The terminal adds cursor controls and carriage returns; the texts are the rest.
 sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' "$work/terminal.raw" | grep -v '^$' > "$work/console.txt" || true
 
@@ -21,5 +23,7 @@ if diff -u "$expected" "$work/console.txt"; then
     echo "console shows the $(wc -l < "$expected") expected lines"
 else
     echo "console output differs (raw: $work/terminal.raw)"
+    [ "$wine_status" -eq 124 ] && echo "note: the run was stopped after 300 s"
+    report_test_bed "$work/calls.log" "$work/terminal.raw"
     exit 1
 fi

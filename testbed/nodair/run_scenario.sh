@@ -8,6 +8,8 @@ set -euo pipefail
 wine_run="$1"; app="$2"; tools="$3"; utility="$4"; work="$5"; scenario="$6"; expected="$7"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$here/../wine/wine_common.sh"
+require_test_bed
+limit_ms=240000  # a scenario takes well under a second; room for a loaded machine
 
 rm -rf "$work"; mkdir -p "$work"
 prepare_scenario "$scenario" "$work/scenario" "$utility"
@@ -18,11 +20,12 @@ export NODAIR_SCENARIO NODAIR_CALL_LOG
 NODAIR_SCENARIO=$(winpath "$work/scenario")
 NODAIR_CALL_LOG=$(winpath "$work/calls.log")
 : > "$work/calls.log"
-"$wine_run" "$tools/nodair_run.exe" "$NODAIR_CALL_LOG" 60000 -raw "$command_line" || true
+run_wine_tool "$work/wine.out" "$wine_run" "$tools/nodair_run.exe" "$NODAIR_CALL_LOG" "$limit_ms" -raw "$command_line"
 
 if diff -u "$expected" "$work/calls.log"; then
     echo "call log matches $(basename "$expected") ($(wc -l < "$expected") lines)"
 else
     echo "call log differs from $expected (got: $work/calls.log)"
+    report_test_bed "$work/calls.log" "$work/wine.out"
     exit 1
 fi

@@ -15,6 +15,7 @@ set -euo pipefail
 case_name="$1"; python="$2"; wine_run="$3"; app="$4"; tools="$5"; work="$6"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$here/../../wine/wine_common.sh"
+require_test_bed
 
 export LC_ALL=C.UTF-8
 [ "$(locale charmap 2>/dev/null)" = "UTF-8" ] || { echo "no UTF-8 locale (C.UTF-8) to pass wide arguments"; exit 1; }
@@ -101,8 +102,10 @@ NODAIR_CALL_LOG=$(winpath "$work/calls.log")
 command_line="\"$(winpath "$app/Nodair.exe")\"${arguments:+ $arguments}"
 printf '%s\n' "$command_line" > "$work/command_line.txt"
 echo "command line: ${#command_line} characters in UTF-8, ${#expected[@]} key definitions expected"
-"$wine_run" "$tools/nodair_run.exe" "$NODAIR_CALL_LOG" 60000 -raw "$command_line" || true
+run_wine_tool "$work/wine.out" "$wine_run" "$tools/nodair_run.exe" "$NODAIR_CALL_LOG" 240000 -raw "$command_line"
 
 for key in ${expected[@]+"${expected[@]}"}; do printf '%s\n' "$key"; done > "$work/expected_keys"
 printf '%s: ' "$case_name"
-"$python" "$here/check_command_line.py" "$work/calls.log" "$work/expected_keys" "$console"
+"$python" "$here/check_command_line.py" "$work/calls.log" "$work/expected_keys" "$console" || {
+    status=$?; report_test_bed "$work/calls.log" "$work/wine.out"; exit $status
+}

@@ -9,6 +9,7 @@ set -euo pipefail
 python="$1"; wine_run="$2"; app="$3"; tools="$4"; utility="$5"; work="$6"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$here/../../wine/wine_common.sh"
+require_test_bed
 
 cycles=100000
 start_tick=$(( (1 << 32) - 120000 + 7 ))
@@ -30,7 +31,9 @@ NODAIR_CALL_LOG=$(winpath "$work/calls.log")
 : > "$work/calls.log"
 command_line="\"$(winpath "$app/Nodair.exe")\" /noConsole /keyCenter:shift+r /keyCenter:ctrl+shift+c"
 started=$(date +%s%N)
-"$wine_run" "$tools/nodair_run.exe" "$NODAIR_CALL_LOG" 150000 -raw "$command_line" || true
+# About 9 s on an idle machine; the limit leaves room for a loaded one.
+run_wine_tool "$work/wine.out" "$wine_run" "$tools/nodair_run.exe" "$NODAIR_CALL_LOG" 900000 -raw "$command_line"
+[ -s "$work/calls.log" ] || { report_test_bed "$work/calls.log" "$work/wine.out"; exit 1; }
 ended=$(date +%s%N)
 
 echo "run:              $(( (ended - started) / 1000000 )) ms wall time under $(wine --version)," \

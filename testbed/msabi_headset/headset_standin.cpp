@@ -4,7 +4,8 @@
 //   headset new RESULT...            "object" or "null" per operator new call;
 //                                    the last repeats
 //   headset attitude YAW PITCH ROLL  radians of successive polls; the last repeats
-//   headset period SECONDS|never     what GetProperty stores for property 3
+//   headset period SECONDS|never     what GetProperty stores for the keep-alive
+//                                    period (default display)
 #include "kesto_device.h"
 
 #include "kernel32_calls.h"
@@ -113,7 +114,7 @@ long KestoDevice::PollHeadTrackerRawData(_KestoDeviceData* data) {
 }
 
 long KestoDevice::GetProperty(_KestoDisplayType display, _KestoProperty property, int* value) {
-    const bool known = display == 0 && property == 3;
+    const bool known = display == KESTO_DISPLAY_DEFAULT && property == KESTO_PROPERTY_KEEP_ALIVE_PERIOD;
     const int stored = known ? script.period : -1;
     if (value != nullptr) *value = stored;
     Call("GetProperty", this)

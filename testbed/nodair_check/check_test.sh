@@ -8,6 +8,7 @@ case_name="$1"; wine_run="$2"; check_exe="$3"; app="$4"; gcc_headset="$5"; msabi
 utility="$7"; work="$8"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$here/../wine/wine_common.sh"
+require_test_bed
 assembly="Microsoft.FlightSimulator.SimConnect "
 dir="$work/folder"
 

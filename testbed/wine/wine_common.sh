@@ -129,11 +129,25 @@ require_test_bed() {
 }
 
 # Runs a command (Wine and the debugger runner), its output to a file;
-# wine_status holds its exit status.
+# wine_status holds its exit status. Under a fixture, a run whose prefix has
+# lost its server (its processes then wait for ever) is stopped and says so.
 run_wine_tool() {
     local output="$1"; shift
+    local pid gone=0
     wine_status=0
-    "$@" </dev/null >"$output" 2>&1 || wine_status=$?
+    "$@" </dev/null >"$output" 2>&1 &
+    pid=$!
+    while [ -n "${TESTBED_WINE_FIXTURE:-}" ] && kill -0 "$pid" 2>/dev/null; do
+        sleep 3
+        if prefix_server_running "$WINEPREFIX" || ! kill -0 "$pid" 2>/dev/null; then
+            gone=0
+        elif ((++gone >= 3)); then
+            echo "TEST BED: the Wine server of $WINEPREFIX went away during the run; stopped it" >>"$output"
+            kill "$pid" 2>/dev/null || true
+            break
+        fi
+    done
+    wait "$pid" || wine_status=$?
 }
 
 # After a failed check: says whether the test bed is the cause (prefix gone

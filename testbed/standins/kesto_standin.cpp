@@ -5,7 +5,8 @@
 //   headset new RESULT...          results of successive operator new calls,
 //                                  each "object" or "null"; the last repeats
 //   headset attitude YAW PITCH ROLL  radians reported by successive polls;
-//                                  the last repeats
+//                                  the last repeats; nan, -nan, inf and -inf
+//                                  written out give those values
 //   headset period SECONDS|never   what GetProperty stores for the keep-alive
 //                                  period (default display)
 #include "kesto_device.h"
@@ -14,6 +15,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,17 @@ unsigned long newCalls = 0;
 unsigned long polls = 0;
 void* object = nullptr;
 
+// An attitude angle: a finite number, or a non-finite value written out.
+float ParseAngle(const std::string& text) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    if (text == "nan") return nan;
+    if (text == "-nan") return -nan;
+    if (text == "inf") return inf;
+    if (text == "-inf") return -inf;
+    return standin::ParseReal(text);
+}
+
 void Load() {
     if (loaded) return;
     loaded = true;
@@ -45,8 +58,7 @@ void Load() {
                 newResults.push_back(words[i] == "object");
             }
         } else if (words.size() >= 4 && words[0] == "attitude") {
-            attitudes.push_back({standin::ParseReal(words[1]), standin::ParseReal(words[2]),
-                                 standin::ParseReal(words[3])});
+            attitudes.push_back({ParseAngle(words[1]), ParseAngle(words[2]), ParseAngle(words[3])});
         } else if (words.size() >= 2 && words[0] == "period") {
             period = words[1] == "never" ? -1 : static_cast<int>(standin::ParseNumber(words[1]));
         }

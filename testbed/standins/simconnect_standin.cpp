@@ -83,7 +83,8 @@ BOOL WINAPI LoggedAllocConsole() {
 void Load() {
     if (loaded) return;
     loaded = true;
-    for (const auto& words : standin::ScenarioLines("sim", {{"open_failures", 1}, {"clock", 1}, {"at", 2}, {"quit_after_ms", 1}})) {
+    for (const auto& words : standin::ScenarioLines(
+             "sim", {{"open_failures", 1}, {"dispatch_fails", 1}, {"clock", 1}, {"at", 2}, {"quit_after_ms", 1}})) {
         if (words.size() >= 2 && words[0] == "open_failures") {
             openFailures = standin::ParseNumber(words[1]);
         } else if (words.size() >= 2 && words[0] == "dispatch_fails") {

@@ -33,29 +33,18 @@ struct Move {
 };
 
 constexpr Move kScript[] = {
-    {2.0, 0, 0, 0},       // rest, level
-    {1.0, 0, 0, 90},      // turn right
-    {1.0, 0, 0, 0},
-    {0.6, 0, -30, 0},     // look down
-    {0.8, 0, 0, 0},
-    {0.6, 0, 30, 0},
-    {1.2, 0, 0, -150},    // fast turn left (peak 250 deg/s)
-    {0.5, 25, 0, 0},      // lean
-    {0.5, 0, 0, 0},
-    {0.5, -25, 0, 0},
-    {1.0, 0, 70, 0},      // look up past 60 degrees
-    {1.5, 0, 0, 0},
-    {0.8, 0, 0, 40},      // turn while looking up
-    {1.0, 0, -70, 0},
-    {1.0 / 6, 0, 0, 10},  // head shake at 3 Hz
-    {1.0 / 6, 0, 0, -20},
-    {1.0 / 6, 0, 0, 20},
-    {1.0 / 6, 0, 0, -20},
-    {1.0 / 6, 0, 0, 20},
-    {1.0 / 6, 0, 0, -10},
-    {1.0, 10, -15, 60},   // combined move
-    {3.0, 0, 0, 0},       // long rest: offset learning
-    {1.0, -10, 15, -40},  // back to the start
+    {2.0, 0, 0, 0},                                                 // rest, level
+    {1.0, 0, 0, 90},                                                // turn right
+    {1.0, 0, 0, 0},       {0.6, 0, -30, 0},                         // look down
+    {0.8, 0, 0, 0},       {0.6, 0, 30, 0},      {1.2, 0, 0, -150},  // fast turn left (peak 250 deg/s)
+    {0.5, 25, 0, 0},                                                // lean
+    {0.5, 0, 0, 0},       {0.5, -25, 0, 0},     {1.0, 0, 70, 0},    // look up past 60 degrees
+    {1.5, 0, 0, 0},       {0.8, 0, 0, 40},                          // turn while looking up
+    {1.0, 0, -70, 0},     {1.0 / 6, 0, 0, 10},                      // head shake at 3 Hz
+    {1.0 / 6, 0, 0, -20}, {1.0 / 6, 0, 0, 20},  {1.0 / 6, 0, 0, -20},
+    {1.0 / 6, 0, 0, 20},  {1.0 / 6, 0, 0, -10}, {1.0, 10, -15, 60},  // combined move
+    {3.0, 0, 0, 0},                                                  // long rest: offset learning
+    {1.0, -10, 15, -40},                                             // back to the start
     {1.0, 0, 0, 0},
 };
 
@@ -78,7 +67,8 @@ struct Random {
 
 // v_body = R^T v_world with R = Rz(yaw) Ry(pitch) Rx(roll).
 void to_body(const double e[3], const double w[3], double b[3]) {
-    const orvo_testkit::Vec3 v = orvo_testkit::to_body(orvo_testkit::primary_rotation(e[0], e[1], e[2]), {w[0], w[1], w[2]});
+    const orvo_testkit::Vec3 v =
+        orvo_testkit::to_body(orvo_testkit::primary_rotation(e[0], e[1], e[2]), {w[0], w[1], w[2]});
     b[0] = v.x;
     b[1] = v.y;
     b[2] = v.z;

@@ -10,9 +10,7 @@ namespace orvo_bench {
 namespace {
 
 inline float inv_norm(float x, float y, float z) { return 1.0f / std::sqrt(x * x + y * y + z * z); }
-inline float inv_norm(float w, float x, float y, float z) {
-    return 1.0f / std::sqrt(w * w + x * x + y * y + z * z);
-}
+inline float inv_norm(float w, float x, float y, float z) { return 1.0f / std::sqrt(w * w + x * x + y * y + z * z); }
 
 // Quaternion rate 0.5 q (x) (0, w), then integration of (qdot - beta * step).
 inline void integrate(Madgwick& f, float gx, float gy, float gz, float s0, float s1, float s2, float s3) {
@@ -64,8 +62,8 @@ void madgwick_imu(Madgwick& f, float gx, float gy, float gz, float ax, float ay,
     integrate(f, gx, gy, gz, s0, s1, s2, s3);
 }
 
-void madgwick_marg(Madgwick& f, float gx, float gy, float gz, float ax, float ay, float az, float mx,
-                   float my, float mz) {
+void madgwick_marg(Madgwick& f, float gx, float gy, float gz, float ax, float ay, float az, float mx, float my,
+                   float mz) {
     if (mx == 0.0f && my == 0.0f && mz == 0.0f) {
         madgwick_imu(f, gx, gy, gz, ax, ay, az);
         return;
@@ -103,19 +101,19 @@ void madgwick_marg(Madgwick& f, float gx, float gy, float gz, float ax, float ay
     const float b3 = 2.0f * bx * (q0 * q2 + q1 * q3) + 2.0f * bz * (0.5f - q1 * q1 - q2 * q2) - mz;
 
     // Gradient J_g^T f_g + J_b^T f_b.
-    float s0 = -2.0f * q2 * g1 + 2.0f * q1 * g2                                   //
-               - 2.0f * bz * q2 * b1 + (-2.0f * bx * q3 + 2.0f * bz * q1) * b2    //
+    float s0 = -2.0f * q2 * g1 + 2.0f * q1 * g2                                 //
+               - 2.0f * bz * q2 * b1 + (-2.0f * bx * q3 + 2.0f * bz * q1) * b2  //
                + 2.0f * bx * q2 * b3;
-    float s1 = 2.0f * q3 * g1 + 2.0f * q0 * g2 - 4.0f * q1 * g3                   //
-               + 2.0f * bz * q3 * b1 + (2.0f * bx * q2 + 2.0f * bz * q0) * b2     //
+    float s1 = 2.0f * q3 * g1 + 2.0f * q0 * g2 - 4.0f * q1 * g3                //
+               + 2.0f * bz * q3 * b1 + (2.0f * bx * q2 + 2.0f * bz * q0) * b2  //
                + (2.0f * bx * q3 - 4.0f * bz * q1) * b3;
-    float s2 = -2.0f * q0 * g1 + 2.0f * q3 * g2 - 4.0f * q2 * g3                  //
-               + (-4.0f * bx * q2 - 2.0f * bz * q0) * b1                          //
-               + (2.0f * bx * q1 + 2.0f * bz * q3) * b2                           //
+    float s2 = -2.0f * q0 * g1 + 2.0f * q3 * g2 - 4.0f * q2 * g3  //
+               + (-4.0f * bx * q2 - 2.0f * bz * q0) * b1          //
+               + (2.0f * bx * q1 + 2.0f * bz * q3) * b2           //
                + (2.0f * bx * q0 - 4.0f * bz * q2) * b3;
-    float s3 = 2.0f * q1 * g1 + 2.0f * q2 * g2                                    //
-               + (-4.0f * bx * q3 + 2.0f * bz * q1) * b1                          //
-               + (-2.0f * bx * q0 + 2.0f * bz * q2) * b2                          //
+    float s3 = 2.0f * q1 * g1 + 2.0f * q2 * g2            //
+               + (-4.0f * bx * q3 + 2.0f * bz * q1) * b1  //
+               + (-2.0f * bx * q0 + 2.0f * bz * q2) * b2  //
                + 2.0f * bx * q1 * b3;
     normalise_step(s0, s1, s2, s3);
     integrate(f, gx, gy, gz, s0, s1, s2, s3);

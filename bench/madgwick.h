@@ -14,8 +14,8 @@ struct Madgwick {
 // gyro in rad/s, accelerometer (any scale, pointing "up" at rest) and
 // magnetometer (any scale). A zero accelerometer or magnetometer vector
 // skips that correction.
-void madgwick_marg(Madgwick& f, float gx, float gy, float gz, float ax, float ay, float az, float mx,
-                   float my, float mz);
+void madgwick_marg(Madgwick& f, float gx, float gy, float gz, float ax, float ay, float az, float mx, float my,
+                   float mz);
 void madgwick_imu(Madgwick& f, float gx, float gy, float gz, float ax, float ay, float az);
 
 }  // namespace orvo_bench

@@ -72,8 +72,8 @@ struct Stage {
 };
 
 const Stage kStages[] = {
-    {"All_Calc_Orvo", all_void}, {"Gyro_Calc", Gyro_Calc},     {"Acc_Calc", Acc_Calc},
-    {"Mag_Calc", Mag_Calc},      {"Mz_Calc", Mz_Calc},         {"Comp_Calc", Comp_Calc},
+    {"All_Calc_Orvo", all_void},  {"Gyro_Calc", Gyro_Calc},   {"Acc_Calc", Acc_Calc},
+    {"Mag_Calc", Mag_Calc},       {"Mz_Calc", Mz_Calc},       {"Comp_Calc", Comp_Calc},
     {"Handle_Calc", Handle_Calc}, {"Euler_Conv", Euler_Conv}, {"Locate_Calc", locate_void},
 };
 
@@ -98,8 +98,7 @@ void run_madgwick(benchmark::State& state, bool marg) {
     for (auto _ : state) {
         const FloatSample& x = in[i];
         if (marg) {
-            orvo_bench::madgwick_marg(f, x.g[0], x.g[1], x.g[2], x.a[0], x.a[1], x.a[2], x.m[0], x.m[1],
-                                      x.m[2]);
+            orvo_bench::madgwick_marg(f, x.g[0], x.g[1], x.g[2], x.a[0], x.a[1], x.a[2], x.m[0], x.m[1], x.m[2]);
         } else {
             orvo_bench::madgwick_imu(f, x.g[0], x.g[1], x.g[2], x.a[0], x.a[1], x.a[2]);
         }
@@ -153,7 +152,8 @@ public:
         for (int m : kModes) std::printf("%10d", m);
         std::printf("\n");
         for (const Stage& st : kStages) {
-            std::printf("%-26s", st.fn == all_void ? "All_Calc_Orvo (options 15)" : (std::string(st.name) + " alone").c_str());
+            std::printf("%-26s",
+                        st.fn == all_void ? "All_Calc_Orvo (options 15)" : (std::string(st.name) + " alone").c_str());
             for (int m : kModes) print_cell(std::string(st.name) + "/" + std::to_string(m), false);
             std::printf("\n");
         }
@@ -165,8 +165,7 @@ public:
         for (const char* y : {"Madgwick_MARG", "Madgwick_IMU"}) {
             auto it = results_.find(y);
             if (it == results_.end()) continue;
-            std::printf("%-26s%10.1f ns/sample %10.2f M samples/s\n", y, it->second.ns,
-                        it->second.per_second / 1e6);
+            std::printf("%-26s%10.1f ns/sample %10.2f M samples/s\n", y, it->second.ns, it->second.per_second / 1e6);
         }
         auto all = results_.find("All_Calc_Orvo/1023");
         auto marg = results_.find("Madgwick_MARG");
@@ -208,10 +207,12 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kNanosecond);
         }
     }
-    benchmark::RegisterBenchmark("Madgwick_MARG", [](benchmark::State& s) { run_madgwick(s, true); })
-        ->Unit(benchmark::kNanosecond);
-    benchmark::RegisterBenchmark("Madgwick_IMU", [](benchmark::State& s) { run_madgwick(s, false); })
-        ->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark("Madgwick_MARG", [](benchmark::State& s) {
+        run_madgwick(s, true);
+    })->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark("Madgwick_IMU", [](benchmark::State& s) {
+        run_madgwick(s, false);
+    })->Unit(benchmark::kNanosecond);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

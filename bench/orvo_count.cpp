@@ -36,14 +36,12 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < in.size(); ++i) {
             if (i == 2500) CALLGRIND_ZERO_STATS;
             const orvo_bench::Sample& s = in[i];
-            const float g[3] = {float(s.gyro_incr[0] * 125), float(s.gyro_incr[1] * 125),
-                                float(s.gyro_incr[2] * 125)};
+            const float g[3] = {float(s.gyro_incr[0] * 125), float(s.gyro_incr[1] * 125), float(s.gyro_incr[2] * 125)};
             if (marg) {
-                orvo_bench::madgwick_marg(f, g[0], g[1], g[2], float(-s.acc[0]), float(-s.acc[1]),
-                                          float(-s.acc[2]), float(s.mag[0]), float(s.mag[1]), float(s.mag[2]));
+                orvo_bench::madgwick_marg(f, g[0], g[1], g[2], float(-s.acc[0]), float(-s.acc[1]), float(-s.acc[2]),
+                                          float(s.mag[0]), float(s.mag[1]), float(s.mag[2]));
             } else {
-                orvo_bench::madgwick_imu(f, g[0], g[1], g[2], float(-s.acc[0]), float(-s.acc[1]),
-                                         float(-s.acc[2]));
+                orvo_bench::madgwick_imu(f, g[0], g[1], g[2], float(-s.acc[0]), float(-s.acc[1]), float(-s.acc[2]));
             }
         }
         std::printf("%g %g %g %g\n", f.q0, f.q1, f.q2, f.q3);

@@ -149,8 +149,8 @@ void DeviceSession::HandleLine(const char* line, double arrival_s) {
     if (reading.has_time) {
         r.time_s = reading.time_s;
     } else {
-        r.time_s = any_reading_ && arrival_s < last_time_s_ + kMinArrivalStep ? last_time_s_ + kMinArrivalStep
-                                                                             : arrival_s;
+        r.time_s =
+            any_reading_ && arrival_s < last_time_s_ + kMinArrivalStep ? last_time_s_ + kMinArrivalStep : arrival_s;
     }
     for (int i = 0; i < 3; ++i) {
         r.gyro_dps[i] = reading.gyro_dps[i] * settings_.gyro_signs[i];

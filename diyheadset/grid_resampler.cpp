@@ -53,7 +53,8 @@ void GridResampler::Push(const TimedReading& row) {
         sink_(context_, s);
         ++grid_index_;
     }
-    for (int i = 0; i < 3; ++i) integral_prev_[i] = integral_prev_[i] + (0.5 * h) * (prev_.gyro_dps[i] + row.gyro_dps[i]);
+    for (int i = 0; i < 3; ++i)
+        integral_prev_[i] = integral_prev_[i] + (0.5 * h) * (prev_.gyro_dps[i] + row.gyro_dps[i]);
     prev_ = row;
 }
 

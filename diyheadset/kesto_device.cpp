@@ -36,9 +36,7 @@ const int kKeepAlivePeriodS = 86400;  // nothing to keep awake; a day
 const DWORD kFirstSampleWaitMs = 1500;
 LONG liveObjects = 0;
 
-DeviceBlock* BlockOf(void* object) {
-    return reinterpret_cast<DeviceBlock*>(object);
-}
+DeviceBlock* BlockOf(void* object) { return reinterpret_cast<DeviceBlock*>(object); }
 
 void Report(const char* text) {
     char line[320];
@@ -105,9 +103,7 @@ void KestoDevice::operator delete(void* p) {
 // The reader runs from operator new on; there is nothing left to prepare.
 KestoDevice::KestoDevice() {}
 
-KestoDevice::~KestoDevice() {
-    BlockOf(this)->session.Stop();
-}
+KestoDevice::~KestoDevice() { BlockOf(this)->session.Stop(); }
 
 long KestoDevice::PollHeadTrackerRawData(_KestoDeviceData* data) {
     if (data == nullptr) return -1;
@@ -126,9 +122,7 @@ long KestoDevice::GetProperty(_KestoDisplayType display, _KestoProperty property
     return 0;
 }
 
-long KestoDevice::KeepAlive() {
-    return 0;
-}
+long KestoDevice::KeepAlive() { return 0; }
 
 long KestoDevice::ResetMouseTracking() {
     BlockOf(this)->session.Recentre();

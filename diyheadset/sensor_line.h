@@ -8,10 +8,10 @@ namespace diy {
 
 struct SensorReading {
     bool has_time = false;
-    double time_s = 0.0;       // the line's own time column, when has_time
-    double gyro_dps[3] = {};   // degrees per second
-    double acc_g[3] = {};      // g
-    double mag[3] = {};        // sensor units
+    double time_s = 0.0;      // the line's own time column, when has_time
+    double gyro_dps[3] = {};  // degrees per second
+    double acc_g[3] = {};     // g
+    double mag[3] = {};       // sensor units
 };
 
 enum class LineKind { reading, blank, malformed };

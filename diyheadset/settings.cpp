@@ -70,7 +70,8 @@ const Key kKeys[] = {
 bool ApplyKey(int key, const char* value, Settings& s) {
     long n = 0;
     switch (key) {
-    case 0: return ParsePort(value, s);
+    case 0:
+        return ParsePort(value, s);
     case 1:
         if (!ParseWhole(value, n) || n < static_cast<long>(kMinBaud) || n > static_cast<long>(kMaxBaud)) return false;
         s.baud = static_cast<unsigned long>(n);
@@ -88,8 +89,10 @@ bool ApplyKey(int key, const char* value, Settings& s) {
         if (!ParseWhole(value, n) || n < 0 || n > 15) return false;
         s.calc_options = static_cast<uint32_t>(n);
         return true;
-    case 8: return ParseTriple(value, s.gyro_sensitivity, 0.0, 1000.0, true);
-    case 9: return ParseTriple(value, s.gyro_zero_level, 0.0, 4.0, false);
+    case 8:
+        return ParseTriple(value, s.gyro_sensitivity, 0.0, 1000.0, true);
+    case 9:
+        return ParseTriple(value, s.gyro_zero_level, 0.0, 4.0, false);
     }
     return false;
 }

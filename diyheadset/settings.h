@@ -11,14 +11,14 @@
 namespace diy {
 
 struct Settings {
-    char port[8] = "COM1";          // "COM1" to "COM256"
-    unsigned long baud = 115200;    // bits per second, 8 data bits, no parity, 1 stop bit
+    char port[8] = "COM1";        // "COM1" to "COM256"
+    unsigned long baud = 115200;  // bits per second, 8 data bits, no parity, 1 stop bit
     // Each axis of a sensor is multiplied by its sign (+1 or -1).
     double gyro_signs[3] = {1, 1, 1};
     double acc_signs[3] = {1, 1, 1};
     double mag_signs[3] = {1, 1, 1};
-    int32_t mode_code = 1023;       // 222, 223, 511 or 1023
-    uint32_t calc_options = 15;     // bits 1, 2, 4, 8
+    int32_t mode_code = 1023;    // 222, 223, 511 or 1023
+    uint32_t calc_options = 15;  // bits 1, 2, 4, 8
     // Thousandths of an offset unit per degree per second, axes x, y, z.
     double gyro_sensitivity[3] = {5, 5, 5};
     // Starting zero-rate offset of the gyroscope axes, offset units.

@@ -36,8 +36,8 @@ bool LoadSettingsFile(Settings& settings, char* error, size_t error_size) {
         std::snprintf(error, error_size, "cannot locate KestoDevice_DLL.ini");
         return false;
     }
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+    HANDLE file =
+        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
         if (code == ERROR_FILE_NOT_FOUND) return true;
@@ -57,8 +57,8 @@ bool LoadSettingsFile(Settings& settings, char* error, size_t error_size) {
     const bool too_long = read && length == kMaxFileBytes && ReadFile(file, &probe, 1, &more, nullptr) && more > 0;
     CloseHandle(file);
     if (!read || too_long) {
-        std::snprintf(error, error_size, too_long ? "KestoDevice_DLL.ini is longer than 64 KiB"
-                                                  : "cannot read KestoDevice_DLL.ini");
+        std::snprintf(error, error_size,
+                      too_long ? "KestoDevice_DLL.ini is longer than 64 KiB" : "cannot read KestoDevice_DLL.ini");
         HeapFree(GetProcessHeap(), 0, text);
         return false;
     }

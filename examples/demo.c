@@ -7,7 +7,7 @@
 #include "orvomath.h"
 
 int main(void) {
-    static TrackerState s; /* zero-filled: a valid starting state */
+    static TrackerState s;                               /* zero-filled: a valid starting state */
     const double rate = 20.0 * 3.14159265358979 / 180.0; /* 20 deg/s */
     int n;
 

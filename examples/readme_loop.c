@@ -37,8 +37,8 @@ int main(void) {
         All_Calc_Orvo(s);
     }
 
-    printf("roll %.4f pitch %.4f yaw %.4f heading %.4f rad\n", s->orient_roll, s->orient_pitch,
-           s->orient_yaw, s->euler_heading_abs);
+    printf("roll %.4f pitch %.4f yaw %.4f heading %.4f rad\n", s->orient_roll, s->orient_pitch, s->orient_yaw,
+           s->euler_heading_abs);
     printf("linear acceleration %.4f %.4f %.4f g\n", s->loc_acc_x, s->loc_acc_y, s->loc_acc_z);
     ok = isfinite(s->orient_yaw) && isfinite(s->loc_acc_z);
     free(s);

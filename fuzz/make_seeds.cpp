@@ -146,7 +146,8 @@ int main(int argc, char** argv) {
                     bytes.push_back(0);  // All_Calc_Orvo
                     All_Calc_Orvo(&next);
                 }
-                write(dir + "/seed-" + std::to_string(mode) + "-" + std::to_string(opt) + "-" + std::to_string(w), bytes);
+                write(dir + "/seed-" + std::to_string(mode) + "-" + std::to_string(opt) + "-" + std::to_string(w),
+                      bytes);
                 ++n;
                 if (opt == options[0] && w == 160) {
                     for (int k = 1; k <= 8; ++k) bytes.push_back(static_cast<uint8_t>(k));

@@ -45,11 +45,11 @@ struct Area {
 const std::vector<Area>& untouchable() {
     static const std::vector<Area> areas = [] {
         std::vector<Area> a;
-        orvo_testkit::for_each_field([&](const char* name, int block, size_t offset, size_t size,
-                                         orvo_testkit::FieldKind kind, double) {
-            if (kind != orvo_testkit::FieldKind::Reserved) return;
-            a.push_back({offset, size, block < 0 ? name : "gyro_axis[" + std::to_string(block) + "]." + name});
-        });
+        orvo_testkit::for_each_field(
+            [&](const char* name, int block, size_t offset, size_t size, orvo_testkit::FieldKind kind, double) {
+                if (kind != orvo_testkit::FieldKind::Reserved) return;
+                a.push_back({offset, size, block < 0 ? name : "gyro_axis[" + std::to_string(block) + "]." + name});
+            });
         a.push_back({kRecordEnd, orvo_testkit::kTailPadding, "bytes past comp_rest_count"});
         return a;
     }();
@@ -60,15 +60,26 @@ const std::vector<Area>& untouchable() {
 struct Field {
     size_t offset, width;
 };
-#define ORVO_FIELD(f) {offsetof(TrackerState, f), sizeof(TrackerState::f)}
+#define ORVO_FIELD(f) \
+    { offsetof(TrackerState, f), sizeof(TrackerState::f) }
 #define ORVO_BLOCK_FIELD(k, f) \
-    {offsetof(TrackerState, gyro_axis) + (k) * sizeof(GyroAxisBlock) + offsetof(GyroAxisBlock, f), 8}
+    { offsetof(TrackerState, gyro_axis) + (k) * sizeof(GyroAxisBlock) + offsetof(GyroAxisBlock, f), 8 }
 constexpr Field kInputs[16] = {
-    ORVO_BLOCK_FIELD(0, gyro_incr),     ORVO_BLOCK_FIELD(1, gyro_incr),     ORVO_BLOCK_FIELD(2, gyro_incr),
-    ORVO_BLOCK_FIELD(0, gyro_sign_ref), ORVO_BLOCK_FIELD(1, gyro_sign_ref), ORVO_BLOCK_FIELD(2, gyro_sign_ref),
-    ORVO_FIELD(acc_x),                  ORVO_FIELD(acc_y),                  ORVO_FIELD(acc_z),
-    ORVO_FIELD(mag_x),                  ORVO_FIELD(mag_y),                  ORVO_FIELD(mag_z),
-    ORVO_FIELD(acc_raw_z),              ORVO_FIELD(comp_calib_request),     ORVO_FIELD(calc_options),
+    ORVO_BLOCK_FIELD(0, gyro_incr),
+    ORVO_BLOCK_FIELD(1, gyro_incr),
+    ORVO_BLOCK_FIELD(2, gyro_incr),
+    ORVO_BLOCK_FIELD(0, gyro_sign_ref),
+    ORVO_BLOCK_FIELD(1, gyro_sign_ref),
+    ORVO_BLOCK_FIELD(2, gyro_sign_ref),
+    ORVO_FIELD(acc_x),
+    ORVO_FIELD(acc_y),
+    ORVO_FIELD(acc_z),
+    ORVO_FIELD(mag_x),
+    ORVO_FIELD(mag_y),
+    ORVO_FIELD(mag_z),
+    ORVO_FIELD(acc_raw_z),
+    ORVO_FIELD(comp_calib_request),
+    ORVO_FIELD(calc_options),
     ORVO_FIELD(gyro_still_count),
 };
 #undef ORVO_FIELD
@@ -104,26 +115,40 @@ uint8_t* run(const uint8_t* data, size_t size) {
     while (step < end) {
         const uint8_t op = *step++;
         switch (op & 15) {
-            case 0:
-                if (All_Calc_Orvo(s) != s) fail("All_Calc_Orvo did not return its argument", nullptr);
-                break;
-            case 1: Gyro_Calc(s); break;
-            case 2: Acc_Calc(s); break;
-            case 3: Mag_Calc(s); break;
-            case 4: Mz_Calc(s); break;
-            case 5: Comp_Calc(s); break;
-            case 6: Handle_Calc(s); break;
-            case 7: Euler_Conv(s); break;
-            case 8:
-                if (Locate_Calc(s) != s) fail("Locate_Calc did not return its argument", nullptr);
-                break;
-            default: {
-                const Field& f = kInputs[op >> 4];
-                const size_t n = static_cast<size_t>(end - step) < f.width ? static_cast<size_t>(end - step) : f.width;
-                std::memcpy(rec + f.offset, step, n);
-                step += n;
-                break;
-            }
+        case 0:
+            if (All_Calc_Orvo(s) != s) fail("All_Calc_Orvo did not return its argument", nullptr);
+            break;
+        case 1:
+            Gyro_Calc(s);
+            break;
+        case 2:
+            Acc_Calc(s);
+            break;
+        case 3:
+            Mag_Calc(s);
+            break;
+        case 4:
+            Mz_Calc(s);
+            break;
+        case 5:
+            Comp_Calc(s);
+            break;
+        case 6:
+            Handle_Calc(s);
+            break;
+        case 7:
+            Euler_Conv(s);
+            break;
+        case 8:
+            if (Locate_Calc(s) != s) fail("Locate_Calc did not return its argument", nullptr);
+            break;
+        default: {
+            const Field& f = kInputs[op >> 4];
+            const size_t n = static_cast<size_t>(end - step) < f.width ? static_cast<size_t>(end - step) : f.width;
+            std::memcpy(rec + f.offset, step, n);
+            step += n;
+            break;
+        }
         }
     }
     unpoison(rec);

@@ -15,9 +15,7 @@ struct DispatchStreak {
     std::uint32_t firstFailureTick = 0;  // ms tick of the run's first failure
 };
 
-inline void NoteDispatchSucceeded(DispatchStreak& streak) {
-    streak.failing = false;
-}
+inline void NoteDispatchSucceeded(DispatchStreak& streak) { streak.failing = false; }
 
 // Notes a failed dispatch at tick now. True once the run has lasted
 // CONNECTION_LOST_MS or more since its first failure.

@@ -13,15 +13,12 @@ namespace {
 const DWORD RETRY_INTERVAL_MS = 10000;
 const DWORD CYCLE_SLEEP_MS = 20;
 
-HRESULT TryOpen(NodairState& state) {
-    return SimConnect_Open(&state.simHandle, "Nodair", nullptr, 0, nullptr, 0);
-}
+HRESULT TryOpen(NodairState& state) { return SimConnect_Open(&state.simHandle, "Nodair", nullptr, 0, nullptr, 0); }
 
 // A poll that converts to a non-finite angle leaves the view as it is.
 void UpdateCamera(NodairState& state) {
     state.headset->PollHeadTrackerRawData(&state.headData);
-    const CameraAttitude view =
-        CameraAttitudeFromHead(state.headData.yaw, state.headData.pitch, state.headData.roll);
+    const CameraAttitude view = CameraAttitudeFromHead(state.headData.yaw, state.headData.pitch, state.headData.roll);
     if (IsSendable(view)) {
         SimConnect_CameraSetRelative6DOF(state.simHandle, 0.0f, 0.0f, 0.0f, view.pitch, view.bank, view.heading);
     }

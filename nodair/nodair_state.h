@@ -16,9 +16,9 @@ struct NodairState {
     std::vector<std::string> recenterKeys;  // one per /keyCenter:, in command-line order
     bool consoleWanted = true;              // cleared by /noConsole
 
-    HANDLE simHandle = nullptr;      // set by the first successful SimConnect_Open
-    KestoDevice* headset = nullptr;  // the attached headset object, or null
-    _KestoDeviceData headData = {};  // the last polled head attitude
+    HANDLE simHandle = nullptr;        // set by the first successful SimConnect_Open
+    KestoDevice* headset = nullptr;    // the attached headset object, or null
+    _KestoDeviceData headData = {};    // the last polled head attitude
     bool cameraControlEnabled = true;  // the loop drives the view only while true
     bool quitRequested = false;        // the loop ends at its next test
     int keepAlivePeriod = -1;          // seconds; negative while unknown

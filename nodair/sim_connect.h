@@ -51,8 +51,7 @@ HRESULT __stdcall SimConnect_CallDispatch(HANDLE hSimConnect, DispatchProc pfcnD
 HRESULT __stdcall SimConnect_CameraSetRelative6DOF(HANDLE hSimConnect, float fDeltaX, float fDeltaY, float fDeltaZ,
                                                    float fPitchDeg, float fBankDeg, float fHeadingDeg);
 HRESULT __stdcall SimConnect_MapClientEventToSimEvent(HANDLE hSimConnect, DWORD EventID, const char* EventName);
-HRESULT __stdcall SimConnect_MenuAddItem(HANDLE hSimConnect, const char* szMenuItem, DWORD MenuEventID,
-                                         DWORD dwData);
+HRESULT __stdcall SimConnect_MenuAddItem(HANDLE hSimConnect, const char* szMenuItem, DWORD MenuEventID, DWORD dwData);
 HRESULT __stdcall SimConnect_MenuDeleteItem(HANDLE hSimConnect, DWORD MenuEventID);
 HRESULT __stdcall SimConnect_RemoveClientEvent(HANDLE hSimConnect, DWORD GroupID, DWORD EventID);
 HRESULT __stdcall SimConnect_AddClientEventToNotificationGroup(HANDLE hSimConnect, DWORD GroupID, DWORD EventID,

@@ -29,17 +29,15 @@ void axis_means(TrackerState& s) {
 
 // Windowed means and slopes of a roll and a pitch history, as computed side
 // by side; the roll mean is wrapped, the pitch mean is not.
-void store_tilt_means(const double* mean, const double* slope, double& roll_avg, double& pitch_avg,
-                      double& roll_rate, double& pitch_rate) {
+void store_tilt_means(const double* mean, const double* slope, double& roll_avg, double& pitch_avg, double& roll_rate,
+                      double& pitch_rate) {
     roll_avg = wrap(mean[0]);
     pitch_avg = mean[1];
     roll_rate = slope[0];
     pitch_rate = slope[1];
 }
 
-void clear_bits(TrackerState& s, unsigned bits) {
-    s.status_bits &= static_cast<uint8_t>(~bits);
-}
+void clear_bits(TrackerState& s, unsigned bits) { s.status_bits &= static_cast<uint8_t>(~bits); }
 
 }  // namespace
 
@@ -103,9 +101,8 @@ extern "C" void ORVO_CALL Acc_Calc(TrackerState* p) {
             clear_bits(s, ORVO_BIT_ROLL);
         }
     } else if (two_frame_mode) {
-        const double g = abs_value(std::sqrt(s.acc_x_avg * s.acc_x_avg + s.acc_y_avg * s.acc_y_avg +
-                                             s.acc_z_avg * s.acc_z_avg) -
-                                   1.0);
+        const double g = abs_value(
+            std::sqrt(s.acc_x_avg * s.acc_x_avg + s.acc_y_avg * s.acc_y_avg + s.acc_z_avg * s.acc_z_avg) - 1.0);
         if (g > kGravityTolerance) clear_bits(s, ORVO_BIT_YAW | ORVO_BIT_PITCH | ORVO_BIT_ROLL);
     }
 }

@@ -40,8 +40,7 @@ bool moving(double rate) { return abs_value(rate) >= kStillThreshold; }
 
 // Clears the bits of still axes and counts the frame's stillness.
 // first/other: the index of this frame's and the other frame's roll counter.
-void count_stillness(TrackerState& s, double yaw, double pitch, double roll, bool pitch_bit,
-                     int first, int other) {
+void count_stillness(TrackerState& s, double yaw, double pitch, double roll, bool pitch_bit, int first, int other) {
     if (!moving(yaw)) s.status_bits &= static_cast<uint8_t>(~ORVO_BIT_YAW);
     if (pitch_bit && !moving(pitch)) s.status_bits &= static_cast<uint8_t>(~ORVO_BIT_PITCH);
     if (!moving(roll)) s.status_bits &= static_cast<uint8_t>(~ORVO_BIT_ROLL);
@@ -130,8 +129,9 @@ extern "C" void ORVO_CALL Gyro_Calc(TrackerState* p) {
         store_alt_rate_means(s, mean + 3);
     } else {
         double mean[3];
-        triangular_means<3>(
-            {s.gyro_axis[0].gyro_rate_hist, s.gyro_axis[1].gyro_rate_hist, s.gyro_axis[2].gyro_rate_hist}, mean);
+        triangular_means<3>({s.gyro_axis[0].gyro_rate_hist, s.gyro_axis[1].gyro_rate_hist,
+                             s.gyro_axis[2].gyro_rate_hist},
+                            mean);
         store_rate_means(s, mean);
     }
 }

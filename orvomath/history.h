@@ -58,8 +58,7 @@ inline void push_unwrapped(double (&h)[kHistoryLength], double sample) {
     // Elements i and i + 1 take the old i - 1 and i; both are read before
     // this pair or any later (lower) one is written.
     const __m128d h0 = _mm_set1_pd(sample);
-    for (int i = kHistoryLength - 2; i >= 2; i -= 2)
-        _mm_storeu_pd(h + i, unwrapped_pair(_mm_loadu_pd(h + i - 1), h0));
+    for (int i = kHistoryLength - 2; i >= 2; i -= 2) _mm_storeu_pd(h + i, unwrapped_pair(_mm_loadu_pd(h + i - 1), h0));
     h[1] = unwrapped(h[0], sample);
 #else
     for (int i = kHistoryLength - 1; i >= 1; --i) h[i] = unwrapped(h[i - 1], sample);
@@ -88,8 +87,8 @@ inline void means_and_slopes(const double* const (&h)[K], int n, double (&mean)[
 }
 
 // Weights 1..14..1 of the triangular mean over elements 0..26.
-constexpr double kTriangularWeight[27] = {1, 2, 3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
-                                          13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
+constexpr double kTriangularWeight[27] = {1,  2,  3,  4,  5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
+                                          13, 12, 11, 10, 9, 8, 7, 6, 5, 4,  3,  2,  1};
 
 // Triangular means of K histories at once: weights 1..14..1 over elements
 // 0..26 (element 27 unused), added in rising index, divided by 196; the K

@@ -32,8 +32,8 @@ double wrap_heading(double h) {
 // newest n samples, the alternate one over all 28 (element times 1/28).
 // Each sum keeps its own order; the four only run side by side.
 void heading_statistics(TrackerState& s, int n) {
-    const double (&h)[kHistoryLength] = s.mag_heading_hist;
-    const double (&a)[kHistoryLength] = s.mag_heading_alt_hist;
+    const double(&h)[kHistoryLength] = s.mag_heading_hist;
+    const double(&a)[kHistoryLength] = s.mag_heading_alt_hist;
     double mean = 0;
     for (int j = 0; j < n; ++j) mean += h[j] / n;
     double slope = 0, alt_slope = 0, alt_mean = 0;

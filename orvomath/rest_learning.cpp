@@ -10,13 +10,13 @@ namespace orvo {
 
 namespace {
 
-constexpr double kStepSpan = 0.0039100684261974585;   // 4/1023 offset units per step
-constexpr double kStepToRate = 0.13962634015954623;   // 1000 * (pi/180) / 125
+constexpr double kStepSpan = 0.0039100684261974585;    // 4/1023 offset units per step
+constexpr double kStepToRate = 0.13962634015954623;    // 1000 * (pi/180) / 125
 constexpr double kWeakRateLimit = 0.2617993877991492;  // pi/12, 15 deg per second
 constexpr double kRestRate = 0.0003;
-constexpr double kWeakFactor = 0.07161972439135299;      // 0.01 * 22.5/pi
-constexpr double kStrongFactor = 1.3607747634357068;     // 0.19 * 22.5/pi
-constexpr double kCalibFactor = 7.090352714743945;       // 0.99 * 22.5/pi
+constexpr double kWeakFactor = 0.07161972439135299;   // 0.01 * 22.5/pi
+constexpr double kStrongFactor = 1.3607747634357068;  // 0.19 * 22.5/pi
+constexpr double kCalibFactor = 7.090352714743945;    // 0.99 * 22.5/pi
 
 // Still: the increment moved by at most 1.5 converter steps over two samples.
 // A zero (or vanishing) sensitivity gives no finite step, and such an axis is

@@ -164,16 +164,32 @@ bool carried_state_may_be_unsound(const TrackerState& s) {
     // writing in some modes (roll outside the four modes, the alternate
     // ones while the alternate frame leads in modes 222 and 223); the
     // calibration values; the previous increments and sign references.
-    const double loose[26] = {s.orient_roll,      s.orient_pitch,       s.orient_yaw,
-                              s.orient_roll_alt,  s.orient_pitch_alt,   s.orient_yaw_alt,
-                              s.acc_roll,         s.acc_pitch,          s.mag_heading,
-                              s.acc_roll_alt,     s.acc_pitch_alt,      s.mag_heading_alt,
-                              s.acc_scale_z,      s.mag_field_strength, s.gyro_offset[0],
-                              s.gyro_offset[1],   s.gyro_offset[2],     s.gyro_axis[0].gyro_sign_ref_prev,
-                              s.gyro_axis[1].gyro_sign_ref_prev,        s.gyro_axis[2].gyro_sign_ref_prev,
-                              s.gyro_axis[0].gyro_incr_prev,            s.gyro_axis[1].gyro_incr_prev,
-                              s.gyro_axis[2].gyro_incr_prev,            s.gyro_axis[0].gyro_incr_prev2,
-                              s.gyro_axis[1].gyro_incr_prev2,           s.gyro_axis[2].gyro_incr_prev2};
+    const double loose[26] = {s.orient_roll,
+                              s.orient_pitch,
+                              s.orient_yaw,
+                              s.orient_roll_alt,
+                              s.orient_pitch_alt,
+                              s.orient_yaw_alt,
+                              s.acc_roll,
+                              s.acc_pitch,
+                              s.mag_heading,
+                              s.acc_roll_alt,
+                              s.acc_pitch_alt,
+                              s.mag_heading_alt,
+                              s.acc_scale_z,
+                              s.mag_field_strength,
+                              s.gyro_offset[0],
+                              s.gyro_offset[1],
+                              s.gyro_offset[2],
+                              s.gyro_axis[0].gyro_sign_ref_prev,
+                              s.gyro_axis[1].gyro_sign_ref_prev,
+                              s.gyro_axis[2].gyro_sign_ref_prev,
+                              s.gyro_axis[0].gyro_incr_prev,
+                              s.gyro_axis[1].gyro_incr_prev,
+                              s.gyro_axis[2].gyro_incr_prev,
+                              s.gyro_axis[0].gyro_incr_prev2,
+                              s.gyro_axis[1].gyro_incr_prev2,
+                              s.gyro_axis[2].gyro_incr_prev2};
     sum.add(loose);
     return !sum.finite();
 }

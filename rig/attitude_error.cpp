@@ -29,4 +29,4 @@ AttitudeErrorReport AttitudeErrorStats::report() const {
     return r;
 }
 
-} // namespace rig
+}  // namespace rig

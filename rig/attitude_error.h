@@ -10,8 +10,8 @@
 namespace rig {
 
 struct AxisError {
-    double rms = 0.0; // radians
-    double max = 0.0; // radians, largest absolute error
+    double rms = 0.0;  // radians
+    double max = 0.0;  // radians, largest absolute error
 };
 
 struct AttitudeErrorReport {
@@ -35,6 +35,6 @@ private:
     Sum yaw_, pitch_, roll_, total_;
 };
 
-} // namespace rig
+}  // namespace rig
 
 #endif

@@ -19,7 +19,7 @@ std::string number_text(double v) {
     throw UsageError(option + ": " + quote_field(value) + " is out of range (" + range + ")");
 }
 
-} // namespace
+}  // namespace
 
 ArgList::ArgList(int argc, char** argv) : args_(argv + (argc > 0 ? 1 : 0), argv + argc) {}
 
@@ -86,7 +86,7 @@ std::uint64_t parse_uint64_arg(const std::string& option, const std::string& val
     if (first != last && *first == '+') ++first;
     unsigned long long v = 0;
     const auto r = (first != last && *first == '-') ? std::from_chars_result{first, std::errc::invalid_argument}
-                                                     : std::from_chars(first, last, v);
+                                                    : std::from_chars(first, last, v);
     if (r.ec == std::errc::result_out_of_range && r.ptr == last)
         out_of_range(option, value, "0 to 18446744073709551615");
     if (first == last || r.ec != std::errc() || r.ptr != last) {
@@ -112,12 +112,14 @@ bool is_defined_mode(long long mode) {
 bool CallerOptions::take(const std::string& option, ArgList& args) {
     using L = CallerLimits;
     if (option == "--mode") {
-        config.mode_code = static_cast<std::int32_t>(parse_int_arg(option, args.take_value(option), INT32_MIN, INT32_MAX));
+        config.mode_code =
+            static_cast<std::int32_t>(parse_int_arg(option, args.take_value(option), INT32_MIN, INT32_MAX));
     } else if (option == "--any-mode") {
         args.no_value(option);
         any_mode_ = true;
     } else if (option == "--options") {
-        config.calc_options = static_cast<std::uint32_t>(parse_int_arg(option, args.take_value(option), 0, L::options_mask));
+        config.calc_options =
+            static_cast<std::uint32_t>(parse_int_arg(option, args.take_value(option), 0, L::options_mask));
     } else if (option == "--gain") {
         config.comp_gain = parse_double_arg(option, args.take_value(option), 0.0, L::gain_max);
     } else if (option == "--tolerance") {
@@ -171,4 +173,4 @@ const char* const kCallerOptionsHelp =
     "                     the orientation from gravity and the field (default 10; 0: none;\n"
     "                     at 12 or more the dead band would miss its capture)\n";
 
-} // namespace rig
+}  // namespace rig

@@ -82,6 +82,6 @@ private:
 // Help text for those options.
 extern const char* const kCallerOptionsHelp;
 
-} // namespace rig
+}  // namespace rig
 
 #endif

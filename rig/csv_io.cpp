@@ -10,9 +10,16 @@ namespace rig {
 
 namespace {
 
-const char* const kColumnNames[10] = {
-    "time",  "gyroscope x", "gyroscope y", "gyroscope z", "accelerometer x", "accelerometer y",
-    "accelerometer z", "magnetometer x", "magnetometer y", "magnetometer z"};
+const char* const kColumnNames[10] = {"time",
+                                      "gyroscope x",
+                                      "gyroscope y",
+                                      "gyroscope z",
+                                      "accelerometer x",
+                                      "accelerometer y",
+                                      "accelerometer z",
+                                      "magnetometer x",
+                                      "magnetometer y",
+                                      "magnetometer z"};
 
 const char* const kColumnsText = "time, gyroscope x y z, accelerometer x y z, magnetometer x y z";
 
@@ -21,7 +28,7 @@ bool is_blank(const std::string& s) { return s.find_first_not_of(" \t\r") == std
 // Name and limit of column i of a line in the given format.
 struct Column {
     const char* name;
-    const char* header_initials; // a header's field begins with one of these
+    const char* header_initials;  // a header's field begins with one of these
     double limit;
     const char* unit;
 };
@@ -55,7 +62,7 @@ std::string number_text(double v) {
     return buf;
 }
 
-} // namespace
+}  // namespace
 
 CsvError::CsvError(std::size_t line, const std::string& message)
     : std::runtime_error("line " + std::to_string(line) + ": " + message), line_(line), detail_(message) {}
@@ -102,8 +109,7 @@ LineKind parse_log_line(const std::string& raw, std::size_t line, const LogForma
     const std::size_t expected = format.columns();
     // Counted before splitting, so a line of commas costs nothing more.
     const std::size_t found = static_cast<std::size_t>(std::count(text.begin(), text.end(), ',')) + 1;
-    const char* const not_header =
-        header_allowed ? " (nor is it a header naming the columns)" : "";
+    const char* const not_header = header_allowed ? " (nor is it a header naming the columns)" : "";
     if (found != expected) {
         throw CsvError(line, "expected " + std::to_string(expected) + " columns (" + columns_text(format) +
                                  "), found " + std::to_string(found) + not_header);
@@ -166,11 +172,11 @@ bool SensorLogReader::next(LogRow& row) {
 }
 
 std::string format_fixed(double v, int decimals) {
-    char buf[400]; // room for 1e308 with its decimals
+    char buf[400];  // room for 1e308 with its decimals
     std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
     // No "-0.000" for a value that rounds to zero.
     if (buf[0] == '-' && std::string(buf + 1).find_first_not_of("0.") == std::string::npos) return buf + 1;
     return buf;
 }
 
-} // namespace rig
+}  // namespace rig

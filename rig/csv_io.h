@@ -98,6 +98,6 @@ std::string quote_field(const std::string& field);
 // Fixed-point text with the given number of decimals.
 std::string format_fixed(double v, int decimals);
 
-} // namespace rig
+}  // namespace rig
 
 #endif

@@ -25,4 +25,4 @@ RawGyro GyroConverter::read(const Vec3& rate_dps, double t) {
 
 double steps_to_offset_units(int raw) { return raw * kOffsetUnitsPerStep; }
 
-} // namespace rig
+}  // namespace rig

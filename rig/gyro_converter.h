@@ -57,6 +57,6 @@ private:
 // The reading of one step count in offset units.
 double steps_to_offset_units(int raw);
 
-} // namespace rig
+}  // namespace rig
 
 #endif

@@ -51,4 +51,4 @@ void LineSplitter::discard_partial() {
     too_long_ = false;
 }
 
-} // namespace rig
+}  // namespace rig

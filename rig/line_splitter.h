@@ -13,9 +13,9 @@ constexpr std::size_t kMaxLineBytes = 64 * 1024;
 class LineSplitter {
 public:
     enum class Event {
-        none,     // the byte was taken
-        line,     // a line ended (text() and too_long() tell what it held)
-        overflow, // the current line just grew past kMaxLineBytes
+        none,      // the byte was taken
+        line,      // a line ended (text() and too_long() tell what it held)
+        overflow,  // the current line just grew past kMaxLineBytes
     };
 
     // One byte of input; '\n' ends a line, a CR before it is dropped.
@@ -43,6 +43,6 @@ private:
     bool ended_ = true;
 };
 
-} // namespace rig
+}  // namespace rig
 
 #endif

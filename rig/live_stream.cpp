@@ -9,13 +9,14 @@ namespace {
 // Stamps of lines that arrive together are kept apart by this much.
 constexpr double kMinStampStep = 1e-6;
 
-} // namespace
+}  // namespace
 
 LiveSession::LiveSession(const StreamOptions& options, Output output, Report report)
     : options_(options),
       output_(std::move(output)),
       report_(std::move(report)),
-      pipeline_(options.replay, [this](const ReplaySample& s) { emit(s); }, options.live) {}
+      pipeline_(
+          options.replay, [this](const ReplaySample& s) { emit(s); }, options.live) {}
 
 void LiveSession::feed(const char* data, std::size_t n, double arrival_s) {
     for (std::size_t i = 0; i < n; ++i) {
@@ -47,8 +48,7 @@ void LiveSession::recentre() {
 void LiveSession::take_line(double arrival_s) {
     const std::size_t line = lines_.line_number();
     try {
-        if (lines_.too_long())
-            throw CsvError(line, "line longer than " + std::to_string(kMaxLineBytes) + " bytes");
+        if (lines_.too_long()) throw CsvError(line, "line longer than " + std::to_string(kMaxLineBytes) + " bytes");
         LogFormat format;
         format.time_column = !options_.clock;
         LogRow row;
@@ -92,4 +92,4 @@ void LiveSession::emit(const ReplaySample& s) {
     output_(out);
 }
 
-} // namespace rig
+}  // namespace rig

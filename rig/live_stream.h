@@ -74,6 +74,6 @@ private:
     StreamCounts counts_;
 };
 
-} // namespace rig
+}  // namespace rig
 
 #endif

@@ -42,4 +42,4 @@ const char* const kLogInputOptionsHelp =
     "                     with z up (a half turn about x: the frame stays right-handed)\n"
     "  --gyro-signs S, --acc-signs S, --mag-signs S   per sensor, after --signs\n";
 
-} // namespace rig
+}  // namespace rig

@@ -29,6 +29,6 @@ private:
 // Help text for those options (without the driver options).
 extern const char* const kLogInputOptionsHelp;
 
-} // namespace rig
+}  // namespace rig
 
 #endif

@@ -18,7 +18,7 @@ std::string seconds(double t) {
     return buf;
 }
 
-} // namespace
+}  // namespace
 
 LogTiming::LogTiming(Timing timing, double rate_hz, Sink sink, GapRules gaps)
     : timing_(timing), rate_hz_(rate_hz), sink_(std::move(sink)), gaps_(gaps) {}
@@ -101,4 +101,4 @@ void LogTiming::push_resample(const LogRow& row, double t) {
     integral_prev_ = integral_prev_ + (0.5 * h) * (prev_.gyro_dps + row.gyro_dps);
 }
 
-} // namespace rig
+}  // namespace rig

@@ -80,11 +80,11 @@ private:
     LogRow prev_;
     double prev_t_ = 0.0;
     double t0_ = 0.0;
-    Vec3 integral_prev_; // degrees turned from t0 to prev_t_
-    Vec3 integral_emitted_; // degrees turned from t0 to the last grid sample
+    Vec3 integral_prev_;     // degrees turned from t0 to prev_t_
+    Vec3 integral_emitted_;  // degrees turned from t0 to the last grid sample
     std::size_t grid_index_ = 0;
 };
 
-} // namespace rig
+}  // namespace rig
 
 #endif

@@ -53,6 +53,6 @@ Keyframe key_deg(double time, double yaw, double pitch, double roll);
 std::vector<std::string> motion_names();
 std::optional<MotionScript> motion_by_name(const std::string& name);
 
-} // namespace rig
+}  // namespace rig
 
 #endif

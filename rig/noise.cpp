@@ -10,9 +10,7 @@ std::uint64_t Random::next_u64() {
     return z ^ (z >> 31);
 }
 
-double Random::uniform() {
-    return static_cast<double>(next_u64() >> 11) * (1.0 / 9007199254740992.0);
-}
+double Random::uniform() { return static_cast<double>(next_u64() >> 11) * (1.0 / 9007199254740992.0); }
 
 double Random::normal() {
     double sum = 0.0;
@@ -25,4 +23,4 @@ std::uint64_t stream_seed(std::uint64_t run_seed, std::uint64_t source) {
     return mix.next_u64();
 }
 
-} // namespace rig
+}  // namespace rig

@@ -25,6 +25,6 @@ private:
 // An independent stream for one noise source of a run.
 std::uint64_t stream_seed(std::uint64_t run_seed, std::uint64_t source);
 
-} // namespace rig
+}  // namespace rig
 
 #endif

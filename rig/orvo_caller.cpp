@@ -31,8 +31,8 @@ OrvoCaller::OrvoCaller(const CallerConfig& config) : config_(config) {
 }
 
 Orientation OrvoCaller::step_raw(const RawGyro& raw, const Vec3& acc_g, const Vec3& mag) {
-    return run({steps_to_offset_units(raw[0]), steps_to_offset_units(raw[1]), steps_to_offset_units(raw[2])},
-               acc_g, mag, 1.0);
+    return run({steps_to_offset_units(raw[0]), steps_to_offset_units(raw[1]), steps_to_offset_units(raw[2])}, acc_g,
+               mag, 1.0);
 }
 
 Orientation OrvoCaller::step_rates(const Vec3& rate_dps, const Vec3& acc_g, const Vec3& mag, double period_scale) {
@@ -48,8 +48,7 @@ Orientation OrvoCaller::run(const std::array<double, 3>& reading_units, const Ve
     for (int i = 0; i < 3; ++i) {
         GyroAxisBlock& axis = state_.gyro_axis[i];
         const double incr =
-            increment_from_reading(reading_units[i], state_.gyro_offset[i], state_.gyro_sensitivity[i]) *
-            period_scale;
+            increment_from_reading(reading_units[i], state_.gyro_offset[i], state_.gyro_sensitivity[i]) * period_scale;
         axis.gyro_incr = incr;
         // The sign reference is the increment itself; the first accumulator
         // sums the angle turned since the library last cleared it (a change
@@ -86,4 +85,4 @@ Vec3 OrvoCaller::bias_correction_dps() const {
     return {v[0], v[1], v[2]};
 }
 
-} // namespace rig
+}  // namespace rig

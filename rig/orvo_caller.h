@@ -87,6 +87,6 @@ private:
     long samples_ = 0;
 };
 
-} // namespace rig
+}  // namespace rig
 
 #endif

@@ -30,7 +30,7 @@ const char* const kTail = "  --quiet            no summary on standard error\n";
 
 void print_help(std::ostream& out) { out << kUsage << rig::kLogInputOptionsHelp << kTail << rig::kCallerOptionsHelp; }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     rig::LogInputOptions input_options;

@@ -83,7 +83,8 @@ int parse_settings(int argc, char** argv, Settings& s) {
             } else if (opt == "--baud") {
                 s.baud = static_cast<long>(rig::parse_int_arg(opt, args.take_value(opt), 1, 4000000));
                 if (!rig::is_supported_baud(s.baud))
-                    throw rig::UsageError("--baud: " + std::to_string(s.baud) + " is not one of " + rig::kSupportedBauds);
+                    throw rig::UsageError("--baud: " + std::to_string(s.baud) + " is not one of " +
+                                          rig::kSupportedBauds);
             } else if (opt == "--clock") {
                 args.no_value(opt);
                 s.stream.clock = true;
@@ -200,7 +201,7 @@ private:
     rig::LineSplitter lines_;
 };
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     Settings settings;
@@ -282,7 +283,7 @@ int main(int argc, char** argv) {
             }
             if (commands_at < n && fds[commands_at].revents) {
                 commands_open = commands.read([&](const std::string& line) {
-                    const std::string word = rig::split_fields(line)[0]; // trimmed
+                    const std::string word = rig::split_fields(line)[0];  // trimmed
                     if (word == "recenter" || word == "recentre")
                         recentre();
                     else if (!word.empty())

@@ -45,10 +45,9 @@ bool is_existing_non_regular(const std::string& path) {
 
 std::string reason() { return errno != 0 ? std::string(": ") + std::strerror(errno) : std::string(); }
 
-} // namespace
+}  // namespace
 
-AtomicOutputFile::AtomicOutputFile(std::string path)
-    : path_(std::move(path)), direct_(is_existing_non_regular(path_)) {
+AtomicOutputFile::AtomicOutputFile(std::string path) : path_(std::move(path)), direct_(is_existing_non_regular(path_)) {
     if (direct_) {
         out_.open(path_, std::ios::out | std::ios::binary);
         if (!out_) throw std::runtime_error("cannot open " + path_ + reason());
@@ -109,4 +108,4 @@ bool same_file_as_descriptor(const std::string& path, int fd) {
     return stat(path.c_str(), &sa) == 0 && fstat(fd, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-} // namespace rig
+}  // namespace rig

@@ -17,7 +17,7 @@ namespace rig {
 // remove_partial_file_on_signals).
 class AtomicOutputFile {
 public:
-    explicit AtomicOutputFile(std::string path); // throws std::runtime_error
+    explicit AtomicOutputFile(std::string path);  // throws std::runtime_error
     ~AtomicOutputFile();
     AtomicOutputFile(const AtomicOutputFile&) = delete;
     AtomicOutputFile& operator=(const AtomicOutputFile&) = delete;
@@ -25,7 +25,7 @@ public:
     std::ostream& stream() { return out_; }
     // Throws std::runtime_error with the reason if anything written so far failed.
     void check_written();
-    void commit(); // throws std::runtime_error
+    void commit();  // throws std::runtime_error
     const std::string& temp_path() const { return temp_; }
 
 private:
@@ -45,6 +45,6 @@ bool same_file(const std::string& a, const std::string& b);
 // True if path exists and is the file open as descriptor fd.
 bool same_file_as_descriptor(const std::string& path, int fd);
 
-} // namespace rig
+}  // namespace rig
 
 #endif

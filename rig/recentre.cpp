@@ -28,4 +28,4 @@ Orientation Recentre::apply(const Orientation& o) const {
     return out;
 }
 
-} // namespace rig
+}  // namespace rig

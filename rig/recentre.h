@@ -23,9 +23,9 @@ public:
 
 private:
     bool has_centre_ = false;
-    Mat3 centre_t_; // transpose of the centre's matrix
+    Mat3 centre_t_;  // transpose of the centre's matrix
 };
 
-} // namespace rig
+}  // namespace rig
 
 #endif

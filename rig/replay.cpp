@@ -22,14 +22,15 @@ bool is_finite(const Orientation& o) {
            std::isfinite(o.loc_acc.x) && std::isfinite(o.loc_acc.y) && std::isfinite(o.loc_acc.z);
 }
 
-} // namespace
+}  // namespace
 
 ReplayPipeline::ReplayPipeline(const ReplayOptions& options, Sink sink, bool live)
     : options_(options),
       sink_(std::move(sink)),
       caller_(options.caller),
-      timing_(options.timing, options.rate_hz, [this](const TimedSample& s) { run(s); },
-              GapRules{options.max_gap_s, live}) {}
+      timing_(
+          options.timing, options.rate_hz, [this](const TimedSample& s) { run(s); },
+          GapRules{options.max_gap_s, live}) {}
 
 void ReplayPipeline::push(const LogRow& logged) {
     LogRow row = logged;
@@ -75,7 +76,9 @@ std::string format_replay_row(const ReplaySample& s) {
 
 ReplaySummary replay_stream(std::istream& in, std::ostream& out, const ReplayOptions& options) {
     const auto check_output = [&out] {
-        if (!out) throw ReplayError(std::string("cannot write the output") + (errno ? std::string(": ") + std::strerror(errno) : ""));
+        if (!out)
+            throw ReplayError(std::string("cannot write the output") +
+                              (errno ? std::string(": ") + std::strerror(errno) : ""));
     };
     errno = 0;
     out << replay_header() << '\n';
@@ -93,8 +96,7 @@ ReplaySummary replay_stream(std::istream& in, std::ostream& out, const ReplayOpt
     return pipeline.summary();
 }
 
-ReplaySummary replay_file(const std::string& input_path, const std::string& output_path,
-                          const ReplayOptions& options) {
+ReplaySummary replay_file(const std::string& input_path, const std::string& output_path, const ReplayOptions& options) {
     if (output_path == "-" ? same_file_as_descriptor(input_path, STDOUT_FILENO)
                            : same_file(input_path, output_path) || same_file(input_path, output_path + ".partial"))
         throw ReplayError("input " + input_path + " and output " + output_path +
@@ -118,4 +120,4 @@ ReplaySummary replay_file(const std::string& input_path, const std::string& outp
     }
 }
 
-} // namespace rig
+}  // namespace rig

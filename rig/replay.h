@@ -29,7 +29,7 @@ struct ReplayOptions {
 
 // One library sample as the programs write it.
 struct ReplaySample {
-    double time = 0.0;   // s
+    double time = 0.0;  // s
     Orientation orientation;
     Vec3 gyro_bias_dps;  // bias offset learning found, degrees per second
 };
@@ -37,7 +37,7 @@ struct ReplaySample {
 struct ReplaySummary {
     std::size_t rows = 0;
     std::size_t samples = 0;
-    std::size_t restarts = 0; // gaps not filled
+    std::size_t restarts = 0;  // gaps not filled
     double first_time = 0.0, last_time = 0.0;
     // Gyroscope bias that offset learning found, degrees per second.
     Vec3 gyro_bias_dps;
@@ -85,9 +85,8 @@ ReplaySummary replay_stream(std::istream& in, std::ostream& out, const ReplayOpt
 // has been replayed (an existing one is left alone on error). Output "-" is
 // standard output. Input and output may not be the same file. Errors are
 // ReplayError with the file and line named.
-ReplaySummary replay_file(const std::string& input_path, const std::string& output_path,
-                          const ReplayOptions& options);
+ReplaySummary replay_file(const std::string& input_path, const std::string& output_path, const ReplayOptions& options);
 
-} // namespace rig
+}  // namespace rig
 
 #endif

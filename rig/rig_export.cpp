@@ -40,7 +40,7 @@ rig::Vec3 parse_attitude_arg(const std::string& option, const std::string& value
     return {v[0], v[1], v[2]};
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     std::string motion_name = "standard";
@@ -97,14 +97,16 @@ int main(int argc, char** argv) {
         const rig::SensorConfig sensors;
         const rig::AttitudeErrorReport r = rig::export_run(*motion, sensors, caller, seed, out.stream());
         out.commit();
-        std::printf("wrote %s: motion %s, seed %llu, %zu samples; Orvomath RMS error yaw %.3f pitch %.3f "
-                    "roll %.3f deg\n",
-                    out_path.c_str(), motion->name().c_str(), static_cast<unsigned long long>(seed), r.samples,
-                    r.yaw.rms * rig::kRadToDeg, r.pitch.rms * rig::kRadToDeg, r.roll.rms * rig::kRadToDeg);
-        std::printf("driver: mode %d, calc_options %u, comp_gain %g, rate_tolerance_deg %g, mag_inclination_deg %g, "
-                    "gyro_deadband %g, %d alignment samples\n",
-                    caller.mode_code, caller.calc_options, caller.comp_gain, caller.rate_tolerance_deg,
-                    caller.mag_inclination_deg, caller.gyro_deadband[0], caller.align_samples);
+        std::printf(
+            "wrote %s: motion %s, seed %llu, %zu samples; Orvomath RMS error yaw %.3f pitch %.3f "
+            "roll %.3f deg\n",
+            out_path.c_str(), motion->name().c_str(), static_cast<unsigned long long>(seed), r.samples,
+            r.yaw.rms * rig::kRadToDeg, r.pitch.rms * rig::kRadToDeg, r.roll.rms * rig::kRadToDeg);
+        std::printf(
+            "driver: mode %d, calc_options %u, comp_gain %g, rate_tolerance_deg %g, mag_inclination_deg %g, "
+            "gyro_deadband %g, %d alignment samples\n",
+            caller.mode_code, caller.calc_options, caller.comp_gain, caller.rate_tolerance_deg,
+            caller.mag_inclination_deg, caller.gyro_deadband[0], caller.align_samples);
     } catch (const std::exception& e) {
         std::cerr << "rig_export: " << e.what() << '\n';
         return 1;

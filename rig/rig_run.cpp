@@ -28,7 +28,7 @@ void print_axis(const char* name, const rig::AxisError& e) {
     std::printf("  %-12s %9.3f %9.3f\n", name, e.rms * rig::kRadToDeg, e.max * rig::kRadToDeg);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     std::string motion_name = "standard";
@@ -87,26 +87,24 @@ int main(int argc, char** argv) {
                 const rig::Orientation& o = step.tracked;
                 const rig::Vec3& a = step.sample.linear_acc_world;
                 const auto deg = [](double r) { return rig::format_fixed(r * rig::kRadToDeg, 4); };
-                out->stream() << rig::format_fixed(step.sample.time, 3) << ',' << deg(t.yaw) << ','
-                              << deg(t.pitch) << ',' << deg(t.roll) << ',' << deg(o.yaw) << ','
-                              << deg(o.pitch) << ',' << deg(o.roll) << ',' << rig::format_fixed(o.loc_acc.x, 5)
-                              << ',' << rig::format_fixed(o.loc_acc.y, 5) << ','
-                              << rig::format_fixed(o.loc_acc.z, 5) << ',' << rig::format_fixed(a.x, 5) << ','
+                out->stream() << rig::format_fixed(step.sample.time, 3) << ',' << deg(t.yaw) << ',' << deg(t.pitch)
+                              << ',' << deg(t.roll) << ',' << deg(o.yaw) << ',' << deg(o.pitch) << ',' << deg(o.roll)
+                              << ',' << rig::format_fixed(o.loc_acc.x, 5) << ',' << rig::format_fixed(o.loc_acc.y, 5)
+                              << ',' << rig::format_fixed(o.loc_acc.z, 5) << ',' << rig::format_fixed(a.x, 5) << ','
                               << rig::format_fixed(a.y, 5) << ',' << rig::format_fixed(a.z, 5) << '\n';
             });
         if (out) out->commit();
 
         std::printf("motion %s, seed %llu: %zu samples, %.2f s at %.0f samples per second\n", motion_name.c_str(),
-                    static_cast<unsigned long long>(seed), report.samples, motion->duration(),
-                    sensors.sample_rate_hz);
+                    static_cast<unsigned long long>(seed), report.samples, motion->duration(), sensors.sample_rate_hz);
         std::printf("mode %d, options %u, gain %g\n", caller.mode_code, caller.calc_options, caller.comp_gain);
         std::printf("attitude error [deg]    RMS       max\n");
         print_axis("yaw", report.yaw);
         print_axis("pitch", report.pitch);
         print_axis("roll", report.roll);
         print_axis("total angle", report.total);
-        std::printf("gyroscope zero level [offset units]: true %.5f %.5f %.5f, learned %.5f %.5f %.5f\n",
-                    zero[0], zero[1], zero[2], learned[0], learned[1], learned[2]);
+        std::printf("gyroscope zero level [offset units]: true %.5f %.5f %.5f, learned %.5f %.5f %.5f\n", zero[0],
+                    zero[1], zero[2], learned[0], learned[1], learned[2]);
         if (out) std::printf("wrote %s\n", out_path.c_str());
     } catch (const std::exception& e) {
         std::cerr << "rig_run: " << e.what() << '\n';

@@ -23,8 +23,7 @@ Mat3 operator*(const Mat3& a, const Mat3& b) {
 }
 
 Vec3 operator*(const Mat3& a, const Vec3& v) {
-    return {a.m[0][0] * v.x + a.m[0][1] * v.y + a.m[0][2] * v.z,
-            a.m[1][0] * v.x + a.m[1][1] * v.y + a.m[1][2] * v.z,
+    return {a.m[0][0] * v.x + a.m[0][1] * v.y + a.m[0][2] * v.z, a.m[1][0] * v.x + a.m[1][1] * v.y + a.m[1][2] * v.z,
             a.m[2][0] * v.x + a.m[2][1] * v.y + a.m[2][2] * v.z};
 }
 
@@ -59,10 +58,9 @@ Mat3 attitude_matrix(const Attitude& att) {
 }
 
 Vec3 rotation_vector(const Mat3& r) {
-    const Vec3 skew{0.5 * (r.m[2][1] - r.m[1][2]), 0.5 * (r.m[0][2] - r.m[2][0]),
-                    0.5 * (r.m[1][0] - r.m[0][1])};
-    const double s = norm(skew);                                // sin(angle)
-    const double c = 0.5 * (r.m[0][0] + r.m[1][1] + r.m[2][2] - 1.0); // cos(angle)
+    const Vec3 skew{0.5 * (r.m[2][1] - r.m[1][2]), 0.5 * (r.m[0][2] - r.m[2][0]), 0.5 * (r.m[1][0] - r.m[0][1])};
+    const double s = norm(skew);                                       // sin(angle)
+    const double c = 0.5 * (r.m[0][0] + r.m[1][1] + r.m[2][2] - 1.0);  // cos(angle)
     const double angle = std::atan2(s, c);
     // angle / sin(angle) -> 1 for small angles.
     const double k = s < 1e-12 ? 1.0 : angle / s;
@@ -70,15 +68,12 @@ Vec3 rotation_vector(const Mat3& r) {
 }
 
 double rotation_angle(const Mat3& r) {
-    const Vec3 skew{0.5 * (r.m[2][1] - r.m[1][2]), 0.5 * (r.m[0][2] - r.m[2][0]),
-                    0.5 * (r.m[1][0] - r.m[0][1])};
+    const Vec3 skew{0.5 * (r.m[2][1] - r.m[1][2]), 0.5 * (r.m[0][2] - r.m[2][0]), 0.5 * (r.m[1][0] - r.m[0][1])};
     return std::atan2(norm(skew), 0.5 * (r.m[0][0] + r.m[1][1] + r.m[2][2] - 1.0));
 }
 
-double rotation_angle_between(const Mat3& a, const Mat3& b) {
-    return rotation_angle(transpose(a) * b);
-}
+double rotation_angle_between(const Mat3& a, const Mat3& b) { return rotation_angle(transpose(a) * b); }
 
 double wrap_angle(double a) { return std::remainder(a, 2.0 * kPi); }
 
-} // namespace rig
+}  // namespace rig

@@ -50,6 +50,6 @@ double rotation_angle_between(const Mat3& a, const Mat3& b);
 // Into [-pi, pi], however far outside.
 double wrap_angle(double a);
 
-} // namespace rig
+}  // namespace rig
 
 #endif

@@ -20,14 +20,14 @@ void put(std::ostream& out, double v, bool last = false) {
     out << buf << (last ? '\n' : ',');
 }
 
-} // namespace
+}  // namespace
 
 double driver_rate_rad_s(int raw, double zero_level, double sensitivity, double sample_rate_hz) {
     return increment_from_reading(steps_to_offset_units(raw), zero_level, sensitivity) * sample_rate_hz;
 }
 
-AttitudeErrorReport export_run(const MotionScript& motion, const SensorConfig& sensors,
-                               const CallerConfig& caller, std::uint64_t seed, std::ostream& out) {
+AttitudeErrorReport export_run(const MotionScript& motion, const SensorConfig& sensors, const CallerConfig& caller,
+                               std::uint64_t seed, std::ostream& out) {
     out << kExportHeader << '\n';
     const double hz = sensors.sample_rate_hz;
     return run_simulation(motion, sensors, caller, seed, [&](const RunStep& step) {
@@ -55,4 +55,4 @@ AttitudeErrorReport export_run(const MotionScript& motion, const SensorConfig& s
     });
 }
 
-} // namespace rig
+}  // namespace rig

@@ -33,12 +33,12 @@ constexpr int kExportColumns = 22;
 
 // Runs the motion through the sensors and the driver and writes the header
 // and one row per sample; returns Orvomath's error statistics.
-AttitudeErrorReport export_run(const MotionScript& motion, const SensorConfig& sensors,
-                               const CallerConfig& caller, std::uint64_t seed, std::ostream& out);
+AttitudeErrorReport export_run(const MotionScript& motion, const SensorConfig& sensors, const CallerConfig& caller,
+                               std::uint64_t seed, std::ostream& out);
 
 // Driver-derived rate in rad/s from one raw step count.
 double driver_rate_rad_s(int raw, double zero_level, double sensitivity, double sample_rate_hz);
 
-} // namespace rig
+}  // namespace rig
 
 #endif

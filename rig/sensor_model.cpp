@@ -17,4 +17,4 @@ Vec3 field_vector(double strength, double inclination_deg, double declination_de
 
 Vec3 magnetometer_reading(const Mat3& r, const Vec3& field_world) { return transpose(r) * field_world; }
 
-} // namespace rig
+}  // namespace rig

@@ -19,6 +19,6 @@ Vec3 field_vector(double strength, double inclination_deg, double declination_de
 // Magnetometer: R^T field.
 Vec3 magnetometer_reading(const Mat3& r, const Vec3& field_world);
 
-} // namespace rig
+}  // namespace rig
 
 #endif

@@ -27,7 +27,7 @@ Vec3 noise_vector(Random& rng, double sigma) {
     return {sigma * x, sigma * y, sigma * z};
 }
 
-} // namespace
+}  // namespace
 
 SensorSimulator::SensorSimulator(MotionScript motion, const SensorConfig& config, std::uint64_t seed)
     : motion_(std::move(motion)),
@@ -65,4 +65,4 @@ bool SensorSimulator::next(SensorSample& out) {
     return true;
 }
 
-} // namespace rig
+}  // namespace rig

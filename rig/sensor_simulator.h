@@ -35,11 +35,11 @@ struct SensorSample {
     Vec3 acc;  // g
     Vec3 mag;  // sensor units
     // Ground truth.
-    Attitude truth;          // yaw wrapped into [-pi, pi]
+    Attitude truth;  // yaw wrapped into [-pi, pi]
     Mat3 truth_matrix;
-    Vec3 body_rate_dps;      // mean over the interval since the previous sample
-    Vec3 linear_acc_world;   // g
-    std::array<double, 3> zero_level{}; // converter zero level, offset units
+    Vec3 body_rate_dps;                  // mean over the interval since the previous sample
+    Vec3 linear_acc_world;               // g
+    std::array<double, 3> zero_level{};  // converter zero level, offset units
 };
 
 // Most samples of one run (a day at 125 per second is 10.8 million).
@@ -70,6 +70,6 @@ private:
     std::size_t index_ = 0;
 };
 
-} // namespace rig
+}  // namespace rig
 
 #endif

@@ -17,6 +17,6 @@ extern const char* const kSupportedBauds;
 // is not a terminal) on failure.
 int open_serial_port(const std::string& path, long baud);
 
-} // namespace rig
+}  // namespace rig
 
 #endif

@@ -17,4 +17,4 @@ AttitudeErrorReport run_simulation(const MotionScript& motion, const SensorConfi
     return stats.report();
 }
 
-} // namespace rig
+}  // namespace rig

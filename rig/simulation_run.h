@@ -20,10 +20,9 @@ struct RunStep {
 
 // Runs the whole script; calls on_step (if set) after every sample and
 // returns the error statistics over all samples.
-AttitudeErrorReport run_simulation(const MotionScript& motion, const SensorConfig& sensors,
-                                   const CallerConfig& caller, std::uint64_t seed,
-                                   const std::function<void(const RunStep&)>& on_step = {});
+AttitudeErrorReport run_simulation(const MotionScript& motion, const SensorConfig& sensors, const CallerConfig& caller,
+                                   std::uint64_t seed, const std::function<void(const RunStep&)>& on_step = {});
 
-} // namespace rig
+}  // namespace rig
 
 #endif

@@ -19,7 +19,7 @@ void put_le(std::uint8_t* out, double v) {
     for (int i = 0; i < 8; ++i) out[i] = static_cast<std::uint8_t>(bits >> (8 * i));
 }
 
-} // namespace
+}  // namespace
 
 std::array<std::uint8_t, kPoseDatagramBytes> encode_pose(const Pose& p) {
     std::array<std::uint8_t, kPoseDatagramBytes> d{};
@@ -86,9 +86,9 @@ UdpPoseSender::~UdpPoseSender() {
 
 bool UdpPoseSender::send(const Pose& p) {
     const auto d = encode_pose(p);
-    const ssize_t n = sendto(fd_, d.data(), d.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&address_),
-                             address_length_);
+    const ssize_t n =
+        sendto(fd_, d.data(), d.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&address_), address_length_);
     return n == static_cast<ssize_t>(d.size());
 }
 
-} // namespace rig
+}  // namespace rig

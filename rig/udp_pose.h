@@ -47,6 +47,6 @@ private:
     socklen_t address_length_ = 0;
 };
 
-} // namespace rig
+}  // namespace rig
 
 #endif

@@ -35,8 +35,7 @@ TEST_P(HeadTrackerZeroLevel, SetsTheStartingIncrement) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HeadTrackerZeroLevel,
-                         testing::Values(ZeroCase{2.0, 0.5, 0.5 * kPi / 180.0 / 125.0},
-                                         ZeroCase{1.9975, 0.5, 0.0},
+                         testing::Values(ZeroCase{2.0, 0.5, 0.5 * kPi / 180.0 / 125.0}, ZeroCase{1.9975, 0.5, 0.0},
                                          ZeroCase{2.0025, 0.0, 0.5 * kPi / 180.0 / 125.0},
                                          ZeroCase{2.0, -90.0, -90.0 * kPi / 180.0 / 125.0}));
 

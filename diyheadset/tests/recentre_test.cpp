@@ -49,17 +49,16 @@ TEST_P(RecentreCases, RotationRelativeToTheCentre) {
     EXPECT_NEAR(r.roll, GetParam().expected.roll, 1e-9);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RecentreCases,
-    testing::Values(
-        // A level centre turned in yaw: the yaw difference, wrapped.
-        RelativeCase{Att(30, 0, 0), Att(50, 10, -5), Att(20, 10, -5)},
-        RelativeCase{Att(170, 0, 0), Att(-170, 0, 0), Att(20, 0, 0)},
-        // No centre turn: the attitude itself.
-        RelativeCase{Att(0, 0, 0), Att(-60, 45, 30), Att(-60, 45, 30)},
-        // A pitched centre: pitching back up to level is minus that pitch.
-        RelativeCase{Att(0, 30, 0), Att(0, 0, 0), Att(0, -30, 0)},
-        RelativeCase{Att(0, 0, 40), Att(0, 0, 10), Att(0, 0, -30)}));
+INSTANTIATE_TEST_SUITE_P(Cases, RecentreCases,
+                         testing::Values(
+                             // A level centre turned in yaw: the yaw difference, wrapped.
+                             RelativeCase{Att(30, 0, 0), Att(50, 10, -5), Att(20, 10, -5)},
+                             RelativeCase{Att(170, 0, 0), Att(-170, 0, 0), Att(20, 0, 0)},
+                             // No centre turn: the attitude itself.
+                             RelativeCase{Att(0, 0, 0), Att(-60, 45, 30), Att(-60, 45, 30)},
+                             // A pitched centre: pitching back up to level is minus that pitch.
+                             RelativeCase{Att(0, 30, 0), Att(0, 0, 0), Att(0, -30, 0)},
+                             RelativeCase{Att(0, 0, 40), Att(0, 0, 10), Att(0, 0, -30)}));
 
 // R_centre * R_relative gives back the attitude: the nose agrees.
 TEST(Recentre, ComposesBackToTheAttitude) {
@@ -76,8 +75,7 @@ TEST(Recentre, ComposesBackToTheAttitude) {
                             {-sp, cp * sr, cp * cr}};
     double expected[3];
     Nose(attitude, expected);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR(m[i][0] * n[0] + m[i][1] * n[1] + m[i][2] * n[2], expected[i], 1e-12);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(m[i][0] * n[0] + m[i][1] * n[1] + m[i][2] * n[2], expected[i], 1e-12);
 }
 
 }  // namespace

@@ -22,10 +22,11 @@ void ExpectTriple(const double* v, double x, double y, double z) {
 
 TEST(Settings, FullFileWithCommentsSectionsAndCrLf) {
     diy::Settings s;
-    ASSERT_TRUE(Parse("; comment\r\n[serial]\r\n  port = com12 # trailing\r\nbaud=9600\r\n\r\n"
-                      "signs = 1,-1,-1\r\nmag_signs = -1, 1, -1\r\nmode_code = 223\r\ncalc_options = 7\r\n"
-                      "gyro_sensitivity = 4.5, 5, 5.5\r\ngyro_zero_level = 1.98\r\n",
-                      s));
+    ASSERT_TRUE(
+        Parse("; comment\r\n[serial]\r\n  port = com12 # trailing\r\nbaud=9600\r\n\r\n"
+              "signs = 1,-1,-1\r\nmag_signs = -1, 1, -1\r\nmode_code = 223\r\ncalc_options = 7\r\n"
+              "gyro_sensitivity = 4.5, 5, 5.5\r\ngyro_zero_level = 1.98\r\n",
+              s));
     EXPECT_STREQ(s.port, "COM12");
     EXPECT_EQ(s.baud, 9600u);
     ExpectTriple(s.gyro_signs, 1, -1, -1);
@@ -98,8 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"gyro_sensitivity = nan\n", "line 1: gyro_sensitivity:"},
                     BadCase{"gyro_zero_level = 2,2,4.5\n", "line 1: gyro_zero_level:"},
                     BadCase{"prot = COM1\n", "line 1: unknown setting 'prot'"},
-                    BadCase{"port COM1\n", "line 1: expected key = value"},
-                    BadCase{"baud =\n", "line 1: baud:"}));
+                    BadCase{"port COM1\n", "line 1: expected key = value"}, BadCase{"baud =\n", "line 1: baud:"}));
 
 TEST(Settings, OverlongLineIsAnError) {
     diy::Settings s;

@@ -32,10 +32,14 @@ void WriteLine(const wchar_t* prefix, const wchar_t* format, va_list args) {
 
 const wchar_t* Prefix(CheckOutcome outcome) {
     switch (outcome) {
-    case CHECK_OK: return L"ok   ";
-    case CHECK_FAILED: return L"FAIL ";
-    case CHECK_WARNING: return L"WARN ";
-    case CHECK_SKIPPED: break;
+    case CHECK_OK:
+        return L"ok   ";
+    case CHECK_FAILED:
+        return L"FAIL ";
+    case CHECK_WARNING:
+        return L"WARN ";
+    case CHECK_SKIPPED:
+        break;
     }
     return L"skip ";
 }

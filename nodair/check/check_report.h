@@ -5,9 +5,9 @@
 
 enum CheckOutcome {
     CHECK_OK,
-    CHECK_FAILED,    // Nodair would not start
-    CHECK_WARNING,   // Nodair would start, but without the headset
-    CHECK_SKIPPED,   // an earlier failure leaves nothing to check
+    CHECK_FAILED,   // Nodair would not start
+    CHECK_WARNING,  // Nodair would start, but without the headset
+    CHECK_SKIPPED,  // an earlier failure leaves nothing to check
 };
 
 // Prints "ok   ", "FAIL ", "WARN " or "skip " and the text, formatted like

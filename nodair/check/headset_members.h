@@ -4,8 +4,8 @@
 #define NODAIR_CHECK_HEADSET_MEMBERS_H
 
 enum HeadsetMember {
-    MEMBER_NEW,       // static operator new(size_t), __cdecl
-    MEMBER_DELETE,    // static operator delete(void*), __cdecl
+    MEMBER_NEW,     // static operator new(size_t), __cdecl
+    MEMBER_DELETE,  // static operator delete(void*), __cdecl
     MEMBER_CONSTRUCTOR,
     MEMBER_DESTRUCTOR,
     MEMBER_POLL,

@@ -21,9 +21,7 @@ Call Member(HMODULE library, HeadsetMember member) {
     return reinterpret_cast<Call>(reinterpret_cast<void*>(GetProcAddress(library, HEADSET_MEMBER_NAMES[member])));
 }
 
-double Degrees(float radians) {
-    return static_cast<double>(radians) * 180.0 / 3.14159265358979323846;
-}
+double Degrees(float radians) { return static_cast<double>(radians) * 180.0 / 3.14159265358979323846; }
 
 CheckOutcome Probe(HMODULE library) {
     const auto allocate = Member<NewCall>(library, MEMBER_NEW);

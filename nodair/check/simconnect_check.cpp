@@ -32,7 +32,8 @@ HANDLE CreateNodairContext(const wchar_t* folder) {
     if (GetModuleFileNameW(nullptr, self, MAX_PATH) == 0) return INVALID_HANDLE_VALUE;
     ACTCTXW context = {};
     context.cbSize = sizeof(context);
-    context.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID | ACTCTX_FLAG_HMODULE_VALID | ACTCTX_FLAG_ASSEMBLY_DIRECTORY_VALID;
+    context.dwFlags =
+        ACTCTX_FLAG_RESOURCE_NAME_VALID | ACTCTX_FLAG_HMODULE_VALID | ACTCTX_FLAG_ASSEMBLY_DIRECTORY_VALID;
     context.lpSource = self;
     context.lpResourceName = MAKEINTRESOURCEW(NODAIR_MANIFEST_RESOURCE);
     context.hModule = GetModuleHandleW(nullptr);

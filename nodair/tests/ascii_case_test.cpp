@@ -20,11 +20,11 @@ const CaseFoldCase CASES[] = {
     {L"Halvex.ex", L"Halvex.exe", false},
     {L"", L"", true},
     {L"", L"a", false},
-    {L"@", L"`", false},   // 0x40 and 0x60: one bit apart, not letters
-    {L"[", L"{", false},   // 0x5B and 0x7B
-    {L"^", L"~", false},   // 0x5E and 0x7E
+    {L"@", L"`", false},            // 0x40 and 0x60: one bit apart, not letters
+    {L"[", L"{", false},            // 0x5B and 0x7B
+    {L"^", L"~", false},            // 0x5E and 0x7E
     {L"\u00C9", L"\u00E9", false},  // E and e with acute accent
-    {L"\u0130", L"i", false},        // dotted capital I
+    {L"\u0130", L"i", false},       // dotted capital I
     {L"/NOCONSOLE", L"/noConsole", true},
     {L"AZ", L"az", true},  // both ends of the range
 };

@@ -70,16 +70,30 @@ struct Key {
 // shaking, then a long rest (offset learning, calibration).
 constexpr int kHeadTourSamples = 480;
 constexpr Key kHeadTour[] = {
-    {0, 0, 0, 0},        {40, 0, 0, 0},
-    {50, 0, 0, 1.2},     {80, 0, 0, 1.2},     {90, 0, 0, 0},
-    {100, 0, 1.8, 0},    {130, 0, 1.8, 0},    {140, 0, 0, 0},
-    {150, 0.6, 0, 0.5},  {175, -0.6, 0, -0.5}, {190, 0, 0, 0},
+    {0, 0, 0, 0},
+    {40, 0, 0, 0},
+    {50, 0, 0, 1.2},
+    {80, 0, 0, 1.2},
+    {90, 0, 0, 0},
+    {100, 0, 1.8, 0},
+    {130, 0, 1.8, 0},
+    {140, 0, 0, 0},
+    {150, 0.6, 0, 0.5},
+    {175, -0.6, 0, -0.5},
+    {190, 0, 0, 0},
     {230, 0, 0, 0},
-    {240, 2.4, -1.8, 0}, {270, 2.4, -1.8, 0}, {280, 0, 0, 0},
+    {240, 2.4, -1.8, 0},
+    {270, 2.4, -1.8, 0},
+    {280, 0, 0, 0},
     {300, 0, 0, 0},
-    {305, -2.4, 0, 0},   {335, -2.4, 0, 0},   {340, 0, 0, 0},
-    {345, 1.0, -0.8, 1.5}, {355, -1.0, 0.8, -1.5}, {365, 1.0, -0.8, 1.5},
-    {375, -1.0, 0.8, -1.5}, {380, 0, 0, 0},
+    {305, -2.4, 0, 0},
+    {335, -2.4, 0, 0},
+    {340, 0, 0, 0},
+    {345, 1.0, -0.8, 1.5},
+    {355, -1.0, 0.8, -1.5},
+    {365, 1.0, -0.8, 1.5},
+    {375, -1.0, 0.8, -1.5},
+    {380, 0, 0, 0},
     {kHeadTourSamples, 0, 0, 0},
 };
 
@@ -128,8 +142,7 @@ public:
     // true zero-rate level in offset units; with sum_magnitudes the caller
     // also keeps the sum of the increments' magnitudes in gyro_accum[1].
     template <size_t N>
-    HeadStream(const Key (&keys)[N], double rate_scale, Quat start, const double (&gyro_bias)[3],
-               bool sum_magnitudes)
+    HeadStream(const Key (&keys)[N], double rate_scale, Quat start, const double (&gyro_bias)[3], bool sum_magnitudes)
         : keys_(keys), key_count_(N), scale_(rate_scale), q_(start), sum_magnitudes_(sum_magnitudes) {
         for (int i = 0; i < 3; ++i) bias_[i] = gyro_bias[i];
     }
@@ -149,8 +162,7 @@ public:
         // reading falls as the rate rises), then the increment formed with
         // the library's current offset, which grows with the offset.
         for (int i = 0; i < 3; ++i) {
-            const double units =
-                bias_[i] - kGyroSensitivity[i] * w[i] * 22.5 / kStreamPi + rng.noise(0.5 * kGyroStep);
+            const double units = bias_[i] - kGyroSensitivity[i] * w[i] * 22.5 / kStreamPi + rng.noise(0.5 * kGyroStep);
             const double raw = round_to_int(units / kGyroStep) * kGyroStep;
             const double incr = (s.gyro_offset[i] - raw) * kStreamPi / (22.5 * kGyroSensitivity[i]);
             GyroAxisBlock& b = s.gyro_axis[i];

@@ -12,7 +12,7 @@
 // X(name, kind, magnitude): kind as FieldKind below; magnitude, for
 // doubles, the size their operands typically have (8 for angles and angle
 // rates, 2 for accelerations in g, 1024 for raw and magnetometer values).
-#define ORVO_AXIS_BLOCK_FIELDS(X)  \
+#define ORVO_AXIS_BLOCK_FIELDS(X)    \
     X(gyro_rate_hist, Double, 8)     \
     X(gyro_sign_ref, Double, 8)      \
     X(gyro_incr, Double, 8)          \
@@ -169,10 +169,10 @@ static_assert(tiles(kAxisBlockFields, sizeof kAxisBlockFields / sizeof kAxisBloc
 
 // Bytes of one element of a field of this kind.
 constexpr size_t element_size(FieldKind k) {
-    return k == FieldKind::Double                             ? 8
-           : k == FieldKind::Int32 || k == FieldKind::UInt32  ? 4
-           : k == FieldKind::AxisBlocks                       ? sizeof(GyroAxisBlock)
-                                                              : 1;
+    return k == FieldKind::Double                            ? 8
+           : k == FieldKind::Int32 || k == FieldKind::UInt32 ? 4
+           : k == FieldKind::AxisBlocks                      ? sizeof(GyroAxisBlock)
+                                                             : 1;
 }
 
 // Calls f(name, block, offset, size, kind, magnitude) for every field in

@@ -15,9 +15,9 @@ using orvo_test::make_state;
 using orvo_test::reset_windows;
 using orvo_test::same_bits;
 
+using orvo::kHalfPi;
 using orvo::kPi;
 using orvo::kTwoPi;
-using orvo::kHalfPi;
 constexpr double kDeg = orvo::kDegToRad;
 constexpr uint8_t kAllBits = 7;
 
@@ -73,7 +73,13 @@ TEST(AccTilt, ModeTable) {
         {ORVO_MODE_1023, {0, 0, -1}, 0, 0, true, 0, 0},
         {ORVO_MODE_222, {0.9, -0.3, -0.3}, std::asin(0.9), roll_64, false, 0, 0},
         {ORVO_MODE_222, {0.98, -0.3, -0.1}, std::asin(0.98), std::asin(0.3), false, 0, 0},  // beyond 75 deg
-        {ORVO_MODE_223, {std::sin(74.9 * kDeg), -0.1, -0.2}, 74.9 * kDeg, std::asin(0.1 / std::cos(74.9 * kDeg)), false, 0, 0},
+        {ORVO_MODE_223,
+         {std::sin(74.9 * kDeg), -0.1, -0.2},
+         74.9 * kDeg,
+         std::asin(0.1 / std::cos(74.9 * kDeg)),
+         false,
+         0,
+         0},
         {ORVO_MODE_223, {std::sin(75.1 * kDeg), -0.1, -0.2}, 75.1 * kDeg, std::asin(0.1), false, 0, 0},
         {ORVO_MODE_223, tilted, -0.3, 0.4, false, 0, 0},
         {ORVO_MODE_511, tilted, -0.3, 0.4, true, alt.roll, alt.pitch},
@@ -117,7 +123,7 @@ TEST(AccTilt, DeviceOnItsSide) {
     set_reading(s, {0, -1, 0});
     Acc_Calc(&s);
     EXPECT_TRUE(same_bits(s.acc_roll, 1.5707963267948966));  // atan2(1, 0), not the stored constant
-    EXPECT_TRUE(same_bits(s.acc_pitch_alt, kHalfPi));           // -safe_asin(-1)
+    EXPECT_TRUE(same_bits(s.acc_pitch_alt, kHalfPi));        // -safe_asin(-1)
     EXPECT_EQ(s.acc_pitch, 0.0);
 }
 
@@ -218,13 +224,10 @@ TEST(AccMeans, FollowTheSharedWindow) {
         uint8_t alt_frame;
         int32_t window;  // expected N
     } cases[] = {
-        {0.0, 0, 0, 0, 28},
-        {0.2617993877991492, 0, 0, 0, 18},  // 15 deg/s
-        {5.0, 0, 0, 0, 1},                  // limit truncates to 0
-        {0.0, 5, 0, 0, 1},
-        {0.0, 20, 0, 0, 10},
-        {0.0, 38, 0, 0, 28},
-        {0.0, 0, 12, 1, 2},  // the alternate frame leads: its counter rules
+        {0.0, 0, 0, 0, 28},  {0.2617993877991492, 0, 0, 0, 18},  // 15 deg/s
+        {5.0, 0, 0, 0, 1},                                       // limit truncates to 0
+        {0.0, 5, 0, 0, 1},   {0.0, 20, 0, 0, 10},
+        {0.0, 38, 0, 0, 28}, {0.0, 0, 12, 1, 2},  // the alternate frame leads: its counter rules
         {0.0, 30, 12, 1, 2},
     };
     for (const Case& c : cases) {
@@ -344,20 +347,20 @@ TEST(AccVetoes, RateAndTiltTestsInModes222And223) {
         double orient_roll;
         uint8_t expected;
     } cases[] = {
-        {ORVO_MODE_223, 0.03, 0.01, 0, 0, kAllBits & ~2},        // difference 0.02 > 0.01745
-        {ORVO_MODE_223, 0.03, 0.013, 0, 0, kAllBits},             // difference 0.017
-        {ORVO_MODE_222, 0.03, 0.01, 0, 0, kAllBits},              // no pitch test in 222
-        {ORVO_MODE_223, 0, -tol, 0, 0, kAllBits},                 // exactly the tolerance
+        {ORVO_MODE_223, 0.03, 0.01, 0, 0, kAllBits & ~2},  // difference 0.02 > 0.01745
+        {ORVO_MODE_223, 0.03, 0.013, 0, 0, kAllBits},      // difference 0.017
+        {ORVO_MODE_222, 0.03, 0.01, 0, 0, kAllBits},       // no pitch test in 222
+        {ORVO_MODE_223, 0, -tol, 0, 0, kAllBits},          // exactly the tolerance
         {ORVO_MODE_223, 0, -std::nextafter(tol, 1.0), 0, 0, kAllBits & ~2},
         {ORVO_MODE_222, 0, 0, tol, 0, kAllBits},
         {ORVO_MODE_222, 0, 0, -std::nextafter(tol, 1.0), 0, kAllBits & ~4},
         {ORVO_MODE_223, 0, 0, 0.02, 0, kAllBits & ~4},
-        {ORVO_MODE_222, 0, 0, 0, kHalfPi, kAllBits},              // beyond, not at, pi/2
+        {ORVO_MODE_222, 0, 0, 0, kHalfPi, kAllBits},  // beyond, not at, pi/2
         {ORVO_MODE_222, 0, 0, 0, 1.6, kAllBits & ~4},
         {ORVO_MODE_223, 0, 0, 0, -1.6, kAllBits & ~4},
-        {ORVO_MODE_511, 0.03, 0.01, 0.02, 1.6, kAllBits},         // no slope or tilt test in 511
+        {ORVO_MODE_511, 0.03, 0.01, 0.02, 1.6, kAllBits},  // no slope or tilt test in 511
         {ORVO_MODE_1023, 0.03, 0.01, 0.02, 1.6, kAllBits},
-        {0, 0.03, 0.01, 0.02, 1.6, kAllBits},           // other modes touch no bit
+        {0, 0.03, 0.01, 0.02, 1.6, kAllBits},  // other modes touch no bit
     };
     for (const Case& c : cases) {
         reset_windows();
@@ -371,8 +374,8 @@ TEST(AccVetoes, RateAndTiltTestsInModes222And223) {
         fill(s.acc_pitch_hist, [&](int j) { return -c.pitch_slope * (j + 1); });
         set_reading(s, {0, 0, -1});
         Acc_Calc(&s);
-        SCOPED_TRACE(testing::Message() << c.mode << " " << c.pitch_slope << " " << c.gyro_pitch << " "
-                                        << c.gyro_roll << " " << c.orient_roll);
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.pitch_slope << " " << c.gyro_pitch << " " << c.gyro_roll
+                                        << " " << c.orient_roll);
         EXPECT_NEAR(s.acc_pitch_rate, c.pitch_slope, 1e-15);
         EXPECT_EQ(s.status_bits, 0xF0 | c.expected);
     }
@@ -388,9 +391,9 @@ TEST(AccVetoes, GravityMagnitudeInModes511And1023) {
         {ORVO_MODE_1023, {0, 0, -1.06}, 0},
         {ORVO_MODE_1023, {0, 0, -0.94}, 0},
         {ORVO_MODE_511, {0, 0, -1.04}, kAllBits},
-        {ORVO_MODE_1023, {0.6, 0, -0.8}, kAllBits},       // tilted, still 1 g
-        {ORVO_MODE_1023, {0.6, 0.6, -0.8}, 0},            // 1.166 g
-        {ORVO_MODE_222, {0, 0, -1.06}, kAllBits},         // no magnitude test outside 511, 1023
+        {ORVO_MODE_1023, {0.6, 0, -0.8}, kAllBits},  // tilted, still 1 g
+        {ORVO_MODE_1023, {0.6, 0.6, -0.8}, 0},       // 1.166 g
+        {ORVO_MODE_222, {0, 0, -1.06}, kAllBits},    // no magnitude test outside 511, 1023
         {0, {0, 0, -1.06}, kAllBits},
     };
     for (const Case& c : cases) {

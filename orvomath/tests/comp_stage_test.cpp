@@ -14,9 +14,9 @@ namespace {
 using orvo_test::make_state;
 using orvo_test::same_bits;
 
+using orvo::kHalfPi;
 using orvo::kPi;
 using orvo::kTwoPi;
-using orvo::kHalfPi;
 constexpr double kSeventy = 1.2217304763960295;
 constexpr double kM = 0.47746482927568656;  // 1.5 / pi
 
@@ -46,21 +46,21 @@ TEST_P(PrimaryCorrection, MovesTheAngleAsItsLawSays) {
     s.orient_roll = s.acc_roll = c.roll_angle;
     double* angle = nullptr;
     switch (c.axis) {
-        case yaw:
-            angle = &s.orient_yaw;
-            s.mag_heading = c.reference;
-            s.gyro_yaw_rate = c.delta;
-            break;
-        case pitch:
-            angle = &s.orient_pitch;
-            s.acc_pitch = c.reference;
-            s.gyro_pitch_rate = c.delta;
-            break;
-        case roll:
-            angle = &s.orient_roll;
-            s.acc_roll = c.reference;
-            s.gyro_roll_rate = c.delta;
-            break;
+    case yaw:
+        angle = &s.orient_yaw;
+        s.mag_heading = c.reference;
+        s.gyro_yaw_rate = c.delta;
+        break;
+    case pitch:
+        angle = &s.orient_pitch;
+        s.acc_pitch = c.reference;
+        s.gyro_pitch_rate = c.delta;
+        break;
+    case roll:
+        angle = &s.orient_roll;
+        s.acc_roll = c.reference;
+        s.gyro_roll_rate = c.delta;
+        break;
     }
     *angle = c.angle;
     Comp_Calc(&s);
@@ -141,7 +141,8 @@ class TurnOver : public ::testing::TestWithParam<TurnOverCase> {};
 
 TEST_P(TurnOver, FlipsThePrimaryFramePastHalfPi) {
     const TurnOverCase& c = GetParam();
-    TrackerState s = make_state(0, ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO);  // no law: only wraps and the turn-over
+    TrackerState s =
+        make_state(0, ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO);  // no law: only wraps and the turn-over
     s.status_bits = 7;
     s.orient_pitch = c.theta;
     s.orient_yaw = c.psi;
@@ -211,7 +212,8 @@ TEST_P(AlternateCorrection, UsesTheMotionScaledLawInEveryMode) {
     EXPECT_EQ(s.orient_roll, 0.3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, AlternateCorrection, ::testing::Values(ORVO_MODE_222, ORVO_MODE_223, ORVO_MODE_511, ORVO_MODE_1023, 0));
+INSTANTIATE_TEST_SUITE_P(Modes, AlternateCorrection,
+                         ::testing::Values(ORVO_MODE_222, ORVO_MODE_223, ORVO_MODE_511, ORVO_MODE_1023, 0));
 
 TEST(AlternateCorrection, RollStepBelowHalfTheIncrementAndZeroIncrements) {
     TrackerState s = make_state(ORVO_MODE_222, ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO);
@@ -306,7 +308,8 @@ TEST(IncrementHistory, KeepsTheLastTwoIncrementsAndTheSignValueInEveryConfigurat
         uint32_t options;
         uint8_t alt;
     };
-    for (const Config& c : {Config{ORVO_MODE_222, 7, 0}, Config{ORVO_MODE_1023, 7, 1}, Config{0, 0, 0}, Config{ORVO_MODE_511, 3, 1}}) {
+    for (const Config& c :
+         {Config{ORVO_MODE_222, 7, 0}, Config{ORVO_MODE_1023, 7, 1}, Config{0, 0, 0}, Config{ORVO_MODE_511, 3, 1}}) {
         TrackerState s = make_state(c.mode, c.options);
         s.euler_alt_frame = c.alt;
         for (int b = 3; b < 6; ++b) s.gyro_axis[b].gyro_incr_prev = s.gyro_axis[b].gyro_incr_prev2 = 9.0;

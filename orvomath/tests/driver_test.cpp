@@ -39,7 +39,8 @@ TEST(Driver, EulerStageRunsOnlyIn511And1023) {
     struct Case {
         int32_t mode;
         bool runs;
-    } cases[] = {{ORVO_MODE_511, true}, {ORVO_MODE_1023, true}, {ORVO_MODE_222, false}, {ORVO_MODE_223, false}, {0, false}};
+    } cases[] = {
+        {ORVO_MODE_511, true}, {ORVO_MODE_1023, true}, {ORVO_MODE_222, false}, {ORVO_MODE_223, false}, {0, false}};
     for (const Case& c : cases) {
         orvo_test::reset_windows();
         TrackerState s = make_state(c.mode, ORVO_OPT_GYRO);

@@ -120,9 +120,8 @@ TEST(EulerConv, DerivedFrameDescribesTheSameRotation) {
         for (double mid : middle)
             for (double heading : outer) {
                 const TrackerState p = from_primary({first, mid, heading});
-                expect_same_rotation(
-                    alternate_matrix(p.orient_roll_alt, p.orient_pitch_alt, p.orient_yaw_alt),
-                    primary_matrix(first, mid, heading), "primary leads");
+                expect_same_rotation(alternate_matrix(p.orient_roll_alt, p.orient_pitch_alt, p.orient_yaw_alt),
+                                     primary_matrix(first, mid, heading), "primary leads");
                 EXPECT_LE(std::fabs(p.orient_pitch_alt), 1.570796326794897);
 
                 const TrackerState a = from_alternate({first, mid, heading});

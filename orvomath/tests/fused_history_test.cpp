@@ -15,10 +15,10 @@ namespace {
 
 using namespace orvo;
 using orvo_test::half_difference_slope;
+using orvo_test::same_bits;
 using orvo_test::triangular_mean;
 using orvo_test::unwrap_history;
 using orvo_test::windowed_mean;
-using orvo_test::same_bits;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();

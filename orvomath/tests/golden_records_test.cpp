@@ -103,16 +103,16 @@ constexpr double kGyroBias[3] = {2.012, 1.991, 2.015};  // offset units
 // The key frames: body rates in degrees per sample, linear between keys.
 constexpr int kSamples = 320;
 constexpr Key kMotion[] = {
-    {0, 0, 0, 0},           {24, 0, 0, 0},                            // still, level
-    {28, 0, 0, 2.0},        {48, 0, 0, 2.0},        {52, 0, 0, 0},    // heading across +-180 deg
-    {56, 0, 2.2, 0},        {80, 0, 2.2, 0},        {84, 0, 0, 0},    // pitch up past 60 deg
-    {90, 0.8, 0, 0.6},      {104, -0.8, 0, -0.6},   {110, 0, 0, 0},   // wiggle at high pitch
-    {140, 0, 0, 0},                                                   // still at high pitch
-    {146, 2.8, -2.4, 0},    {168, 2.8, -2.4, 0},    {174, 0, 0, 0},   // pitch down, roll past 60 deg
-    {194, 0, 0, 0},                                                   // still, rolled
-    {198, -3.0, 0, 0},      {222, -3.0, 0, 0},      {226, 0, 0, 0},   // roll back
-    {230, 1.2, -1.0, 1.8},  {236, -1.2, 1.0, -1.8}, {242, 1.2, -1.0, 1.8},  // fast shaking
-    {248, 0, 0, 0},         {kSamples, 0, 0, 0},                      // still; calibration
+    {0, 0, 0, 0},          {24, 0, 0, 0},                                  // still, level
+    {28, 0, 0, 2.0},       {48, 0, 0, 2.0},        {52, 0, 0, 0},          // heading across +-180 deg
+    {56, 0, 2.2, 0},       {80, 0, 2.2, 0},        {84, 0, 0, 0},          // pitch up past 60 deg
+    {90, 0.8, 0, 0.6},     {104, -0.8, 0, -0.6},   {110, 0, 0, 0},         // wiggle at high pitch
+    {140, 0, 0, 0},                                                        // still at high pitch
+    {146, 2.8, -2.4, 0},   {168, 2.8, -2.4, 0},    {174, 0, 0, 0},         // pitch down, roll past 60 deg
+    {194, 0, 0, 0},                                                        // still, rolled
+    {198, -3.0, 0, 0},     {222, -3.0, 0, 0},      {226, 0, 0, 0},         // roll back
+    {230, 1.2, -1.0, 1.8}, {236, -1.2, 1.0, -1.8}, {242, 1.2, -1.0, 1.8},  // fast shaking
+    {248, 0, 0, 0},        {kSamples, 0, 0, 0},                            // still; calibration
 };
 
 TrackerState stream_start(int32_t mode, uint32_t options) {
@@ -222,8 +222,7 @@ const HandCase kHandCases[] = {
          All_Calc_Orvo(&s);
      },
      8},
-    {"pitch at the hand-over limits", ORVO_MODE_1023, 7,
-     [](TrackerState& s) { s.orient_pitch = 1.0471975511965967; },
+    {"pitch at the hand-over limits", ORVO_MODE_1023, 7, [](TrackerState& s) { s.orient_pitch = 1.0471975511965967; },
      [](TrackerState& s, int call) {
          level_inputs(s, call);
          if (call == 2) s.orient_pitch_alt = -1.05;
@@ -275,8 +274,7 @@ const HandCase kHandCases[] = {
          All_Calc_Orvo(&s);
      },
      14},
-    {"mode codes outside the four, all option bits", 300, 0xFFFFFFFFu,
-     [](TrackerState&) {},
+    {"mode codes outside the four, all option bits", 300, 0xFFFFFFFFu, [](TrackerState&) {},
      [](TrackerState& s, int call) {
          level_inputs(s, call);
          if (call == 3) s.mode_code = -1;

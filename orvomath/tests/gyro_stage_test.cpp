@@ -53,8 +53,7 @@ TEST(GyroIncrements, TiltedFramesFollowTheEulerRateEquations) {
             EXPECT_NEAR(s.gyro_pitch_rate, std::cos(phi) * dy - std::sin(phi) * dz, 1e-16) << mode;
             EXPECT_NEAR(s.gyro_yaw_rate, (std::sin(phi) * dy + std::cos(phi) * dz) / std::cos(theta), 1e-16);
         }
-        EXPECT_NEAR(s.gyro_roll_rate_alt, dy + std::tan(theta2) * (std::sin(phi2) * dx - std::cos(phi2) * dz),
-                    1e-16);
+        EXPECT_NEAR(s.gyro_roll_rate_alt, dy + std::tan(theta2) * (std::sin(phi2) * dx - std::cos(phi2) * dz), 1e-16);
         EXPECT_NEAR(s.gyro_pitch_rate_alt, std::cos(phi2) * dx + std::sin(phi2) * dz, 1e-16);
         EXPECT_NEAR(s.gyro_yaw_rate_alt, (std::cos(phi2) * dz - std::sin(phi2) * dx) / std::cos(theta2), 1e-16);
         // The primary frame leads: it alone is integrated.
@@ -92,11 +91,10 @@ TEST(GyroDeadband, ZeroesSmallThreeSampleMeansOnly) {
         double deadband, incr;
         bool zeroed;
     } cases[] = {
-        {1.0, 0.0001, true},    // mean 0.0001 <= 0.008 deg
-        {1.0, 0.0002, false},
-        {1.0, -0.0001, true},   // absolute value of the mean
-        {0.0, 1e-12, false},    // a zero band zeroes only an exact zero mean
-        {2.0, 0.00025, true},   // 0.00025 <= 2 * 0.000139...
+        {1.0, 0.0001, true},                         // mean 0.0001 <= 0.008 deg
+        {1.0, 0.0002, false}, {1.0, -0.0001, true},  // absolute value of the mean
+        {0.0, 1e-12, false},                         // a zero band zeroes only an exact zero mean
+        {2.0, 0.00025, true},                        // 0.00025 <= 2 * 0.000139...
     };
     for (const Case& c : cases) {
         TrackerState s = make_state(ORVO_MODE_1023, ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO);
@@ -165,15 +163,14 @@ TEST_P(GyroStatusBits, StillAxesLoseTheirBit) {
 // Level frames: primary roll/pitch/yaw = dx/dy/dz, alternate = dy/dx/dz.
 INSTANTIATE_TEST_SUITE_P(
     Cases, GyroStatusBits,
-    ::testing::Values(BitCase{ORVO_MODE_1023, 0, 0, 0, 0, 0xF8},                // all still
+    ::testing::Values(BitCase{ORVO_MODE_1023, 0, 0, 0, 0, 0xF8},                 // all still
                       BitCase{ORVO_MODE_1023, 0, kStill, kStill, kStill, 0xFF},  // exactly the threshold is motion
-                      BitCase{ORVO_MODE_1023, 0, 0.01, 0, 0, 0xF8 | 4},
-                      BitCase{ORVO_MODE_223, 0, 0, 0.01, 0, 0xF8 | 2},
-                      BitCase{ORVO_MODE_222, 0, 0, 0, 0, 0xFA},                 // pitch bit never cleared in 222
-                      BitCase{0, 0, 0, 0, 0, 0xFA},                   // nor in odd modes
-                      BitCase{ORVO_MODE_222, 1, 0, 0, 0, 0xF8},                 // the alternate frame clears it in every mode
-                      BitCase{ORVO_MODE_1023, 1, 0.01, 0, 0, 0xF8 | 2},         // dx drives the alternate pitch
-                      BitCase{ORVO_MODE_1023, 0, NAN, 0, 0, 0xF8}));            // NaN behaves as still
+                      BitCase{ORVO_MODE_1023, 0, 0.01, 0, 0, 0xF8 | 4}, BitCase{ORVO_MODE_223, 0, 0, 0.01, 0, 0xF8 | 2},
+                      BitCase{ORVO_MODE_222, 0, 0, 0, 0, 0xFA},          // pitch bit never cleared in 222
+                      BitCase{0, 0, 0, 0, 0, 0xFA},                      // nor in odd modes
+                      BitCase{ORVO_MODE_222, 1, 0, 0, 0, 0xF8},          // the alternate frame clears it in every mode
+                      BitCase{ORVO_MODE_1023, 1, 0.01, 0, 0, 0xF8 | 2},  // dx drives the alternate pitch
+                      BitCase{ORVO_MODE_1023, 0, NAN, 0, 0, 0xF8}));     // NaN behaves as still
 
 TEST(GyroStillness, CountsUpToTheCeilingWithBothOptionBits) {
     TrackerState s = make_state(ORVO_MODE_1023, ORVO_OPT_MAG | ORVO_OPT_ACC);

@@ -18,11 +18,11 @@ using orvo::kPi;
 using orvo::kTwoPi;
 
 // Element i of the band arrays: its angle and its absolute measurement.
-double TrackerState::*const kAngle[6] = {&TrackerState::orient_roll,     &TrackerState::orient_pitch,
-                                         &TrackerState::orient_yaw,      &TrackerState::orient_roll_alt,
+double TrackerState::*const kAngle[6] = {&TrackerState::orient_roll,      &TrackerState::orient_pitch,
+                                         &TrackerState::orient_yaw,       &TrackerState::orient_roll_alt,
                                          &TrackerState::orient_pitch_alt, &TrackerState::orient_yaw_alt};
-double TrackerState::*const kMeasure[6] = {&TrackerState::acc_roll_avg,     &TrackerState::acc_pitch_avg,
-                                           &TrackerState::mag_heading_avg,  &TrackerState::acc_roll_alt_avg,
+double TrackerState::*const kMeasure[6] = {&TrackerState::acc_roll_avg,      &TrackerState::acc_pitch_avg,
+                                           &TrackerState::mag_heading_avg,   &TrackerState::acc_roll_alt_avg,
                                            &TrackerState::acc_pitch_alt_avg, &TrackerState::mag_heading_alt_avg};
 constexpr int kCircular[] = {0, 2, 3, 5};
 constexpr int kLinear[] = {1, 4};
@@ -120,7 +120,7 @@ TEST(HandleCalc, CircularBandMovesTheShorterWayAcrossPi) {
         {-179.8, 178.5, false, -179.5, 178.5, 179.5, -178.8, 179.2},   // down across -pi
         {0.0, 20.0, false, 20.0, 18.0, 19.0, 1.0, -1.0},
         {0.0, -20.0, false, -18.0, -20.0, -19.0, 1.0, -1.0},
-        {0.0, 179.0, false, 179.0, 177.0, 178.0, 1.0, -1.0},     // near the opposite point: up
+        {0.0, 179.0, false, 179.0, 177.0, 178.0, 1.0, -1.0},      // near the opposite point: up
         {0.0, -178.0, false, -176.0, -178.0, -177.0, 1.0, -1.0},  // down
         {90.0, -100.0, false, -100.0, -102.0, -101.0, 91.0, 89.0},
         {90.0, -90.5, false, -88.5, -90.5, -89.5, 91.0, 89.0},  // opposite the band: down

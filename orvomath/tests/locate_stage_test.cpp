@@ -54,7 +54,8 @@ TEST(LocateCalc, FullRotationRecoversLinearAcceleration) {
     for (const auto& a : angles) {
         const orvo_testkit::Mat3 r = orvo_testkit::primary_rotation(a[0], a[1], a[2]);
         for (const Vec& lin : accels) {
-            TrackerState s = posed(ORVO_MODE_1023, a[0], a[1], a[2], orvo_testkit::to_body(r, {lin.x, lin.y, lin.z - 1.0}));
+            TrackerState s =
+                posed(ORVO_MODE_1023, a[0], a[1], a[2], orvo_testkit::to_body(r, {lin.x, lin.y, lin.z - 1.0}));
             Locate_Calc(&s);
             EXPECT_NEAR(s.loc_acc_x, lin.x, 1e-14) << a[0];
             EXPECT_NEAR(s.loc_acc_y, lin.y, 1e-14) << a[0];

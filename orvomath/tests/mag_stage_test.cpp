@@ -45,13 +45,9 @@ TEST(MzCalc, LearnsTheFieldOnlyWhileLevel) {
         double acc_pitch, acc_roll;
         bool learns;
     } cases[] = {
-        {0, 0, true},
-        {2.9 * kDeg, 2.9 * kDeg, true},
-        {-2.9 * kDeg, -2.9 * kDeg, true},
+        {0, 0, true},          {2.9 * kDeg, 2.9 * kDeg, true}, {-2.9 * kDeg, -2.9 * kDeg, true},
         {kThreeDeg, 0, false},  // exactly 3 deg
-        {0, kThreeDeg, false},
-        {-kThreeDeg, 0, false},
-        {0, -kThreeDeg, false},
+        {0, kThreeDeg, false}, {-kThreeDeg, 0, false},         {0, -kThreeDeg, false},
         {0.2, 0, false},
     };
     for (const Case& c : cases) {
@@ -73,22 +69,22 @@ TEST(MzCalc, LearnsTheFieldOnlyWhileLevel) {
 
 TEST(MzCalc, SignAndSizeOfTheVerticalComponent) {
     struct Case {
-        double field;             // learned strength (device tilted: no learning)
+        double field;  // learned strength (device tilted: no learning)
         double x, y;
         double roll, pitch, yaw;  // orientation for the sign
         double offset;
         double limit;
-        double expected;          // expected mag_z
+        double expected;  // expected mag_z
     } cases[] = {
-        {13, 3, 4, 0, 0, 0, 0, -0.1, 12},     // phi = 0 above the limit: +
-        {13, 3, 4, 0, 0, 0, 0, 0.0, -12},     // phi equal to the limit: -
+        {13, 3, 4, 0, 0, 0, 0, -0.1, 12},  // phi = 0 above the limit: +
+        {13, 3, 4, 0, 0, 0, 0, 0.0, -12},  // phi equal to the limit: -
         {13, 3, 4, 0, 0, 0, 0, 1e-12, -12},
-        {13, 3, 4, 0, 0.5, 0, 0, 0.49, 12},   // phi = pitch when level in roll and heading 0
+        {13, 3, 4, 0, 0.5, 0, 0, 0.49, 12},  // phi = pitch when level in roll and heading 0
         {13, 3, 4, 0, 0.5, 0, 0, 0.51, -12},
         {13, 3, 4, 0.4, 0, 1.0, 0.5707963267948966, 0.39, 12},  // heading + offset = pi/2: phi = roll
         {13, 3, 4, 0.4, 0, 1.0, 0.5707963267948966, 0.41, -12},
         {13, 3, 4, 0.4, 0, 1.0, -0.5707963267948966, 0.39, -12},  // heading + offset = 0.43: phi = 0.17
-        {5, 3, 4, 0, 0, 0, 0, -0.1, 0.0},     // h = F: zero with the sign
+        {5, 3, 4, 0, 0, 0, 0, -0.1, 0.0},                         // h = F: zero with the sign
         {5, 3, 4, 0, 0, 0, 0, 0.1, -0.0},
         {4.99, 3, 4, 0, 0, 0, 0, -0.1, 0.0},  // h > F
         {0, 0.001, 0, 0, 0, 0, 0, 0.1, 0.0},  // never learned
@@ -106,8 +102,8 @@ TEST(MzCalc, SignAndSizeOfTheVerticalComponent) {
         s.mag_heading_offset = c.offset;
         s.mag_z_sign_limit = c.limit;
         Mz_Calc(&s);
-        SCOPED_TRACE(testing::Message() << c.field << " " << c.roll << " " << c.pitch << " " << c.yaw << " "
-                                        << c.offset << " " << c.limit);
+        SCOPED_TRACE(testing::Message() << c.field << " " << c.roll << " " << c.pitch << " " << c.yaw << " " << c.offset
+                                        << " " << c.limit);
         EXPECT_NEAR(s.mag_z, c.expected, 1e-12);
         EXPECT_EQ(std::signbit(s.mag_z), std::signbit(c.expected));
         EXPECT_EQ(s.mag_field_strength, c.field);
@@ -140,7 +136,7 @@ TEST(MagHeading, TiltCompensatedInBothFrames) {
     const struct {
         double roll, pitch, yaw, offset;
     } cases[] = {
-        {0, 0, 0, 0}, {0, 0, 1.0, 0}, {0.3, -0.2, 1.0, 0}, {-0.5, 0.4, -2.5, 0.2},
+        {0, 0, 0, 0},       {0, 0, 1.0, 0},         {0.3, -0.2, 1.0, 0},   {-0.5, 0.4, -2.5, 0.2},
         {0.2, 1.0, 3.0, 0}, {1.2, 0.3, -1.5, -0.4}, {0.1, 0.1, 3.1, -0.2},
     };
     for (const auto& c : cases) {
@@ -183,11 +179,8 @@ TEST(MagHeading, WrapIsOneStepAndKeepsPi) {
     struct Case {
         double offset, expected;
     } cases[] = {
-        {-3.5, 3.5 - kTwoPi},
-        {3.5, -3.5 + kTwoPi},
-        {-kPi, kPi},
-        {kPi, -kPi},
-        {-10.0, 10.0 - kTwoPi},  // once: stays above pi
+        {-3.5, 3.5 - kTwoPi}, {3.5, -3.5 + kTwoPi},   {-kPi, kPi},
+        {kPi, -kPi},          {-10.0, 10.0 - kTwoPi},  // once: stays above pi
         {-1.0, 1.0},
     };
     for (const Case& c : cases) {
@@ -257,9 +250,9 @@ TEST(MagWindow, MeanOverTheMagnetometerWindow) {
         {28, 0.0, 11, 0, 0, 1},
         {28, 0.0, 12, 0, 0, 2},
         {28, 0.0, 38, 0, 0, 28},
-        {28, 5.0, 38, 0, 0, 28},  // stillness overrides the rate limit
-        {28, 0.0, 0, 15, 1, 5},   // the alternate frame leads
-        {28, 0.0, 200, 0, 0, 28}, // a caller count past the ceiling still stays within the history
+        {28, 5.0, 38, 0, 0, 28},   // stillness overrides the rate limit
+        {28, 0.0, 0, 15, 1, 5},    // the alternate frame leads
+        {28, 0.0, 200, 0, 0, 28},  // a caller count past the ceiling still stays within the history
     };
     for (const Case& c : cases) {
         reset_windows();
@@ -361,7 +354,11 @@ TEST(MagModes, WhatEachModeTouches) {
         int32_t mode;
         bool mz;   // Mz_Calc runs
         bool alt;  // alternate frame kept
-    } cases[] = {{ORVO_MODE_222, true, false}, {ORVO_MODE_223, true, false}, {ORVO_MODE_511, false, true}, {ORVO_MODE_1023, false, true}, {0, false, false}};
+    } cases[] = {{ORVO_MODE_222, true, false},
+                 {ORVO_MODE_223, true, false},
+                 {ORVO_MODE_511, false, true},
+                 {ORVO_MODE_1023, false, true},
+                 {0, false, false}};
     for (const Case& c : cases) {
         reset_windows();
         TrackerState s = make_state(c.mode, ORVO_OPT_MAG | ORVO_OPT_ACC);
@@ -408,16 +405,12 @@ TEST(MagVeto, HeadingRateAgainstTheLeadingFrame) {
         bool cleared;
     } cases[] = {
         {ORVO_MODE_222, 0, tol, 0, 0, false},  // exactly the tolerance
-        {ORVO_MODE_222, 0, -tol, 0, 0, false},
-        {ORVO_MODE_222, 0, above, 0, 0, true},
-        {ORVO_MODE_223, 0, -above, 0, 0, true},
-        {ORVO_MODE_223, 0, 0.02, 0, 0, true},
+        {ORVO_MODE_222, 0, -tol, 0, 0, false},      {ORVO_MODE_222, 0, above, 0, 0, true},
+        {ORVO_MODE_223, 0, -above, 0, 0, true},     {ORVO_MODE_223, 0, 0.02, 0, 0, true},
         {ORVO_MODE_223, 1, 0.5, 0.05, 0.05, false},  // alternate leads: its last rate and increment
-        {ORVO_MODE_222, 1, 0, 0.05, 0.03, true},
-        {ORVO_MODE_223, 1, 0.5, tol, 0, false},
+        {ORVO_MODE_222, 1, 0, 0.05, 0.03, true},    {ORVO_MODE_223, 1, 0.5, tol, 0, false},
         {ORVO_MODE_511, 0, 0.5, 0, 0, false},  // no check outside 222 and 223
-        {ORVO_MODE_1023, 1, 0.5, 0.5, -0.5, false},
-        {0, 0, 0.5, 0, 0, false},
+        {ORVO_MODE_1023, 1, 0.5, 0.5, -0.5, false}, {0, 0, 0.5, 0, 0, false},
     };
     for (const Case& c : cases) {
         reset_windows();

@@ -99,8 +99,7 @@ TEST(PipelineRun, PitchToEightyAndBackKeepsThePrimaryAnglesWhole) {
             p.roll = -35 * kDeg * (1 - std::cos(2 * M_PI * (n - roll_start) / roll_len));
         }
         const TrackerState& s = head.sample(p);
-        ASSERT_TRUE(std::isfinite(s.orient_roll) && std::isfinite(s.orient_pitch) && std::isfinite(s.orient_yaw))
-            << n;
+        ASSERT_TRUE(std::isfinite(s.orient_roll) && std::isfinite(s.orient_pitch) && std::isfinite(s.orient_yaw)) << n;
 
         if (s.euler_alt_frame != flag) {
             ++handovers;

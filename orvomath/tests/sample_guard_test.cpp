@@ -201,7 +201,8 @@ TEST(SampleGuard, EachCarriedValueThatIsNoNumberIsRestored) {
          [](const TrackerState& r, const TrackerState&) {
              for (double v : r.acc_z_hist) EXPECT_EQ(v, 0.0);
          }},
-        {"previous increments", [](TrackerState& s) {
+        {"previous increments",
+         [](TrackerState& s) {
              s.gyro_axis[0].gyro_incr_prev = kNaN;
              s.gyro_axis[1].gyro_incr_prev2 = kInf;
              s.gyro_axis[2].gyro_sign_ref_prev = kNaN;
@@ -225,7 +226,8 @@ TEST(SampleGuard, EachCarriedValueThatIsNoNumberIsRestored) {
              EXPECT_EQ(r.acc_scale_z, 1.0);
              EXPECT_EQ(r.mag_field_strength, 0.0);
          }},
-        {"tilt and heading results", [](TrackerState& s) {
+        {"tilt and heading results",
+         [](TrackerState& s) {
              s.acc_roll = kNaN;
              s.mag_heading_alt = kInf;
          },
@@ -282,8 +284,8 @@ const Fault kFaults[] = {
     {"NaN gyro_incr[0]", ORVO_MODE_1023, [](TrackerState& s, int) { s.gyro_axis[0].gyro_incr = kNaN; }, once, kSkipped},
     {"NaN gyro_incr[1]", ORVO_MODE_1023, [](TrackerState& s, int) { s.gyro_axis[1].gyro_incr = kNaN; }, once, kSkipped},
     {"NaN gyro_incr[2]", ORVO_MODE_1023, [](TrackerState& s, int) { s.gyro_axis[2].gyro_incr = kNaN; }, once, kSkipped},
-    {"NaN gyro_sign_ref[0]", ORVO_MODE_1023, [](TrackerState& s, int) { s.gyro_axis[0].gyro_sign_ref = kNaN; },
-     once, kSkipped},
+    {"NaN gyro_sign_ref[0]", ORVO_MODE_1023, [](TrackerState& s, int) { s.gyro_axis[0].gyro_sign_ref = kNaN; }, once,
+     kSkipped},
     {"NaN acc_x", ORVO_MODE_1023, [](TrackerState& s, int) { s.acc_x = kNaN; }, once, kSkipped},
     {"NaN acc_y", ORVO_MODE_1023, [](TrackerState& s, int) { s.acc_y = kNaN; }, once, kSkipped},
     {"NaN acc_z", ORVO_MODE_1023, [](TrackerState& s, int) { s.acc_z = kNaN; }, once, kSkipped},
@@ -294,20 +296,22 @@ const Fault kFaults[] = {
     {"infinite acc_x for 50 samples", ORVO_MODE_1023, [](TrackerState& s, int) { s.acc_x = kInf; },
      [](const TrackerState&, int call) { return call < 50; }, kSkipped},
     {"NaN acc_x, mode 222", ORVO_MODE_222, [](TrackerState& s, int) { s.acc_x = kNaN; }, once, kSkipped},
-    {"NaN gyro_incr[0], mode 223", ORVO_MODE_223, [](TrackerState& s, int) { s.gyro_axis[0].gyro_incr = kNaN; },
-     once, kSkipped},
-    {"increment of 1e300", ORVO_MODE_1023, [](TrackerState& s, int) { s.gyro_axis[0].gyro_incr = 1e300; }, once, kRestored},
+    {"NaN gyro_incr[0], mode 223", ORVO_MODE_223, [](TrackerState& s, int) { s.gyro_axis[0].gyro_incr = kNaN; }, once,
+     kSkipped},
+    {"increment of 1e300", ORVO_MODE_1023, [](TrackerState& s, int) { s.gyro_axis[0].gyro_incr = 1e300; }, once,
+     kRestored},
     {"10 rad per sample held until overflow", ORVO_MODE_1023,
      [](TrackerState& s, int) { s.gyro_axis[0].gyro_incr = 10.0; }, until_not_finite, kRestored},
-    {"caller writes orient_yaw = NaN", ORVO_MODE_1023, [](TrackerState& s, int) { s.orient_yaw = kNaN; }, once, kRestored},
-    {"caller writes orient_pitch_alt = inf", ORVO_MODE_1023,
-     [](TrackerState& s, int) { s.orient_pitch_alt = kInf; }, once, kRestored},
-    {"caller writes NaN into a tilt history", ORVO_MODE_1023,
-     [](TrackerState& s, int) { s.acc_roll_hist[17] = kNaN; }, once, kRestored},
+    {"caller writes orient_yaw = NaN", ORVO_MODE_1023, [](TrackerState& s, int) { s.orient_yaw = kNaN; }, once,
+     kRestored},
+    {"caller writes orient_pitch_alt = inf", ORVO_MODE_1023, [](TrackerState& s, int) { s.orient_pitch_alt = kInf; },
+     once, kRestored},
+    {"caller writes NaN into a tilt history", ORVO_MODE_1023, [](TrackerState& s, int) { s.acc_roll_hist[17] = kNaN; },
+     once, kRestored},
     {"caller writes NaN into a dead-band offset", ORVO_MODE_1023,
      [](TrackerState& s, int) { s.handle_offset[2] = kNaN; }, once, kRestored},
-    {"caller writes NaN into gyro_offset", ORVO_MODE_1023, [](TrackerState& s, int) { s.gyro_offset[1] = kNaN; },
-     once, kRestored},
+    {"caller writes NaN into gyro_offset", ORVO_MODE_1023, [](TrackerState& s, int) { s.gyro_offset[1] = kNaN; }, once,
+     kRestored},
 };
 
 double angle_error(double a, double b) { return std::fabs(std::remainder(a - b, 2 * M_PI)); }
@@ -361,7 +365,8 @@ TEST(SampleGuard, EveryFaultIsFollowedByTheFaultFreeTwinWithinOneDegree) {
         EXPECT_LE(last_off, f.recover_within) << "still " << orientation_error(s, twin.back()) / kOneDeg
                                               << " deg off at the end; faulty samples: " << call;
         EXPECT_TRUE(std::isfinite(s.orient_roll) && std::isfinite(s.orient_pitch) && std::isfinite(s.orient_yaw));
-        EXPECT_EQ(restored, f.recover_within == kRestored) << "skipped samples touch nothing; the others need a restore";
+        EXPECT_EQ(restored, f.recover_within == kRestored)
+            << "skipped samples touch nothing; the others need a restore";
     }
 }
 

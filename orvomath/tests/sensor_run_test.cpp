@@ -41,7 +41,8 @@ double angle_diff(double a, double b) { return std::remainder(a - b, 2 * M_PI); 
 
 class Device {
 public:
-    Device(int32_t mode, double offset) : mode_(mode), offset_(offset), s_(make_state(mode, ORVO_OPT_MAG | ORVO_OPT_ACC)) {
+    Device(int32_t mode, double offset)
+        : mode_(mode), offset_(offset), s_(make_state(mode, ORVO_OPT_MAG | ORVO_OPT_ACC)) {
         s_.mag_inclination_deg = kInclination;
         s_.mag_z_sign_limit = -kInclination * kDeg;  // z reads positive while the body z axis is above -60 deg
         s_.mag_heading_offset = offset;
@@ -77,8 +78,8 @@ private:
         now_ = next;
 
         const Vec3 acc = body_reading(now_, {0, 0, -1});
-        const Vec3 mag = body_reading(now_,
-            {kFieldStrength * std::cos(kInclination * kDeg), 0, kFieldStrength * std::sin(kInclination * kDeg)});
+        const Vec3 mag = body_reading(now_, {kFieldStrength * std::cos(kInclination * kDeg), 0,
+                                             kFieldStrength * std::sin(kInclination * kDeg)});
         s_.acc_x = acc.x;
         s_.acc_y = acc.y;
         s_.acc_z = acc.z;
@@ -127,7 +128,7 @@ void expect_settled(const Device& run, double offset, const char* phase) {
     } else {
         EXPECT_NEAR(s.mag_field_strength, kFieldStrength, 0.01 * kFieldStrength);
         const Vec3 m = body_reading(a, {kFieldStrength * std::cos(kInclination * kDeg), 0,
-                                           kFieldStrength * std::sin(kInclination * kDeg)});
+                                        kFieldStrength * std::sin(kInclination * kDeg)});
         EXPECT_NEAR(s.mag_z, m.z, 0.01 * kFieldStrength);
     }
 }

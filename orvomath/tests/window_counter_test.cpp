@@ -33,26 +33,24 @@ TEST_P(WindowRule, GivesTheExpectedWindow) {
     EXPECT_EQ(w, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WindowRule,
-    ::testing::Values(WindowCase{28, 0.0, 0, 0, 0, 28},                   // grows, capped at 28
-                      WindowCase{3, 0.0, 0, 0, 0, 4},                     // regrows by one
-                      WindowCase{28, 0.5, 0, 0, 0, 9},                    // 28/0.5*10deg = 9.77
-                      WindowCase{28, 5.0, 0, 0, 0, 1},                    // truncates to 0 -> 1
-                      WindowCase{28, 0.17453292519943278, 0, 0, 0, 28},   // exactly 10 deg/s
-                      WindowCase{28, 0.2617993877991492, 0, 0, 0, 18},    // 15 deg/s
-                      WindowCase{28, NAN, 0, 0, 0, 28},                   // NaN rate: no limit
-                      WindowCase{28, INFINITY, 0, 0, 0, 1},               // infinite rate
-                      WindowCase{28, 0.0, 5, 0, 0, 1},                    // stillness restarts at 1
-                      WindowCase{28, 0.0, 11, 0, 0, 1},
-                      WindowCase{28, 0.0, 12, 0, 0, 2},
-                      WindowCase{28, 0.0, 38, 0, 0, 28},
-                      WindowCase{5, 5.0, 20, 0, 0, 10},                   // stillness overrides the rate
-                      WindowCase{28, 0.0, 0, 5, 0, 28},                   // primary leads: element 3 unused
-                      WindowCase{28, 0.0, 0, 12, 1, 2},                   // alternate leads: element 3
-                      WindowCase{28, 0.0, 12, 0, 1, 28},
-                      WindowCase{28, 0.0, 200, 0, 0, 28},                 // out-of-contract count clamped
-                      WindowCase{28, 0.0, 0, 255, 1, 28}));
+INSTANTIATE_TEST_SUITE_P(Cases, WindowRule,
+                         ::testing::Values(WindowCase{28, 0.0, 0, 0, 0, 28},                  // grows, capped at 28
+                                           WindowCase{3, 0.0, 0, 0, 0, 4},                    // regrows by one
+                                           WindowCase{28, 0.5, 0, 0, 0, 9},                   // 28/0.5*10deg = 9.77
+                                           WindowCase{28, 5.0, 0, 0, 0, 1},                   // truncates to 0 -> 1
+                                           WindowCase{28, 0.17453292519943278, 0, 0, 0, 28},  // exactly 10 deg/s
+                                           WindowCase{28, 0.2617993877991492, 0, 0, 0, 18},   // 15 deg/s
+                                           WindowCase{28, NAN, 0, 0, 0, 28},                  // NaN rate: no limit
+                                           WindowCase{28, INFINITY, 0, 0, 0, 1},              // infinite rate
+                                           WindowCase{28, 0.0, 5, 0, 0, 1},                   // stillness restarts at 1
+                                           WindowCase{28, 0.0, 11, 0, 0, 1}, WindowCase{28, 0.0, 12, 0, 0, 2},
+                                           WindowCase{28, 0.0, 38, 0, 0, 28},
+                                           WindowCase{5, 5.0, 20, 0, 0, 10},  // stillness overrides the rate
+                                           WindowCase{28, 0.0, 0, 5, 0, 28},  // primary leads: element 3 unused
+                                           WindowCase{28, 0.0, 0, 12, 1, 2},  // alternate leads: element 3
+                                           WindowCase{28, 0.0, 12, 0, 1, 28},
+                                           WindowCase{28, 0.0, 200, 0, 0, 28},  // out-of-contract count clamped
+                                           WindowCase{28, 0.0, 0, 255, 1, 28}));
 
 TEST(WindowCounters, StartAt28AndAreSharedByRecords) {
     orvo_test::reset_windows();

@@ -10,9 +10,9 @@ namespace {
 TEST(AttitudeError, WrapsAcrossPlusMinusPiAndTakesRmsAndMax) {
     AttitudeErrorStats stats;
     const double d = kDegToRad;
-    stats.add({179 * d, 0, 0}, {-179 * d, 0, 0});       // yaw error 2 deg, not 358
-    stats.add({0, 10 * d, 0}, {0, 6 * d, 0});           // pitch -4
-    stats.add({0, 0, -170 * d}, {0, 0, 175 * d});       // roll -15
+    stats.add({179 * d, 0, 0}, {-179 * d, 0, 0});  // yaw error 2 deg, not 358
+    stats.add({0, 10 * d, 0}, {0, 6 * d, 0});      // pitch -4
+    stats.add({0, 0, -170 * d}, {0, 0, 175 * d});  // roll -15
     const AttitudeErrorReport r = stats.report();
     EXPECT_EQ(r.samples, 3u);
     EXPECT_NEAR(r.yaw.rms, 2 * d / std::sqrt(3.0), 1e-12);
@@ -39,5 +39,5 @@ TEST(AttitudeError, EmptyReportIsZero) {
     EXPECT_EQ(r.total.rms, 0.0);
 }
 
-} // namespace
-} // namespace rig
+}  // namespace
+}  // namespace rig

@@ -68,9 +68,10 @@ TEST(CliOptions, OutOfRangeValuesAreRefusedWithTheRange) {
 }
 
 TEST(CliOptions, ValuesWithinTheRangesAreStored) {
-    const ReplayOptions o = parse({"--mode", "222", "--options=0", "--gain", "1", "--tolerance", "0", "--inclination",
-                                   "-89", "--deadband", "100", "--align", "11", "--rate", "10000", "--max-gap",
-                                   "86400", "--signs", "1,-1,-1", "--mag-signs", "+1,1,1"});
+    const ReplayOptions o =
+        parse({"--mode",        "222",       "--options=0", "--gain",  "1",       "--tolerance", "0",
+               "--inclination", "-89",       "--deadband",  "100",     "--align", "11",          "--rate",
+               "10000",         "--max-gap", "86400",       "--signs", "1,-1,-1", "--mag-signs", "+1,1,1"});
     EXPECT_EQ(o.caller.mode_code, 222);
     EXPECT_EQ(o.caller.calc_options, 0u);
     EXPECT_EQ(o.caller.comp_gain, 1.0);
@@ -93,5 +94,5 @@ TEST(CliOptions, SeedTakesEverySixtyFourBitValueAndNoOther) {
         EXPECT_THROW(parse_uint64_arg("--seed", bad), UsageError) << bad;
 }
 
-} // namespace
-} // namespace rig
+}  // namespace
+}  // namespace rig

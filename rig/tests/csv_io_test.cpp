@@ -71,7 +71,8 @@ TEST(SensorLogReader, BadLinesAreNamed) {
         {"missing column", good + "0.01,0,0,0,0,0,-1,20,0\n", 2, "expected 10 columns"},
         {"extra column", good + good + "0.02,0,0,0,0,0,-1,20,0,40,5\n", 3, "found 11"},
         {"only a time", std::string(kHeader) + "0.5\n", 2, "found 1"},
-        {"word in a field", good + "0.01,0,abc,0,0,0,-1,20,0,40\n", 2, "column 3 (gyroscope y): 'abc' is not a finite number"},
+        {"word in a field", good + "0.01,0,abc,0,0,0,-1,20,0,40\n", 2,
+         "column 3 (gyroscope y): 'abc' is not a finite number"},
         {"number with junk", good + "0.01,0,0,0,0,0,-1x,20,0,40\n", 2, "column 7 (accelerometer z): '-1x'"},
         {"empty field", good + "0.01,0,0,0,0,,-1,20,0,40\n", 2, "column 6 (accelerometer y) is empty"},
         {"trailing comma", good + "0.01,0,0,0,0,0,-1,20,0,\n", 2, "column 10 (magnetometer z) is empty"},
@@ -123,11 +124,13 @@ TEST(SensorLogReader, FirstLineIsAHeaderOnlyWhenItNamesTheColumns) {
     // A first line that is neither stops the reading at line 1: no row is
     // lost as a supposed header.
     const BadInput rejected[] = {
-        {"typo in the time", "0.0.1,1,2,3,0,0,-1,20,0,40\n" + row, 1, "column 1 (time): '0.0.1' is not a finite number (nor is it a header"},
+        {"typo in the time", "0.0.1,1,2,3,0,0,-1,20,0,40\n" + row, 1,
+         "column 1 (time): '0.0.1' is not a finite number (nor is it a header"},
         {"letter for a digit", "O,1,2,3,0,0,-1,20,0,40\n" + row, 1, "column 1 (time): 'O'"},
         {"typo after the time", "0,1,2,e,0,0,-1,20,0,40\n" + row, 1, "column 4 (gyroscope z): 'e'"},
         {"byte order mark and a typo", bom + "0,1,2,3,0,0,-1,2O,0,40\n" + row, 1, "column 8 (magnetometer x): '2O'"},
-        {"names not of the columns", "time,x,y,z,ax,ay,az,mx,my,mz\n" + row, 1, "column 1 (time): 'time' is not a finite number (nor is it a header"},
+        {"names not of the columns", "time,x,y,z,ax,ay,az,mx,my,mz\n" + row, 1,
+         "column 1 (time): 'time' is not a finite number (nor is it a header"},
         {"byte order mark on line 2", row + bom + row, 2, "column 1 (time)"},
     };
     for (const BadInput& c : rejected) {
@@ -145,10 +148,13 @@ TEST(SensorLogReader, FirstLineIsAHeaderOnlyWhenItNamesTheColumns) {
 TEST(SensorLogReader, ReadingsBeyondTheSensorLimitsAreRejected) {
     const std::string good = "0,0,0,0,0,0,-1,20,0,40\n";
     const BadInput cases[] = {
-        {"gyroscope 1e308 deg/s", good + "0.01,1e308,0,0,0,0,-1,20,0,40\n", 2, "column 2 (gyroscope x): 1e308 is beyond +-10000 deg/s"},
+        {"gyroscope 1e308 deg/s", good + "0.01,1e308,0,0,0,0,-1,20,0,40\n", 2,
+         "column 2 (gyroscope x): 1e308 is beyond +-10000 deg/s"},
         {"gyroscope just over", good + "0.01,0,-10000.5,0,0,0,-1,20,0,40\n", 2, "column 3 (gyroscope y)"},
-        {"accelerometer", good + "0.01,0,0,0,0,0,-101,20,0,40\n", 2, "column 7 (accelerometer z): -101 is beyond +-100 g"},
-        {"magnetometer", good + "0.01,0,0,0,0,0,-1,20,0,2e6\n", 2, "column 10 (magnetometer z): 2e6 is beyond +-1e+06 units"},
+        {"accelerometer", good + "0.01,0,0,0,0,0,-101,20,0,40\n", 2,
+         "column 7 (accelerometer z): -101 is beyond +-100 g"},
+        {"magnetometer", good + "0.01,0,0,0,0,0,-1,20,0,2e6\n", 2,
+         "column 10 (magnetometer z): 2e6 is beyond +-1e+06 units"},
     };
     for (const BadInput& c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,5 +276,5 @@ TEST(CsvFields, SplitAndParse) {
     for (const char* bad : {"", "+", "1.2.3", "0x10", " 1", "1e999", "-inf"}) EXPECT_FALSE(parse_number(bad, v)) << bad;
 }
 
-} // namespace
-} // namespace rig
+}  // namespace
+}  // namespace rig

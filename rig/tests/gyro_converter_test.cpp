@@ -124,5 +124,5 @@ TEST(GyroConverter, SeedMakesTheNoiseRepeatable) {
     EXPECT_TRUE(differs);
 }
 
-} // namespace
-} // namespace rig
+}  // namespace
+}  // namespace rig

@@ -25,11 +25,11 @@ Orientation deg(double yaw, double pitch, double roll) {
 TEST(Recentre, RelativeAttitudeIsTheRotationFromTheCentre) {
     struct Case {
         Orientation centre, now;
-        Attitude want; // yaw, pitch, roll in degrees
+        Attitude want;  // yaw, pitch, roll in degrees
     } cases[] = {
-        {deg(30, 0, 0), deg(50, 0, 0), {20, 0, 0}},     // level: a plain difference
-        {deg(0, 0, 90), deg(0, 0, 90), {0, 0, 0}},      // at the centre
-        {deg(0, 0, 90), Orientation{}, {0, 0, -90}},    // back to level from a roll
+        {deg(30, 0, 0), deg(50, 0, 0), {20, 0, 0}},   // level: a plain difference
+        {deg(0, 0, 90), deg(0, 0, 90), {0, 0, 0}},    // at the centre
+        {deg(0, 0, 90), Orientation{}, {0, 0, -90}},  // back to level from a roll
     };
     for (const Case& c : cases) {
         Recentre r;
@@ -73,12 +73,12 @@ TEST(UdpPose, DatagramIsSixLittleEndianDoubles) {
     p.roll_deg = 90.25;
     const auto d = encode_pose(p);
     ASSERT_EQ(d.size(), 48u);
-    const std::uint8_t one_and_half[8] = {0, 0, 0, 0, 0, 0, 0xF8, 0x3F}; // 1.5
+    const std::uint8_t one_and_half[8] = {0, 0, 0, 0, 0, 0, 0xF8, 0x3F};  // 1.5
     EXPECT_EQ(std::memcmp(d.data() + 24, one_and_half, 8), 0);
     for (int i = 0; i < 24; ++i) EXPECT_EQ(d[i], 0) << i;
-    EXPECT_EQ(d[47], 0x40); // 90.25 = 0x4056900000000000
+    EXPECT_EQ(d[47], 0x40);  // 90.25 = 0x4056900000000000
     EXPECT_EQ(d[46], 0x56);
-    EXPECT_EQ(d[39], 0xC0); // -2.0
+    EXPECT_EQ(d[39], 0xC0);  // -2.0
 }
 
 TEST(UdpPose, TargetsAreParsed) {
@@ -98,12 +98,13 @@ TEST(LiveSession, PiecesOfLinesMakeTheSameSamplesAndBadLinesAreCounted) {
     std::vector<double> times;
     std::vector<std::string> reports;
     StreamOptions o;
-    LiveSession s(o, [&](const ReplaySample& r) { times.push_back(r.time); },
-                  [&](const std::string& m) { reports.push_back(m); });
+    LiveSession s(
+        o, [&](const ReplaySample& r) { times.push_back(r.time); },
+        [&](const std::string& m) { reports.push_back(m); });
     for (const char c : text) s.feed(&c, 1, 0.0);
-    EXPECT_EQ(times.size(), 3u); // 0, 0.008, 0.016; the last line has no end yet
+    EXPECT_EQ(times.size(), 3u);  // 0, 0.008, 0.016; the last line has no end yet
     s.finish(0.0);
-    EXPECT_EQ(times.size(), 4u); // 0.024
+    EXPECT_EQ(times.size(), 4u);  // 0.024
     EXPECT_EQ(s.counts().samples_in, 3u);
     EXPECT_EQ(s.counts().samples_out, 4u);
     EXPECT_EQ(s.counts().lines_skipped, 1u);
@@ -115,10 +116,11 @@ TEST(LiveSession, ClockStampsArrivalTimesThatAlwaysRise) {
     std::vector<double> times;
     StreamOptions o;
     o.clock = true;
-    LiveSession s(o, [&](const ReplaySample& r) { times.push_back(r.time); }, [](const std::string&) {});
+    LiveSession s(
+        o, [&](const ReplaySample& r) { times.push_back(r.time); }, [](const std::string&) {});
     const std::string row = "0,0,0,0,0,-1,20,0,40\n";
     s.feed(row.data(), row.size(), 100.0);
-    const std::string two = row + row; // two lines in one read
+    const std::string two = row + row;  // two lines in one read
     s.feed(two.data(), two.size(), 100.5);
     s.feed(row.data(), row.size(), 100.508);
     EXPECT_EQ(s.counts().samples_in, 4u);
@@ -132,7 +134,8 @@ TEST(LiveSession, ClockStampsArrivalTimesThatAlwaysRise) {
 TEST(LiveSession, FileStopsAtTheFirstBadLine) {
     StreamOptions o;
     o.live = false;
-    LiveSession s(o, [](const ReplaySample&) {}, [](const std::string&) {});
+    LiveSession s(
+        o, [](const ReplaySample&) {}, [](const std::string&) {});
     const std::string text = "0,0,0,0,0,0,-1,20,0,40\n0.01,0,0\n";
     try {
         s.feed(text.data(), text.size(), 0.0);
@@ -142,5 +145,5 @@ TEST(LiveSession, FileStopsAtTheFirstBadLine) {
     }
 }
 
-} // namespace
-} // namespace rig
+}  // namespace
+}  // namespace rig

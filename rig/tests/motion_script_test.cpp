@@ -9,8 +9,8 @@ namespace rig {
 namespace {
 
 TEST(MotionScript, PassesThroughKeyframesAndHoldsBetweenEqualOnes) {
-    const MotionScript m("m", {key_deg(0, 0, 0, 0), key_deg(1, 0, 0, 0), key_deg(3, 90, 40, -20),
-                               key_deg(5, 90, 40, -20)});
+    const MotionScript m("m",
+                         {key_deg(0, 0, 0, 0), key_deg(1, 0, 0, 0), key_deg(3, 90, 40, -20), key_deg(5, 90, 40, -20)});
     EXPECT_DOUBLE_EQ(m.duration(), 5.0);
     EXPECT_DOUBLE_EQ(m.attitude(0.5).yaw, 0.0);
     EXPECT_NEAR(m.attitude(3.0).yaw, 90 * kDegToRad, 1e-15);
@@ -29,7 +29,7 @@ TEST(MotionScript, PassesThroughKeyframesAndHoldsBetweenEqualOnes) {
 TEST(MotionScript, LinearAccelerationOnlyInsideItsPhase) {
     const MotionScript m("m", {key_deg(0, 0, 0, 0), key_deg(4, 0, 0, 0)}, {{1.0, 2.0, {0.2, 0, -0.1}, 0.5}});
     EXPECT_DOUBLE_EQ(m.linear_acceleration(0.9).x, 0.0);
-    EXPECT_NEAR(m.linear_acceleration(1.5).x, 0.2, 1e-12); // quarter period of 0.5 Hz
+    EXPECT_NEAR(m.linear_acceleration(1.5).x, 0.2, 1e-12);  // quarter period of 0.5 Hz
     EXPECT_NEAR(m.linear_acceleration(1.5).z, -0.1, 1e-12);
     EXPECT_DOUBLE_EQ(m.linear_acceleration(3.0).x, 0.0);
 }
@@ -69,5 +69,5 @@ TEST(MotionScript, StandardMotionHasWhatTheRigNeeds) {
     EXPECT_GE(m.duration(), 25.0);
 }
 
-} // namespace
-} // namespace rig
+}  // namespace
+}  // namespace rig

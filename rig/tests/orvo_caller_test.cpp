@@ -126,11 +126,10 @@ TEST(OrvoCaller, OffsetLearningFindsTheConvertersZeroLevelAtRest) {
     Orientation o;
     while (sim.next(s)) o = caller.step_raw(s.gyro_raw, s.acc, s.mag);
     const double step = 4.0 / 1023.0;
-    for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR(caller.state().gyro_offset[i], sensors.gyro.zero_level[i], 0.5 * step) << i;
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(caller.state().gyro_offset[i], sensors.gyro.zero_level[i], 0.5 * step) << i;
     // Without learning the yaw would have drifted by about 0.9 deg/s * 20 s.
     EXPECT_LT(std::fabs(o.yaw) * kRadToDeg, 2.0);
 }
 
-} // namespace
-} // namespace rig
+}  // namespace
+}  // namespace rig

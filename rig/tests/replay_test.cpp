@@ -42,7 +42,7 @@ TEST(LogTiming, ResampleIntegratesTheInterpolatedRateExactly) {
     std::vector<LogRow> rows;
     for (int i = 0; i <= 200; ++i) rows.push_back(row_at(i / 100.0, 10.0 + 20.0 * (i / 100.0), i / 100.0));
     const auto out = run_timing(Timing::resample, 0.0, rows);
-    ASSERT_EQ(out.size(), 251u); // 0 to 2 s at 125 per second
+    ASSERT_EQ(out.size(), 251u);  // 0 to 2 s at 125 per second
     EXPECT_DOUBLE_EQ(out[0].gyro_dps.x, 10.0);
     for (std::size_t k = 1; k < out.size(); ++k) {
         const double a = (k - 1) / 125.0, b = k / 125.0;
@@ -57,9 +57,9 @@ TEST(LogTiming, ResampleIntegratesTheInterpolatedRateExactly) {
 
 TEST(LogTiming, RateOptionReplacesTheTimeColumn) {
     std::vector<LogRow> rows;
-    for (int i = 0; i <= 50; ++i) rows.push_back(row_at(999.0 - i, 5.0, 0.0)); // times run backwards
+    for (int i = 0; i <= 50; ++i) rows.push_back(row_at(999.0 - i, 5.0, 0.0));  // times run backwards
     const auto out = run_timing(Timing::resample, 50.0, rows);
-    ASSERT_EQ(out.size(), 126u); // 1 s
+    ASSERT_EQ(out.size(), 126u);  // 1 s
     EXPECT_NEAR(out.back().time, 1.0, 1e-12);
     EXPECT_NEAR(out.back().gyro_dps.x, 5.0, 1e-12);
 }
@@ -105,7 +105,8 @@ struct GapRun {
 
 GapRun run_gap(Timing timing, double jump_to, GapRules rules) {
     GapRun run;
-    LogTiming t(timing, 0.0, [&](const TimedSample&) { ++run.samples; }, rules);
+    LogTiming t(
+        timing, 0.0, [&](const TimedSample&) { ++run.samples; }, rules);
     try {
         for (int i = 0; i < 100; ++i) {
             LogRow r = row_at(i < 50 ? i / 100.0 : jump_to + (i - 50) / 100.0, 1.0, 0.0);
@@ -139,10 +140,10 @@ TEST(LogTiming, AllowedGapIsFilledUpToTenSecondsAndNeverBeyond) {
         double jump_to, max_gap;
         std::size_t samples, restarts;
     } cases[] = {
-        {1.45, 1.0, 243, 0},                // a 0.96 s gap is allowed and filled, to 1.94 s
-        {9.49, 10.0, 1248, 0},              // a 9 s gap with --max-gap 10, to 9.98 s
-        {3600.0, 3600.0, 62 + 1 + 61, 1},   // 1 h allowed: grid restarts at the row, nothing filled
-        {1e12, 86400.0, 62, 0},             // still beyond the limit: error
+        {1.45, 1.0, 243, 0},               // a 0.96 s gap is allowed and filled, to 1.94 s
+        {9.49, 10.0, 1248, 0},             // a 9 s gap with --max-gap 10, to 9.98 s
+        {3600.0, 3600.0, 62 + 1 + 61, 1},  // 1 h allowed: grid restarts at the row, nothing filled
+        {1e12, 86400.0, 62, 0},            // still beyond the limit: error
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.jump_to);
@@ -205,8 +206,7 @@ std::string z_up_turn_log() {
         const double rate = i >= 100 && i < 250 ? 60.0 : 0.0;
         const double yaw = 60.0 * std::min(std::max(t - 1.0, 0.0), 1.5) * kDegToRad;
         const Vec3 mag = magnetometer_reading(attitude_matrix({yaw, 0.0, 0.0}), field);
-        out << format_fixed(t, 2) << ",0,0," << -rate << ",0,0,1," << mag.x << ',' << -mag.y << ',' << -mag.z
-            << '\n';
+        out << format_fixed(t, 2) << ",0,0," << -rate << ",0,0,1," << mag.x << ',' << -mag.y << ',' << -mag.z << '\n';
     }
     return out.str();
 }
@@ -227,9 +227,9 @@ TEST_F(ReplayFiles, TurnComesOutAtTheRightAngleWithEitherTiming) {
         double yaw_deg;
         std::size_t lines;
     } cases[] = {
-        {Timing::resample, {1, -1, -1}, 90.0, 1 + 438}, // header + 0 to 3.5 s at 125/s
-        {Timing::scale, {1, -1, -1}, 90.0, 1 + 351},    // header + one line per row
-        {Timing::resample, {1, 1, 1}, -90.0, 1 + 438},  // z up taken as z down: turns the other way
+        {Timing::resample, {1, -1, -1}, 90.0, 1 + 438},  // header + 0 to 3.5 s at 125/s
+        {Timing::scale, {1, -1, -1}, 90.0, 1 + 351},     // header + one line per row
+        {Timing::resample, {1, 1, 1}, -90.0, 1 + 438},   // z up taken as z down: turns the other way
     };
     for (const Case& c : cases) {
         const ReplaySummary s = replay_file(path("log.csv"), path("out.csv"), gyro_only(c.timing, c.signs));
@@ -254,7 +254,8 @@ TEST_F(ReplayFiles, BadLineLeavesNoOutputAndNamesTheLine) {
         replay_file(path("bad.csv"), path("out.csv"), ReplayOptions{});
         ADD_FAILURE() << "no error";
     } catch (const ReplayError& e) {
-        EXPECT_EQ(std::string(e.what()), path("bad.csv") + " line 500: column 4 (gyroscope z): 'x' is not a finite number");
+        EXPECT_EQ(std::string(e.what()),
+                  path("bad.csv") + " line 500: column 4 (gyroscope z): 'x' is not a finite number");
     }
     EXPECT_EQ(files(), std::vector<std::string>{"bad.csv"});
 }
@@ -275,7 +276,8 @@ TEST_F(ReplayFiles, OtherFailuresAreReported) {
     } cases[] = {
         {path("missing.csv"), path("out.csv"), "cannot open " + path("missing.csv")},
         {path("header.csv"), path("out.csv"), path("header.csv") + ": no sensor samples"},
-        {path("good.csv"), path("no_dir/out.csv"), "cannot create " + path("no_dir/out.csv") + ".partial: No such file or directory"},
+        {path("good.csv"), path("no_dir/out.csv"),
+         "cannot create " + path("no_dir/out.csv") + ".partial: No such file or directory"},
     };
     for (const Case& c : cases) {
         try {
@@ -314,7 +316,7 @@ TEST_F(ReplayFiles, ShippedRecordingReplays) {
     ASSERT_TRUE(in) << "no recording at " << rec;
     std::vector<std::vector<std::string>> rows;
     std::string text;
-    std::getline(in, text); // header
+    std::getline(in, text);  // header
     while (std::getline(in, text))
         if (!text.empty()) rows.push_back(split_fields(text));
     ASSERT_GT(rows.size(), 1000u);
@@ -342,5 +344,5 @@ TEST_F(ReplayFiles, ShippedRecordingReplays) {
     }
 }
 
-} // namespace
-} // namespace rig
+}  // namespace
+}  // namespace rig

@@ -170,5 +170,5 @@ TEST(SensorExport, DriverRatesCarryTheZeroLevelBiasTheCalibratedOnesDoNot) {
     EXPECT_GT(std::fabs(s.zero_level[0] - 2.0) / 5.0 * 1000.0, 0.3);
 }
 
-} // namespace
-} // namespace rig
+}  // namespace
+}  // namespace rig

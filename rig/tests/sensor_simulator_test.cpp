@@ -11,12 +11,12 @@ namespace rig {
 namespace {
 
 struct AttitudeCase {
-    double yaw, pitch, roll; // degrees
+    double yaw, pitch, roll;  // degrees
 };
 
 const AttitudeCase kAttitudes[] = {
-    {0, 0, 0}, {90, 0, 0}, {-135, 0, 0}, {0, 30, 0}, {0, -45, 0}, {0, 0, 25},
-    {0, 0, -170}, {40, 20, -30}, {-100, 75, 10}, {170, -60, 120},
+    {0, 0, 0},  {90, 0, 0},   {-135, 0, 0},  {0, 30, 0},     {0, -45, 0},
+    {0, 0, 25}, {0, 0, -170}, {40, 20, -30}, {-100, 75, 10}, {170, -60, 120},
 };
 
 SensorConfig noiseless() {
@@ -64,14 +64,15 @@ TEST(SensorReadings, TiltAndHeadingFormulasRecoverTheAttitude) {
     // heading -atan2(Yh, Xh) after undoing roll and pitch.
     const SensorConfig c = noiseless();
     for (const AttitudeCase& a : kAttitudes) {
-        if (std::fabs(a.roll) > 90) continue; // the tilt formulas' range
+        if (std::fabs(a.roll) > 90) continue;  // the tilt formulas' range
         SCOPED_TRACE(::testing::Message() << a.yaw << "/" << a.pitch << "/" << a.roll);
         const Attitude att{a.yaw * kDegToRad, a.pitch * kDegToRad, a.roll * kDegToRad};
         const SensorSample s = first_sample(MotionScript("m", {{0.0, att}, {1.0, att}}), c);
         const double roll = std::atan2(-s.acc.y, -s.acc.z), pitch = std::asin(s.acc.x);
         EXPECT_NEAR(roll, att.roll, 1e-9);
         EXPECT_NEAR(pitch, att.pitch, 1e-9);
-        const double xh = std::cos(pitch) * s.mag.x + std::sin(pitch) * (std::sin(roll) * s.mag.y + std::cos(roll) * s.mag.z);
+        const double xh =
+            std::cos(pitch) * s.mag.x + std::sin(pitch) * (std::sin(roll) * s.mag.y + std::cos(roll) * s.mag.z);
         const double yh = std::cos(roll) * s.mag.y - std::sin(roll) * s.mag.z;
         EXPECT_NEAR(wrap_angle(-std::atan2(yh, xh) - att.yaw), 0.0, 1e-9);
     }
@@ -160,8 +161,8 @@ TEST(SensorSimulator, SameSeedSameRunOtherSeedOtherNoise) {
     EXPECT_TRUE(differs);
 }
 
-} // namespace
-} // namespace rig
+}  // namespace
+}  // namespace rig
 
 namespace rig {
 namespace {
@@ -176,5 +177,5 @@ TEST(SensorSimulator, MotionTooLongForTheSampleCountIsRefused) {
     EXPECT_EQ(SensorSimulator(MotionScript("hold", {k, {2.0, k.att}}), SensorConfig{}, 1).sample_count(), 251u);
 }
 
-} // namespace
-} // namespace rig
+}  // namespace
+}  // namespace rig

@@ -12,17 +12,15 @@ namespace {
 
 struct TurnCase {
     const char* name;
-    Attitude target;  // degrees
-    double seconds;   // length of the move
-    int axis;         // body axis that turns: 0 x (roll), 1 y (pitch), 2 z (yaw)
-    double angle_deg; // about that axis
+    Attitude target;   // degrees
+    double seconds;    // length of the move
+    int axis;          // body axis that turns: 0 x (roll), 1 y (pitch), 2 z (yaw)
+    double angle_deg;  // about that axis
 };
 
 const TurnCase kTurns[] = {
-    {"slow yaw right", {90, 0, 0}, 2.0, 2, 90},
-    {"fast yaw left", {-120, 0, 0}, 0.6, 2, -120},
-    {"look up", {0, 75, 0}, 1.5, 1, 75},
-    {"look down", {0, -40, 0}, 0.8, 1, -40},
+    {"slow yaw right", {90, 0, 0}, 2.0, 2, 90}, {"fast yaw left", {-120, 0, 0}, 0.6, 2, -120},
+    {"look up", {0, 75, 0}, 1.5, 1, 75},        {"look down", {0, -40, 0}, 0.8, 1, -40},
     {"roll right", {0, 0, 40}, 1.0, 0, 40},
 };
 
@@ -39,7 +37,7 @@ TEST(TurnIntegration, IncrementsFromRawReadingsAddUpToTheTurn) {
         SensorSample s;
         double sum[3] = {};
         while (sim.next(s)) {
-            if (s.index == 0) continue; // no interval before the first sample
+            if (s.index == 0) continue;  // no interval before the first sample
             for (int i = 0; i < 3; ++i)
                 sum[i] += increment_from_reading(steps_to_offset_units(s.gyro_raw[i]), sensors.gyro.zero_level[i],
                                                  sensors.gyro.sensitivity[i]);
@@ -59,5 +57,5 @@ TEST(TurnIntegration, ARateBelowTheZeroLevelIsAPositiveIncrement) {
     EXPECT_NEAR(increment_from_reading(reading_for_rate(250.0, zero, sens), zero, sens) * kRadToDeg, 2.0, 1e-12);
 }
 
-} // namespace
-} // namespace rig
+}  // namespace
+}  // namespace rig

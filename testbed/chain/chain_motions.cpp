@@ -9,8 +9,9 @@
 
 int main(int argc, char** argv) {
     if (argc > 2 || (argc == 2 && std::string(argv[1]) == "--help")) {
-        std::fprintf(argc > 2 ? stderr : stdout, "Usage: chain_motions [NAME]\n"
-                                                 "Prints each motion's name and duration (s), or only NAME's.\n");
+        std::fprintf(argc > 2 ? stderr : stdout,
+                     "Usage: chain_motions [NAME]\n"
+                     "Prints each motion's name and duration (s), or only NAME's.\n");
         return argc > 2 ? 2 : 0;
     }
     if (argc == 2) {

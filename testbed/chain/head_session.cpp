@@ -51,4 +51,4 @@ Attitude HeadSession::truth_at(double t) const {
     return {wrap_angle(a.yaw), a.pitch, a.roll};
 }
 
-} // namespace rig
+}  // namespace rig

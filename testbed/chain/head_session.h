@@ -56,6 +56,6 @@ private:
     double last_time_ = 0.0;
 };
 
-} // namespace rig
+}  // namespace rig
 
 #endif

@@ -62,7 +62,8 @@ Device* MakeDevice() {
     const unsigned long long seed = seedText.empty() ? 1 : strtoull(seedText.c_str(), nullptr, 0);
     std::optional<rig::MotionScript> motion = rig::chain_motion_by_name(motionName);
     if (!motion) {
-        standin::Fail("virtual headset: unknown motion %s (ORVO_CHAIN_MOTION)", standin::Quote(motionName.c_str()).c_str());
+        standin::Fail("virtual headset: unknown motion %s (ORVO_CHAIN_MOTION)",
+                      standin::Quote(motionName.c_str()).c_str());
     }
     const double duration = motion->duration();
     Device* d = new (std::nothrow) Device{rig::HeadSession(*motion, rig::SensorConfig{}, rig::CallerConfig{}, seed)};
@@ -75,19 +76,20 @@ Device* MakeDevice() {
             fprintf(d->log, "# motion %s seed %llu duration_s %.3f samples %lu rate_hz %.1f\n", motionName.c_str(),
                     seed, duration, static_cast<unsigned long>(d->session.sample_count()),
                     rig::SensorConfig{}.sample_rate_hz);
-            fprintf(d->log, "poll,time_s,samples,sample_time_s,true_yaw_deg,true_pitch_deg,true_roll_deg,"
-                            "yaw_rad,pitch_rad,roll_rad\n");
+            fprintf(d->log,
+                    "poll,time_s,samples,sample_time_s,true_yaw_deg,true_pitch_deg,true_roll_deg,"
+                    "yaw_rad,pitch_rad,roll_rad\n");
             fflush(d->log);
         }
     }
     standin::Log("kesto chain motion=%s seed=%llu duration=%.3f log=%s", motionName.c_str(), seed, duration,
-                 logPath.empty() ? "none" : d->log != nullptr ? "open" : "NOT OPENED");
+                 logPath.empty()     ? "none"
+                 : d->log != nullptr ? "open"
+                                     : "NOT OPENED");
     return d;
 }
 
-const char* Self(const void* self) {
-    return self != nullptr && self == object ? "object" : "BAD-THIS";
-}
+const char* Self(const void* self) { return self != nullptr && self == object ? "object" : "BAD-THIS"; }
 
 }  // namespace
 
@@ -103,7 +105,8 @@ void* KestoDevice::operator new(size_t size) noexcept {
         return nullptr;
     }
     object = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, size != 0 ? size : 1);
-    standin::Log("kesto operator new size=%u -> %s", static_cast<unsigned>(size), object != nullptr ? "object" : "null");
+    standin::Log("kesto operator new size=%u -> %s", static_cast<unsigned>(size),
+                 object != nullptr ? "object" : "null");
     return object;
 }
 
@@ -121,13 +124,9 @@ void KestoDevice::operator delete(void* p) {
     }
 }
 
-KestoDevice::KestoDevice() {
-    standin::Log("kesto KestoDevice %s", Self(this));
-}
+KestoDevice::KestoDevice() { standin::Log("kesto KestoDevice %s", Self(this)); }
 
-KestoDevice::~KestoDevice() {
-    standin::Log("kesto ~KestoDevice %s", Self(this));
-}
+KestoDevice::~KestoDevice() { standin::Log("kesto ~KestoDevice %s", Self(this)); }
 
 long KestoDevice::PollHeadTrackerRawData(_KestoDeviceData* data) {
     if (device == nullptr) {
@@ -184,6 +183,7 @@ long KestoDevice::KeepAlive() {
 // The current heading becomes the centre.
 long KestoDevice::ResetMouseTracking() {
     if (device != nullptr) device->centreYaw = device->session.tracked().yaw;
-    standin::Log("kesto ResetMouseTracking %s centre_yaw=%.6f", Self(this), device != nullptr ? device->centreYaw : 0.0);
+    standin::Log("kesto ResetMouseTracking %s centre_yaw=%.6f", Self(this),
+                 device != nullptr ? device->centreYaw : 0.0);
     return 0;
 }

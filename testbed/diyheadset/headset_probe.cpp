@@ -78,8 +78,8 @@ unsigned long Handles() {
         const LONG status = query(16, buffer, size, nullptr);
         if (status >= 0) {
             const ULONG count = *static_cast<const ULONG*>(buffer);
-            const auto* entries = reinterpret_cast<const SystemHandleEntry*>(static_cast<const char*>(buffer) +
-                                                                              sizeof(ULONG_PTR));
+            const auto* entries =
+                reinterpret_cast<const SystemHandleEntry*>(static_cast<const char*>(buffer) + sizeof(ULONG_PTR));
             for (ULONG i = 0; i < count; ++i) {
                 if (entries[i].ownerProcessId == GetCurrentProcessId()) ++handles;
             }
@@ -142,8 +142,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     Api api;
-    if (!Resolve(dll, "??2KestoDevice@@SAPAXI@Z", api.create) || !Resolve(dll, "??3KestoDevice@@SAXPAX@Z", api.release) ||
-        !Resolve(dll, "??0KestoDevice@@QAE@XZ", api.construct) || !Resolve(dll, "??1KestoDevice@@QAE@XZ", api.destroy) ||
+    if (!Resolve(dll, "??2KestoDevice@@SAPAXI@Z", api.create) ||
+        !Resolve(dll, "??3KestoDevice@@SAXPAX@Z", api.release) ||
+        !Resolve(dll, "??0KestoDevice@@QAE@XZ", api.construct) ||
+        !Resolve(dll, "??1KestoDevice@@QAE@XZ", api.destroy) ||
         !Resolve(dll, "?PollHeadTrackerRawData@KestoDevice@@QAEJPAU_KestoDeviceData@@@Z", api.poll) ||
         !Resolve(dll, "?GetProperty@KestoDevice@@QAEJW4_KestoDisplayType@@W4_KestoProperty@@PAH@Z", api.property) ||
         !Resolve(dll, "?KeepAlive@KestoDevice@@QAEJXZ", api.keepAlive) ||

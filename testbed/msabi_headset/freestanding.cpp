@@ -17,5 +17,4 @@ void* memcpy(void* target, const void* source, unsigned int size) {
     for (unsigned int i = 0; i < size; ++i) p[i] = q[i];
     return target;
 }
-
 }

@@ -53,9 +53,7 @@ void Load() {
     msabi::ForEachScenarioLine("headset", ReadLine, nullptr);
 }
 
-const char* Self(const void* self) {
-    return self != nullptr && self == object ? "object" : "BAD-THIS";
-}
+const char* Self(const void* self) { return self != nullptr && self == object ? "object" : "BAD-THIS"; }
 
 msabi::LogLine Call(const char* member, const void* self) {
     msabi::LogLine line;
@@ -90,13 +88,9 @@ void KestoDevice::operator delete(void* p) {
     }
 }
 
-KestoDevice::KestoDevice() {
-    Call("KestoDevice", this).Write();
-}
+KestoDevice::KestoDevice() { Call("KestoDevice", this).Write(); }
 
-KestoDevice::~KestoDevice() {
-    Call("~KestoDevice", this).Write();
-}
+KestoDevice::~KestoDevice() { Call("~KestoDevice", this).Write(); }
 
 long KestoDevice::PollHeadTrackerRawData(_KestoDeviceData* data) {
     const int last = script.attitudeCount - 1;
@@ -118,7 +112,13 @@ long KestoDevice::GetProperty(_KestoDisplayType display, _KestoProperty property
     const int stored = known ? script.period : -1;
     if (value != nullptr) *value = stored;
     Call("GetProperty", this)
-        .Text(" display=").Int(display).Text(" property=").Int(property).Text(" -> ").Int(stored).Write();
+        .Text(" display=")
+        .Int(display)
+        .Text(" property=")
+        .Int(property)
+        .Text(" -> ")
+        .Int(stored)
+        .Write();
     return known && stored >= 0 ? 0 : -1;
 }
 

@@ -11,8 +11,8 @@ typedef void* HANDLE;
 #define K32_API extern "C" __declspec(dllimport)
 
 K32_API DWORD __stdcall GetEnvironmentVariableA(const char* name, char* buffer, DWORD size);
-K32_API HANDLE __stdcall CreateFileA(const char* path, DWORD access, DWORD share, void* security,
-                                     DWORD disposition, DWORD attributes, HANDLE templateFile);
+K32_API HANDLE __stdcall CreateFileA(const char* path, DWORD access, DWORD share, void* security, DWORD disposition,
+                                     DWORD attributes, HANDLE templateFile);
 K32_API BOOL __stdcall ReadFile(HANDLE file, void* buffer, DWORD size, DWORD* got, void* overlapped);
 K32_API BOOL __stdcall WriteFile(HANDLE file, const void* buffer, DWORD size, DWORD* written, void* overlapped);
 K32_API DWORD __stdcall SetFilePointer(HANDLE file, long distance, long* distanceHigh, DWORD method);

@@ -157,7 +157,7 @@ void LogLine::Write() {
         }
     }
     if (logFile == K32_INVALID_HANDLE) return;
-    text_[length_++] = '\n';  // Text() keeps one byte free
+    text_[length_++] = '\n';                            // Text() keeps one byte free
     SetFilePointer(logFile, 0, nullptr, K32_FILE_END);  // other writers share the file
     DWORD written = 0;
     WriteFile(logFile, text_, length_, &written, nullptr);

@@ -38,8 +38,10 @@ int Find(int argc, char** argv) {
     } else {
         size_t which = 0;
         while (which < ids.size() && ids[which] != found) ++which;
-        if (which < ids.size()) printf("found %u\n", static_cast<unsigned>(which + 1));
-        else printf("found other\n");
+        if (which < ids.size())
+            printf("found %u\n", static_cast<unsigned>(which + 1));
+        else
+            printf("found other\n");
     }
     if (ids.size() > 1) {
         std::vector<DWORD> list(4096);
@@ -134,18 +136,16 @@ DWORD WINAPI FakeGetModuleBaseNameW(HANDLE process, HMODULE, LPWSTR name, DWORD 
 
 struct FakeCase {
     const char* what;
-    int processes;                       // ids 1000, 1004, ...; named "svc<i>.exe"
+    int processes;                                      // ids 1000, 1004, ...; named "svc<i>.exe"
     std::vector<std::pair<int, const wchar_t*>> names;  // position -> name
-    std::vector<int> closed;             // positions that cannot be opened
-    std::vector<int> unreadable;         // positions whose module cannot be read
+    std::vector<int> closed;                            // positions that cannot be opened
+    std::vector<int> unreadable;                        // positions whose module cannot be read
     bool fails;
-    int expectedPosition;                // -1: none
+    int expectedPosition;  // -1: none
     std::vector<DWORD> expectedSizes;
 };
 
-DWORD IdAt(int position) {
-    return 1000 + static_cast<DWORD>(position) * 4;
-}
+DWORD IdAt(int position) { return 1000 + static_cast<DWORD>(position) * 4; }
 
 bool RunCase(const FakeCase& c) {
     world.clear();
@@ -183,8 +183,8 @@ bool RunCase(const FakeCase& c) {
         if (world[i].openable) wanted.push_back(world[i].id);
     }
     if (opened != wanted) {
-        printf("  %s: opened %u processes, expected %u in list order\n", c.what,
-               static_cast<unsigned>(opened.size()), static_cast<unsigned>(wanted.size()));
+        printf("  %s: opened %u processes, expected %u in list order\n", c.what, static_cast<unsigned>(opened.size()),
+               static_cast<unsigned>(wanted.size()));
         ok = false;
     }
     if (openHandles != 0) {
@@ -223,12 +223,29 @@ int Fake() {
         {"exactly 256 processes grow the list to 512", 256, {{255, L"Halvex.exe"}}, {}, {}, false, 255, {1024, 2048}},
         {"256 processes, none of them the utility", 256, {}, {}, {}, false, -1, {1024, 2048}},
         {"600 processes double the list twice", 600, {{599, L"halvex.EXE"}}, {}, {}, false, 599, {1024, 2048, 4096}},
-        {"the first of two matches is returned", 300, {{270, L"Halvex.exe"}, {290, L"HALVEX.EXE"}}, {}, {}, false, 270,
+        {"the first of two matches is returned",
+         300,
+         {{270, L"Halvex.exe"}, {290, L"HALVEX.EXE"}},
+         {},
+         {},
+         false,
+         270,
          {1024, 2048}},
-        {"near names do not count", 20,
-         {{1, L"Halvex.exe.old"}, {2, L"Halvex.ex"}, {3, L"xHalvex.exe"}, {4, L"Halvex.exe "}, {5, L""}}, {}, {}, false,
-         -1, {1024}},
-        {"a match that cannot be opened is passed over", 10, {{3, L"Halvex.exe"}, {7, L"Halvex.exe"}}, {3}, {}, false, 7,
+        {"near names do not count",
+         20,
+         {{1, L"Halvex.exe.old"}, {2, L"Halvex.ex"}, {3, L"xHalvex.exe"}, {4, L"Halvex.exe "}, {5, L""}},
+         {},
+         {},
+         false,
+         -1,
+         {1024}},
+        {"a match that cannot be opened is passed over",
+         10,
+         {{3, L"Halvex.exe"}, {7, L"Halvex.exe"}},
+         {3},
+         {},
+         false,
+         7,
          {1024}},
         {"a match whose module cannot be read is passed over", 10, {{3, L"Halvex.exe"}}, {}, {3}, false, -1, {1024}},
         {"a failed enumeration gives 0", 10, {{3, L"Halvex.exe"}}, {}, {}, true, -1, {1024}},

@@ -35,9 +35,8 @@ int main(void) {
         All_Calc_Orvo(s);
     }
     printf("primary   roll %.9f pitch %.9f yaw %.9f\n", s->orient_roll, s->orient_pitch, s->orient_yaw);
-    printf("alternate roll %.9f pitch %.9f yaw %.9f\n", s->orient_roll_alt, s->orient_pitch_alt,
-           s->orient_yaw_alt);
-    printf("heading %.9f linear acceleration %.9f %.9f %.9f\n", s->euler_heading_abs, s->loc_acc_x,
-           s->loc_acc_y, s->loc_acc_z);
+    printf("alternate roll %.9f pitch %.9f yaw %.9f\n", s->orient_roll_alt, s->orient_pitch_alt, s->orient_yaw_alt);
+    printf("heading %.9f linear acceleration %.9f %.9f %.9f\n", s->euler_heading_abs, s->loc_acc_x, s->loc_acc_y,
+           s->loc_acc_z);
     return 0;
 }

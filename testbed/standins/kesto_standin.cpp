@@ -53,7 +53,8 @@ void Load() {
         if (words.size() >= 2 && words[0] == "new") {
             for (size_t i = 1; i < words.size(); ++i) {
                 if (words[i] != "object" && words[i] != "null") {
-                    standin::Fail("scenario: headset new %s is neither object nor null", standin::Quote(words[i].c_str()).c_str());
+                    standin::Fail("scenario: headset new %s is neither object nor null",
+                                  standin::Quote(words[i].c_str()).c_str());
                 }
                 newResults.push_back(words[i] == "object");
             }
@@ -65,9 +66,7 @@ void Load() {
     }
 }
 
-const char* Self(const void* self) {
-    return self != nullptr && self == object ? "object" : "BAD-THIS";
-}
+const char* Self(const void* self) { return self != nullptr && self == object ? "object" : "BAD-THIS"; }
 
 }  // namespace
 
@@ -92,13 +91,9 @@ void KestoDevice::operator delete(void* p) {
     }
 }
 
-KestoDevice::KestoDevice() {
-    standin::Log("kesto KestoDevice %s", Self(this));
-}
+KestoDevice::KestoDevice() { standin::Log("kesto KestoDevice %s", Self(this)); }
 
-KestoDevice::~KestoDevice() {
-    standin::Log("kesto ~KestoDevice %s", Self(this));
-}
+KestoDevice::~KestoDevice() { standin::Log("kesto ~KestoDevice %s", Self(this)); }
 
 long KestoDevice::PollHeadTrackerRawData(_KestoDeviceData* data) {
     const Attitude a = attitudes.empty() ? Attitude{0.0f, 0.0f, 0.0f}

@@ -66,9 +66,7 @@ DWORD openedAt = 0;
 unsigned long cameraUpdates = 0;
 bool quitSent = false;
 
-DWORD WINAPI VirtualGetTickCount() {
-    return virtualTick;
-}
+DWORD WINAPI VirtualGetTickCount() { return virtualTick; }
 
 void WINAPI VirtualSleep(DWORD ms) {
     standin::Log("kernel32 Sleep %lu", static_cast<unsigned long>(ms));
@@ -94,7 +92,8 @@ void Load() {
             virtualClock = true;
             virtualTick = standin::ParseNumber(words[1]);
         } else if (words.size() >= 3 && words[0] == "at") {
-            actions.push_back({standin::ParseNumber(words[1]), std::vector<std::string>(words.begin() + 2, words.end())});
+            actions.push_back(
+                {standin::ParseNumber(words[1]), std::vector<std::string>(words.begin() + 2, words.end())});
         } else if (words.size() >= 2 && words[0] == "quit_after_ms") {
             quitAfterMs = standin::ParseNumber(words[1]);
         }
@@ -107,13 +106,9 @@ void Load() {
     }
 }
 
-const char* HandleText(HANDLE handle) {
-    return connected && handle == CONNECTION ? "h" : "BAD-HANDLE";
-}
+const char* HandleText(HANDLE handle) { return connected && handle == CONNECTION ? "h" : "BAD-HANDLE"; }
 
-unsigned long Pointer(const void* p) {
-    return static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(p));
-}
+unsigned long Pointer(const void* p) { return static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(p)); }
 
 unsigned long Number(const std::vector<std::string>& words, size_t i) {
     return i < words.size() ? standin::ParseNumber(words[i]) : 0;
@@ -151,8 +146,8 @@ void LogResources() {
         const NTSTATUS status = query(SYSTEM_HANDLE_INFORMATION, buffer, size, nullptr);
         if (status >= 0) {
             const ULONG count = *static_cast<const ULONG*>(buffer);
-            const auto* entries = reinterpret_cast<const SystemHandleEntry*>(static_cast<const char*>(buffer) +
-                                                                              sizeof(ULONG_PTR));
+            const auto* entries =
+                reinterpret_cast<const SystemHandleEntry*>(static_cast<const char*>(buffer) + sizeof(ULONG_PTR));
             for (ULONG i = 0; i < count; ++i) {
                 if (entries[i].ownerProcessId == GetCurrentProcessId()) ++handles;
             }
@@ -326,8 +321,7 @@ HRESULT __stdcall SimConnect_MapClientEventToSimEvent(HANDLE hSimConnect, DWORD 
     return S_OK;
 }
 
-HRESULT __stdcall SimConnect_MenuAddItem(HANDLE hSimConnect, const char* szMenuItem, DWORD MenuEventID,
-                                         DWORD dwData) {
+HRESULT __stdcall SimConnect_MenuAddItem(HANDLE hSimConnect, const char* szMenuItem, DWORD MenuEventID, DWORD dwData) {
     standin::Log("sim MenuAddItem %s text=%s event=%lu data=%lu", HandleText(hSimConnect),
                  standin::Quote(szMenuItem != nullptr ? szMenuItem : "(null)").c_str(), MenuEventID, dwData);
     return S_OK;
@@ -360,11 +354,12 @@ HRESULT __stdcall SimConnect_MapInputEventToClientEvent(HANDLE hSimConnect, DWOR
                                                         const char* szInputDefinition, DWORD DownEventID,
                                                         DWORD DownValue, DWORD UpEventID, DWORD UpValue,
                                                         BOOL bMaskable) {
-    standin::Log("sim MapInputEventToClientEvent %s group=%lu input=%s down=%lu down_value=%lu up=0x%lX up_value=%lu "
-                 "maskable=%d",
-                 HandleText(hSimConnect), InputGroupID,
-                 standin::Quote(szInputDefinition != nullptr ? szInputDefinition : "(null)").c_str(), DownEventID,
-                 DownValue, UpEventID, UpValue, bMaskable);
+    standin::Log(
+        "sim MapInputEventToClientEvent %s group=%lu input=%s down=%lu down_value=%lu up=0x%lX up_value=%lu "
+        "maskable=%d",
+        HandleText(hSimConnect), InputGroupID,
+        standin::Quote(szInputDefinition != nullptr ? szInputDefinition : "(null)").c_str(), DownEventID, DownValue,
+        UpEventID, UpValue, bMaskable);
     return S_OK;
 }
 

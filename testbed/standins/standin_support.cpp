@@ -23,8 +23,8 @@ std::string EnvironmentValue(const char* name) {
 // False if the file cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& text, DWORD& error) {
     text.clear();
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         error = GetLastError();
         return false;
@@ -85,7 +85,8 @@ bool logOpened = false;
 
 }  // namespace
 
-std::vector<std::vector<std::string>> ScenarioLines(const char* owner, std::initializer_list<ScenarioKeyword> keywords) {
+std::vector<std::vector<std::string>> ScenarioLines(const char* owner,
+                                                    std::initializer_list<ScenarioKeyword> keywords) {
     std::vector<std::vector<std::string>> lines;
     const std::string path = EnvironmentValue("NODAIR_SCENARIO");
     if (path.empty()) {
@@ -120,7 +121,8 @@ std::vector<std::vector<std::string>> ScenarioLines(const char* owner, std::init
         }
         if (known == nullptr) {
             std::string names;
-            for (const ScenarioKeyword& keyword : keywords) names += std::string(names.empty() ? "" : ", ") + keyword.name;
+            for (const ScenarioKeyword& keyword : keywords)
+                names += std::string(names.empty() ? "" : ", ") + keyword.name;
             Fail("scenario %s line %u: %s %s is not one of: %s", path.c_str(), lineNumber, owner,
                  words.size() >= 2 ? Quote(words[1].c_str()).c_str() : "(nothing)", names.c_str());
         }
@@ -156,8 +158,8 @@ void Log(const char* format, ...) {
         logOpened = true;
         const std::string path = EnvironmentValue("NODAIR_CALL_LOG");
         if (!path.empty()) {
-            logFile = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            logFile = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
         }
     }
     if (logFile == INVALID_HANDLE_VALUE) {
@@ -180,11 +182,21 @@ std::string Quote(const char* text) {
     std::string out = "\"";
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
         switch (*p) {
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
         default:
             if (*p < 0x20 || *p >= 0x7F) {
                 char hex[8];
@@ -238,8 +250,8 @@ HANDLE StartUtilityProcess(const std::string& path) {
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info = {};
     std::string commandLine = "\"" + path + "\"";
-    if (!CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
-                        nullptr, &startup, &info)) {
+    if (!CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                        &startup, &info)) {
         return nullptr;
     }
     HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, UtilityReadyEventName(info.dwProcessId).c_str());
@@ -265,9 +277,8 @@ void StopProcess(HANDLE process) {
 unsigned long ParseNumber(const std::string& text) {
     char* end = nullptr;
     errno = 0;
-    const unsigned long long value = text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' '
-                                         ? 0
-                                         : strtoull(text.c_str(), &end, 0);
+    const unsigned long long value =
+        text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ' ? 0 : strtoull(text.c_str(), &end, 0);
     if (end == nullptr || end == text.c_str() || *end != 0 || errno != 0 || value > 0xFFFFFFFFull) {
         Fail("scenario: %s is not a whole number from 0 to 4294967295", Quote(text.c_str()).c_str());
     }

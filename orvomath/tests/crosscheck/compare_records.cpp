@@ -63,8 +63,9 @@ std::string where(uint32_t stream, uint32_t record, const uint8_t* rec) {
         std::snprintf(buf, sizeof buf, "stream %" PRIu32 " (mode %" PRId32 ", options %" PRIu32 "), starting record",
                       stream, mode, options);
     else
-        std::snprintf(buf, sizeof buf, "stream %" PRIu32 " (mode %" PRId32 ", options %" PRIu32 "), after call %" PRIu32,
-                      stream, mode, options, record);
+        std::snprintf(buf, sizeof buf,
+                      "stream %" PRIu32 " (mode %" PRId32 ", options %" PRIu32 "), after call %" PRIu32, stream, mode,
+                      options, record);
     return buf;
 }
 
@@ -107,9 +108,9 @@ int main(int argc, char** argv) {
 
     Input a(argv[arg]), b(argv[arg + 1]);
     if (!open_input(a) || !open_input(b)) return 1;
-    if (a.header.stream_count != b.header.stream_count ||
-        a.header.records_per_stream != b.header.records_per_stream) {
-        std::fprintf(stderr, "FAIL: %s has %" PRIu32 " streams of %" PRIu32 " records, %s has %" PRIu32 " of %" PRIu32 "\n",
+    if (a.header.stream_count != b.header.stream_count || a.header.records_per_stream != b.header.records_per_stream) {
+        std::fprintf(stderr,
+                     "FAIL: %s has %" PRIu32 " streams of %" PRIu32 " records, %s has %" PRIu32 " of %" PRIu32 "\n",
                      a.path, a.header.stream_count, a.header.records_per_stream, b.path, b.header.stream_count,
                      b.header.records_per_stream);
         return 1;
@@ -137,7 +138,9 @@ int main(int argc, char** argv) {
         starts.emplace_back(buf_a.begin(), buf_a.begin() + rec);
         if (std::memcmp(buf_a.data(), buf_b.data(), rec) != 0 && !inputs_differ) {
             inputs_differ = true;
-            std::printf("note: the starting records of stream %" PRIu32 " differ; the stream generator is not portable\n", s);
+            std::printf("note: the starting records of stream %" PRIu32
+                        " differ; the stream generator is not portable\n",
+                        s);
         }
         for (uint32_t r = 0; r < per_stream; ++r) {
             const uint8_t* ra = buf_a.data() + r * rec;
@@ -158,8 +161,10 @@ int main(int argc, char** argv) {
     if (tol.bitwise)
         std::printf("bound: every double bitwise equal\n");
     else
-        std::printf("bound: %g ulps, or %g ulps of the field's typical magnitude near zero; a derived roll near 0 or pi "
-                    "within %.3g\n", tol.max_ulps, tol.max_ulps, std::sqrt(2 * tol.max_ulps * std::ldexp(1.0, -53)));
+        std::printf(
+            "bound: %g ulps, or %g ulps of the field's typical magnitude near zero; a derived roll near 0 or pi "
+            "within %.3g\n",
+            tol.max_ulps, tol.max_ulps, std::sqrt(2 * tol.max_ulps * std::ldexp(1.0, -53)));
     std::printf("records bitwise identical: %" PRIu64 " of %" PRIu64 "\n", identical_records, records);
     std::printf("doubles bitwise identical: %" PRIu64 " of %" PRIu64 " (%.4f%%); both NaN with other bits: %" PRIu64
                 "; beyond the ulp bound but within the floor: %" PRIu64 "\n",
@@ -179,8 +184,8 @@ int main(int argc, char** argv) {
                     report_only ? "DIFFERENT" : "FAIL", mismatches.size(), firsts.size());
         for (size_t i = 0; i < firsts.size() && i < kShownStreams; ++i) {
             const Mismatch& m = *firsts[i];
-            std::printf("  %s, %s: %s\n", where(m.stream, m.record, starts[m.stream].data()).c_str(),
-                        m.field.c_str(), m.detail.c_str());
+            std::printf("  %s, %s: %s\n", where(m.stream, m.record, starts[m.stream].data()).c_str(), m.field.c_str(),
+                        m.detail.c_str());
         }
         return report_only ? 0 : 1;
     }

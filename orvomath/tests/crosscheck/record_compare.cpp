@@ -16,12 +16,18 @@ namespace {
 FieldType type_of(orvo_testkit::FieldKind k) {
     using orvo_testkit::FieldKind;
     switch (k) {
-        case FieldKind::Double: return FieldType::Double;
-        case FieldKind::Int32: return FieldType::Int32;
-        case FieldKind::UInt32: return FieldType::UInt32;
-        case FieldKind::Int8: return FieldType::Int8;
-        case FieldKind::UInt8: return FieldType::UInt8;
-        default: return FieldType::Reserved;
+    case FieldKind::Double:
+        return FieldType::Double;
+    case FieldKind::Int32:
+        return FieldType::Int32;
+    case FieldKind::UInt32:
+        return FieldType::UInt32;
+    case FieldKind::Int8:
+        return FieldType::Int8;
+    case FieldKind::UInt8:
+        return FieldType::UInt8;
+    default:
+        return FieldType::Reserved;
     }
 }
 
@@ -40,10 +46,13 @@ std::vector<Field> build_fields() {
 
 size_t element_size(FieldType t) {
     switch (t) {
-        case FieldType::Double: return 8;
-        case FieldType::Int32:
-        case FieldType::UInt32: return 4;
-        default: return 1;
+    case FieldType::Double:
+        return 8;
+    case FieldType::Int32:
+    case FieldType::UInt32:
+        return 4;
+    default:
+        return 1;
     }
 }
 
@@ -74,20 +83,24 @@ std::string element_name(const Field& f, size_t i) {
 std::string integer_text(FieldType t, const uint8_t* p) {
     char buf[32];
     switch (t) {
-        case FieldType::Int32: {
-            int32_t v;
-            std::memcpy(&v, p, sizeof v);
-            std::snprintf(buf, sizeof buf, "%" PRId32, v);
-            break;
-        }
-        case FieldType::UInt32: {
-            uint32_t v;
-            std::memcpy(&v, p, sizeof v);
-            std::snprintf(buf, sizeof buf, "%" PRIu32, v);
-            break;
-        }
-        case FieldType::Int8: std::snprintf(buf, sizeof buf, "%d", static_cast<int>(static_cast<int8_t>(*p))); break;
-        default: std::snprintf(buf, sizeof buf, "%u", static_cast<unsigned>(*p)); break;
+    case FieldType::Int32: {
+        int32_t v;
+        std::memcpy(&v, p, sizeof v);
+        std::snprintf(buf, sizeof buf, "%" PRId32, v);
+        break;
+    }
+    case FieldType::UInt32: {
+        uint32_t v;
+        std::memcpy(&v, p, sizeof v);
+        std::snprintf(buf, sizeof buf, "%" PRIu32, v);
+        break;
+    }
+    case FieldType::Int8:
+        std::snprintf(buf, sizeof buf, "%d", static_cast<int>(static_cast<int8_t>(*p)));
+        break;
+    default:
+        std::snprintf(buf, sizeof buf, "%u", static_cast<unsigned>(*p));
+        break;
     }
     return buf;
 }
@@ -98,8 +111,8 @@ std::string double_text(double a, double b, uint64_t ulps, double abs) {
     return buf;
 }
 
-void note(Extreme& e, uint32_t stream, uint32_t record, const std::string& field, double a, double b,
-          uint64_t ulps, double abs, bool by_ulps) {
+void note(Extreme& e, uint32_t stream, uint32_t record, const std::string& field, double a, double b, uint64_t ulps,
+          double abs, bool by_ulps) {
     const bool larger = by_ulps ? ulps > e.ulps : abs > e.abs;
     if (e.seen && !larger) return;
     e = {true, stream, record, field, a, b, ulps, abs};
@@ -120,7 +133,7 @@ size_t derived_roll_offset(const uint8_t* a, const uint8_t* before_a) {
     std::memcpy(&mode, a + offsetof(TrackerState, mode_code), sizeof mode);
     if (!ORVO_TWO_FRAME_MODE(mode)) return 0;
     return before_a[offsetof(TrackerState, euler_alt_frame)] == 0 ? offsetof(TrackerState, orient_roll_alt)
-                                                                 : offsetof(TrackerState, orient_roll);
+                                                                  : offsetof(TrackerState, orient_roll);
 }
 
 // Both within reach of 0, or both within reach of the same one of +-pi.
@@ -140,10 +153,12 @@ const std::vector<Field>& record_fields() {
 std::string coverage_problem(const std::vector<Field>& fields, size_t record_size) {
     size_t at = 0;
     for (const Field& f : fields) {
-        if (f.offset != at) return f.name + " starts at " + std::to_string(f.offset) + ", expected " + std::to_string(at);
+        if (f.offset != at)
+            return f.name + " starts at " + std::to_string(f.offset) + ", expected " + std::to_string(at);
         at += f.count * element_size(f.type);
     }
-    if (at != record_size) return "fields end at " + std::to_string(at) + ", record size " + std::to_string(record_size);
+    if (at != record_size)
+        return "fields end at " + std::to_string(at) + ", record size " + std::to_string(record_size);
     return "";
 }
 
@@ -158,9 +173,9 @@ double absolute_floor(const Field& f, const Tolerance& tol) {
     return tol.max_ulps * ulp;
 }
 
-void compare_records(const uint8_t* a, const uint8_t* b, const uint8_t* start_a,
-                     const uint8_t* start_b, const uint8_t* before_a, uint32_t stream, uint32_t record,
-                     const Tolerance& tol, Stats& stats, std::vector<Mismatch>& mismatches) {
+void compare_records(const uint8_t* a, const uint8_t* b, const uint8_t* start_a, const uint8_t* start_b,
+                     const uint8_t* before_a, uint32_t stream, uint32_t record, const Tolerance& tol, Stats& stats,
+                     std::vector<Mismatch>& mismatches) {
     const size_t derived_roll = derived_roll_offset(a, before_a);
     const double roll_reach = std::sqrt(2 * tol.max_ulps * std::ldexp(1.0, -53));
     for (const Field& f : record_fields()) {
@@ -169,21 +184,25 @@ void compare_records(const uint8_t* a, const uint8_t* b, const uint8_t* start_a,
         if (f.type == FieldType::Reserved) {
             long i = first_difference(pa, pb, f.count);
             if (i >= 0) {
-                mismatches.push_back({stream, record, f.name, "byte " + std::to_string(i) + " differs: " +
-                                                                  std::to_string(pa[i]) + " vs " + std::to_string(pb[i])});
+                mismatches.push_back({stream, record, f.name,
+                                      "byte " + std::to_string(i) + " differs: " + std::to_string(pa[i]) + " vs " +
+                                          std::to_string(pb[i])});
                 continue;
             }
             i = first_difference(pa, start_a + f.offset, f.count);
             if (i < 0) i = first_difference(pb, start_b + f.offset, f.count);
-            if (i >= 0) mismatches.push_back({stream, record, f.name, "changed since the stream's start (byte " + std::to_string(i) + ")"});
+            if (i >= 0)
+                mismatches.push_back(
+                    {stream, record, f.name, "changed since the stream's start (byte " + std::to_string(i) + ")"});
             continue;
         }
         if (f.type != FieldType::Double) {
             const size_t n = element_size(f.type);
             for (size_t i = 0; i < f.count; ++i) {
                 if (std::memcmp(pa + i * n, pb + i * n, n) != 0)
-                    mismatches.push_back({stream, record, element_name(f, i),
-                                          integer_text(f.type, pa + i * n) + " vs " + integer_text(f.type, pb + i * n)});
+                    mismatches.push_back(
+                        {stream, record, element_name(f, i),
+                         integer_text(f.type, pa + i * n) + " vs " + integer_text(f.type, pb + i * n)});
             }
             continue;
         }
@@ -198,7 +217,8 @@ void compare_records(const uint8_t* a, const uint8_t* b, const uint8_t* start_a,
             }
             const std::string name = element_name(f, i);
             if (tol.bitwise) {
-                mismatches.push_back({stream, record, name, double_text(x, y, ulp_distance(x, y), std::fabs(x - y)) + ", not bitwise equal"});
+                mismatches.push_back({stream, record, name,
+                                      double_text(x, y, ulp_distance(x, y), std::fabs(x - y)) + ", not bitwise equal"});
                 continue;
             }
             const bool nan_x = std::isnan(x), nan_y = std::isnan(y);

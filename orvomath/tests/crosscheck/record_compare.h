@@ -14,9 +14,9 @@ enum class FieldType { Double, Int32, UInt32, Int8, UInt8, Reserved };
 struct Field {
     std::string name;
     size_t offset;
-    size_t count;     // elements (bytes for Reserved)
+    size_t count;  // elements (bytes for Reserved)
     FieldType type;
-    double scale;     // Double: typical magnitude, sets the absolute floor
+    double scale;  // Double: typical magnitude, sets the absolute floor
 };
 
 // Every byte of TrackerState exactly once, in record order; the six axis
@@ -68,29 +68,29 @@ struct Extreme {
 };
 
 struct Stats {
-    uint64_t doubles = 0;        // double pairs compared
-    uint64_t identical = 0;      // of those, bitwise identical
-    uint64_t nan_pairs = 0;      // both NaN with different bits
-    uint64_t floor_passes = 0;   // beyond max_ulps but within the absolute floor
-    uint64_t roll_passes = 0;    // beyond the floor, passed as an ill-conditioned derived roll
-    Extreme max_roll;            // largest of those
-    Extreme max_ulps;            // largest ulp distance of any pair (near-zero values included)
+    uint64_t doubles = 0;            // double pairs compared
+    uint64_t identical = 0;          // of those, bitwise identical
+    uint64_t nan_pairs = 0;          // both NaN with different bits
+    uint64_t floor_passes = 0;       // beyond max_ulps but within the absolute floor
+    uint64_t roll_passes = 0;        // beyond the floor, passed as an ill-conditioned derived roll
+    Extreme max_roll;                // largest of those
+    Extreme max_ulps;                // largest ulp distance of any pair (near-zero values included)
     Extreme max_ulps_outside_floor;  // largest ulp distance where neither the floor nor the roll rule applies
-    Extreme max_abs;             // largest absolute difference
+    Extreme max_abs;                 // largest absolute difference
 };
 
 struct Mismatch {
     uint32_t stream, record;
-    std::string field;   // with the element index
+    std::string field;  // with the element index
     std::string detail;
 };
 
 // Compares the records a and b of one sample, and the reserved areas of each
 // with its stream's starting record. before_a is a's record before this call
 // (null for a starting record). Mismatches are appended.
-void compare_records(const uint8_t* a, const uint8_t* b, const uint8_t* start_a,
-                     const uint8_t* start_b, const uint8_t* before_a, uint32_t stream, uint32_t record,
-                     const Tolerance& tol, Stats& stats, std::vector<Mismatch>& mismatches);
+void compare_records(const uint8_t* a, const uint8_t* b, const uint8_t* start_a, const uint8_t* start_b,
+                     const uint8_t* before_a, uint32_t stream, uint32_t record, const Tolerance& tol, Stats& stats,
+                     std::vector<Mismatch>& mismatches);
 
 }  // namespace orvo_cross
 

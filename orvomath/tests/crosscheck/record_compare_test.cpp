@@ -88,24 +88,67 @@ TEST(CompareRecords, VerdictPerFieldKind) {
     const Case cases[] = {
         {"identical", [](TrackerState&, TrackerState&) {}, true, ""},
         {"status bit", [](TrackerState&, TrackerState& b) { b.status_bits ^= 2; }, false, "status_bits"},
-        {"still counter", [](TrackerState&, TrackerState& b) { b.gyro_still_count[4] = 3; }, false, "gyro_still_count[4]"},
+        {"still counter", [](TrackerState&, TrackerState& b) { b.gyro_still_count[4] = 3; }, false,
+         "gyro_still_count[4]"},
         {"mode code", [](TrackerState&, TrackerState& b) { b.mode_code = ORVO_MODE_223; }, false, "mode_code"},
-        {"signed rest counter", [](TrackerState& a, TrackerState& b) { a.comp_rest_count = -5; b.comp_rest_count = -6; }, false, "comp_rest_count"},
+        {"signed rest counter",
+         [](TrackerState& a, TrackerState& b) {
+             a.comp_rest_count = -5;
+             b.comp_rest_count = -6;
+         },
+         false, "comp_rest_count"},
         {"reserved area", [](TrackerState&, TrackerState& b) { b.reserved_5[100] = 7; }, false, "reserved_5"},
-        {"axis block reserved", [](TrackerState&, TrackerState& b) { b.gyro_axis[2].reserved_1[3] = 7; }, false, "gyro_axis[2].reserved_1"},
+        {"axis block reserved", [](TrackerState&, TrackerState& b) { b.gyro_axis[2].reserved_1[3] = 7; }, false,
+         "gyro_axis[2].reserved_1"},
         {"tail padding", [](TrackerState&, TrackerState& b) { set_byte(b, 5079, 1); }, false, "(tail padding)"},
-        {"1 ulp", [](TrackerState& a, TrackerState& b) { a.orient_yaw = 1.0; b.orient_yaw = ulps_away(1.0, 1); }, true, ""},
+        {"1 ulp",
+         [](TrackerState& a, TrackerState& b) {
+             a.orient_yaw = 1.0;
+             b.orient_yaw = ulps_away(1.0, 1);
+         },
+         true, ""},
         // Above the floor (64 ulps of 8), so the ulp bound decides.
-        {"64 ulps", [](TrackerState& a, TrackerState& b) { a.orient_yaw = 16.0; b.orient_yaw = ulps_away(16.0, 64); }, true, ""},
-        {"65 ulps", [](TrackerState& a, TrackerState& b) { a.orient_yaw = 16.0; b.orient_yaw = ulps_away(16.0, 65); }, false, "orient_yaw"},
-        {"history element", [](TrackerState& a, TrackerState& b) { a.gyro_axis[4].gyro_rate_hist[7] = 0.5; b.gyro_axis[4].gyro_rate_hist[7] = 0.25; }, false, "gyro_axis[4].gyro_rate_hist[7]"},
-        {"opposite signs near zero", [](TrackerState& a, TrackerState& b) { a.acc_roll_rate = 1e-20; b.acc_roll_rate = -1e-20; }, true, ""},
-        {"angle beyond the floor", [](TrackerState&, TrackerState& b) { b.acc_roll_rate = 2e-13; }, false, "acc_roll_rate"},
+        {"64 ulps",
+         [](TrackerState& a, TrackerState& b) {
+             a.orient_yaw = 16.0;
+             b.orient_yaw = ulps_away(16.0, 64);
+         },
+         true, ""},
+        {"65 ulps",
+         [](TrackerState& a, TrackerState& b) {
+             a.orient_yaw = 16.0;
+             b.orient_yaw = ulps_away(16.0, 65);
+         },
+         false, "orient_yaw"},
+        {"history element",
+         [](TrackerState& a, TrackerState& b) {
+             a.gyro_axis[4].gyro_rate_hist[7] = 0.5;
+             b.gyro_axis[4].gyro_rate_hist[7] = 0.25;
+         },
+         false, "gyro_axis[4].gyro_rate_hist[7]"},
+        {"opposite signs near zero",
+         [](TrackerState& a, TrackerState& b) {
+             a.acc_roll_rate = 1e-20;
+             b.acc_roll_rate = -1e-20;
+         },
+         true, ""},
+        {"angle beyond the floor", [](TrackerState&, TrackerState& b) { b.acc_roll_rate = 2e-13; }, false,
+         "acc_roll_rate"},
         {"magnetometer floor", [](TrackerState&, TrackerState& b) { b.mag_z = 1e-11; }, true, ""},
         {"magnetometer beyond its floor", [](TrackerState&, TrackerState& b) { b.mag_z = 2e-11; }, false, "mag_z"},
-        {"both NaN", [&](TrackerState& a, TrackerState& b) { a.loc_acc_x = nan_a; b.loc_acc_x = nan_b; }, true, ""},
+        {"both NaN",
+         [&](TrackerState& a, TrackerState& b) {
+             a.loc_acc_x = nan_a;
+             b.loc_acc_x = nan_b;
+         },
+         true, ""},
         {"one NaN", [&](TrackerState&, TrackerState& b) { b.loc_acc_x = nan_a; }, false, "loc_acc_x"},
-        {"signed zero", [](TrackerState& a, TrackerState& b) { a.orient_pitch = 0.0; b.orient_pitch = -0.0; }, true, ""},
+        {"signed zero",
+         [](TrackerState& a, TrackerState& b) {
+             a.orient_pitch = 0.0;
+             b.orient_pitch = -0.0;
+         },
+         true, ""},
     };
     for (const Case& c : cases) {
         TrackerState start;
@@ -115,8 +158,8 @@ TEST(CompareRecords, VerdictPerFieldKind) {
         Stats stats;
         std::vector<Mismatch> mismatches;
         compare_records(reinterpret_cast<const uint8_t*>(&a), reinterpret_cast<const uint8_t*>(&b),
-                        reinterpret_cast<const uint8_t*>(&a), reinterpret_cast<const uint8_t*>(&b), nullptr, 3, 9, Tolerance{},
-                        stats, mismatches);
+                        reinterpret_cast<const uint8_t*>(&a), reinterpret_cast<const uint8_t*>(&b), nullptr, 3, 9,
+                        Tolerance{}, stats, mismatches);
         EXPECT_EQ(mismatches.empty(), c.passes) << c.what;
         if (!c.passes && !mismatches.empty()) {
             EXPECT_EQ(mismatches[0].field, c.field) << c.what;

@@ -12,7 +12,7 @@ constexpr char kMagic[8] = {'O', 'R', 'V', 'O', 'R', 'E', 'C', '1'};
 
 struct FileHeader {
     char magic[8];
-    uint32_t record_size;         // sizeof(TrackerState)
+    uint32_t record_size;  // sizeof(TrackerState)
     uint32_t stream_count;
     uint32_t records_per_stream;  // 1 starting record + one per call
     uint32_t zero;

@@ -82,8 +82,8 @@ bool run_stream(AllCalcFn all_calc, int32_t mode, uint32_t options, uint32_t see
         if ((early_request && t == 195) || t == 392) s.comp_calib_request = 1;
 
         if (all_calc(&s) != &s) {
-            std::fprintf(stderr, "All_Calc_Orvo did not return its argument (mode %d, options %u, sample %d)\n",
-                         mode, options, t);
+            std::fprintf(stderr, "All_Calc_Orvo did not return its argument (mode %d, options %u, sample %d)\n", mode,
+                         options, t);
             return false;
         }
         out.put(&s, sizeof s);

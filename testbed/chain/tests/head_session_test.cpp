@@ -17,9 +17,9 @@ TEST(SamplesDue, CountsTheSamplesTakenByThatTime) {
         std::size_t count, due;
     };
     const Case cases[] = {
-        {-0.001, 100, 0}, {0.0, 100, 1},     {0.0079, 100, 1},   {0.5, 100, 63},
-        {0.7919, 100, 99}, {0.792, 100, 100}, {50.0, 100, 100},  {0.1, 0, 0},
-        {std::numeric_limits<double>::quiet_NaN(), 100, 0},
+        {-0.001, 100, 0}, {0.0, 100, 1},     {0.0079, 100, 1},
+        {0.5, 100, 63},   {0.7919, 100, 99}, {0.792, 100, 100},
+        {50.0, 100, 100}, {0.1, 0, 0},       {std::numeric_limits<double>::quiet_NaN(), 100, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(samples_due(c.t, 125.0, c.count), c.due) << "t = " << c.t;
     // Sample k is taken at k / 125 s: due exactly then, not a moment before.
@@ -96,5 +96,5 @@ TEST(ChainMotions, CheckMotionTurnsEveryAngleWithinFourSeconds) {
     EXPECT_FALSE(chain_motion_by_name("nonesuch").has_value());
 }
 
-} // namespace
-} // namespace rig
+}  // namespace
+}  // namespace rig

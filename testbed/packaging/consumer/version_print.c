@@ -4,7 +4,6 @@
 #include "orvomath.h"
 
 int main(void) {
-    printf("%s %d %d %d\n", ORVOMATH_VERSION, ORVOMATH_VERSION_MAJOR, ORVOMATH_VERSION_MINOR,
-           ORVOMATH_VERSION_PATCH);
+    printf("%s %d %d %d\n", ORVOMATH_VERSION, ORVOMATH_VERSION_MAJOR, ORVOMATH_VERSION_MINOR, ORVOMATH_VERSION_PATCH);
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 const double kPi = 3.14159265358979323846;
@@ -16,6 +18,7 @@ diy::GridSample Resting(double gyro_z_dps) {
 }
 
 struct ZeroCase {
+    const char* name;
     double zero_level_z;
     double board_rate_dps;
     double increment;  // radians per sample
@@ -35,9 +38,11 @@ TEST_P(HeadTrackerZeroLevel, SetsTheStartingIncrement) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HeadTrackerZeroLevel,
-                         testing::Values(ZeroCase{2.0, 0.5, 0.5 * kPi / 180.0 / 125.0}, ZeroCase{1.9975, 0.5, 0.0},
-                                         ZeroCase{2.0025, 0.0, 0.5 * kPi / 180.0 / 125.0},
-                                         ZeroCase{2.0, -90.0, -90.0 * kPi / 180.0 / 125.0}));
+                         testing::Values(ZeroCase{"default_level", 2.0, 0.5, 0.5 * kPi / 180.0 / 125.0},
+                                         ZeroCase{"level_cancels_the_rate", 1.9975, 0.5, 0.0},
+                                         ZeroCase{"level_above_default", 2.0025, 0.0, 0.5 * kPi / 180.0 / 125.0},
+                                         ZeroCase{"fast_negative_turn", 2.0, -90.0, -90.0 * kPi / 180.0 / 125.0}),
+                         [](const testing::TestParamInfo<ZeroCase>& info) { return std::string(info.param.name); });
 
 // The first samples align the orientation to gravity and the magnetic
 // heading with the gyroscope off; only then is it integrated.

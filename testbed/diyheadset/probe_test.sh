@@ -47,16 +47,4 @@ fi
 "$wine_run" "$probe" "$(winpath "$dll")" "$rounds" </dev/null >"$work/probe.out" 2>"$work/wine.err" || true
 cat "$work/probe.out"
 if [ "$mode" = port ]; then want="new=object sample=yes period=86400"; else want="new=null"; fi
-awk -v want="$want" -v rounds="$rounds" '
-    /^round / {
-        n++
-        line = $0; sub(/ threads=.*/, "", line); sub(/^round [0-9]+ /, "", line)
-        if (line != want) { print "FAIL round " $2 ": " line ", expected " want; bad = 1 }
-        split($0, f, " threads="); res[$2] = "threads=" f[2]
-    }
-    END {
-        if (n != rounds) { print "FAIL " n " rounds of " rounds; exit 1 }
-        if (res[2] != res[rounds]) { print "FAIL resources grew: after round 2 " res[2] ", after round " rounds " " res[rounds]; bad = 1 }
-        if (!bad) print "ok: " rounds " rounds, " want "; after round 2 and " rounds ": " res[rounds]
-        exit bad
-    }' "$work/probe.out"
+"${ORVO_PYTHON:-/usr/bin/python3}" "$(dirname "${BASH_SOURCE[0]}")/check_rounds.py" "$work/probe.out" "$rounds" "$want"

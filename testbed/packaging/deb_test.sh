@@ -29,7 +29,7 @@ contents)
     expect "liborvomath-dev Depends" "$(dpkg-deb -f "$dev" Depends)" "liborvomath1 (= $version)" || status=1
     # The runtime needs only the C library (and libm, which libc6 holds).
     expect "liborvomath1 Depends" "$(dpkg-deb -f "$runtime" Depends | sed 's/ (.*)//')" "libc6" || status=1
-    expect "SONAME" "$(objdump -p "$work/liborvomath1/usr/lib/liborvomath.so.$version" | awk '$1 == "SONAME" {print $2}')" \
+    expect "SONAME" "$(objdump -p "$work/liborvomath1/usr/lib/liborvomath.so.$version" | sed -n 's/^ *SONAME *//p')" \
         "liborvomath.so.${version%%.*}" || status=1
     expect "pkg-config prefix" "$(sed -n 's/^prefix=//p' "$work/liborvomath-dev/usr/lib/pkgconfig/orvomath.pc")" "/usr" || status=1
     ;;
@@ -42,7 +42,7 @@ consumer)
     run_consumer "$work/find" "$work/reference.out" "$version" -DCMAKE_PREFIX_PATH="$root/usr" || status=1
     expect "version found by find_package" "$(sed -n 's/^version //p' "$work/find/found.txt")" "$version" || status=1
     expect "library the example loads" \
-        "$(ldd "$work/find/readme_loop" | awk '$1 == "liborvomath.so.1" {print $3}')" "$root/usr/lib/liborvomath.so.1" || status=1
+        "$(ldd "$work/find/readme_loop" | sed -n 's/^[[:space:]]*liborvomath\.so\.1 => \([^ ]*\) .*/\1/p')" "$root/usr/lib/liborvomath.so.1" || status=1
     echo "--- pkg-config with the root as sysroot"
     export PKG_CONFIG_PATH="$root/usr/lib/pkgconfig" PKG_CONFIG_SYSROOT_DIR="$root"
     expect "pkg-config version" "$(pkg-config --modversion orvomath)" "$version" || status=1

@@ -22,7 +22,7 @@ echo "--- find_package(orvomath $version) in $prefix"
 run_consumer "$work/find" "$work/reference.out" "$version" -DCMAKE_PREFIX_PATH="$prefix" || status=1
 expect "version found by find_package" "$(sed -n 's/^version //p' "$work/find/found.txt")" "$version" || status=1
 expect "library the example loads" \
-    "$(ldd "$work/find/readme_loop" | awk '$1 == "liborvomath.so.1" {print $3}')" "$prefix/lib/liborvomath.so.1" || status=1
+    "$(ldd "$work/find/readme_loop" | sed -n 's/^[[:space:]]*liborvomath\.so\.1 => \([^ ]*\) .*/\1/p')" "$prefix/lib/liborvomath.so.1" || status=1
 # SameMajorVersion: another major version is not this package.
 if cmake -S "$packaging_dir/consumer" -B "$work/find2" -G Ninja -DORVO_EXAMPLE="$example" \
         -DCMAKE_PREFIX_PATH="$prefix" -DORVO_WANT_VERSION=2 > "$work/find2.log" 2>&1; then

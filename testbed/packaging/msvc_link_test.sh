@@ -26,7 +26,7 @@ for caller in "$@"; do
     "${cc_msvc[@]}" -c "$source" -o "$work/$name.obj"
     lld-link /nologo /subsystem:console /nodefaultlib /safeseh /out:"$work/run/$name.exe" \
         "$work/$name.obj" "$work/entry.obj" "$work/zip/Orvomath/orvomath.lib" "$work/msvcrt.lib"
-    imports=$(llvm-objdump -p "$work/run/$name.exe" | awk '/DLL Name:/ {print $3}' | LC_ALL=C sort | tr '\n' ' ')
+    imports=$(/usr/bin/python3 "$packaging_dir/../pe/pe_names.py" dlls "$work/run/$name.exe" | LC_ALL=C sort | tr '\n' ' ')
     expect "$name.exe loads" "$imports" "msvcrt.dll orvomath.dll " || status=1
     "$native" > "$work/$name.linux.out"
     (cd "$work/run" && "$wine_run" "$name.exe") | tr -d '\r' > "$work/$name.wine.out"

@@ -24,7 +24,7 @@ motions_tool="$tools/testbed/chain/chain_motions"
 # The host tool that knows the chain's motions (a native build of a few files).
 build_motions_tool() {
     command -v cmake >/dev/null && command -v ninja >/dev/null && command -v g++ >/dev/null || return 1
-    { cmake -S "$root" -B "$tools" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVO_BUILD_TESTS=OFF &&
+    { cmake -S "$root" -B "$tools" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVO_BUILD_TESTS=OFF -DORVO_BUILD_TESTBED=ON &&
         cmake --build "$tools" --target chain_motions; } >"$tools.log" 2>&1 || { cat "$tools.log" >&2; return 1; }
 }
 

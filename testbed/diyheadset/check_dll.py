@@ -31,18 +31,7 @@ def main(argv):
     if len(argv) != 2:
         print("usage: check_dll.py DLL", file=sys.stderr)
         return 2
-    status = 0
-    for what, read, expected in checks(argv[1]):
-        try:
-            got = read()
-        except (pe_names.PeError, OSError) as error:
-            got = f"unreadable: {error}"
-        if got == expected:
-            print(f"ok   {what}")
-        else:
-            print(f"FAIL {what}\n  got:      {check_pe.shown(got)}\n  expected: {check_pe.shown(expected)}")
-            status = 1
-    return status
+    return check_pe.run_checks(checks(argv[1]))
 
 
 if __name__ == "__main__":

@@ -62,12 +62,10 @@ def shown(value):
     return " ".join(value) if isinstance(value, list) else value
 
 
-def main(argv):
-    if len(argv) != 2:
-        print("usage: check_pe.py APP_DIR", file=sys.stderr)
-        return 2
+def run_checks(table):
+    """Runs (what, read, expected) checks, prints one line each; 0 when all hold."""
     status = 0
-    for what, read, expected in checks(argv[1]):
+    for what, read, expected in table:
         try:
             got = read()
         except (pe_names.PeError, OSError) as error:
@@ -81,6 +79,13 @@ def main(argv):
                       f"  extra:    {shown(sorted(set(got) - set(expected)))}")
             status = 1
     return status
+
+
+def main(argv):
+    if len(argv) != 2:
+        print("usage: check_pe.py APP_DIR", file=sys.stderr)
+        return 2
+    return run_checks(checks(argv[1]))
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import calllog  # noqa: E402
+import nodair_texts  # noqa: E402
 
 
 class LineForms(unittest.TestCase):
@@ -99,6 +100,27 @@ class Files(unittest.TestCase):
                          [(1, "kernel32 AllocConsole"), (3, "sim Close h"), (4, "exit 0")])
         self.assertEqual(calllog.outcome(entries).line, "exit 0")
         self.assertIsNone(calllog.outcome(entries[:2]))
+
+
+class NodairTexts(unittest.TestCase):
+    def test_constants_over_two_lines_narrow_and_wide_with_escapes(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "ids.h")
+            with open(path, "w") as f:
+                f.write('inline constexpr char MENU_A[] = "Say \\"hi\\" ";\n'
+                        'inline constexpr wchar_t MSG_B[] =\n    L"Two\\tlines.\\n";\n'
+                        'const DWORD NOT_A_TEXT = 0;\n')
+            self.assertEqual(nodair_texts.texts((path,)), {"MENU_A": 'Say "hi" ', "MSG_B": "Two\tlines.\n"})
+            with open(path, "w") as f:
+                f.write("enum E { A = 0 };\n")
+            with self.assertRaises(ValueError):
+                nodair_texts.texts((path,))
+
+    def test_the_programs_headers_give_every_menu_text_the_checks_use(self):
+        texts = nodair_texts.texts()
+        for name in ("MENU_RETRY", "MENU_RETRY_UTILITY_RUNNING", "MENU_RESET_CENTER", "MENU_DISABLE_CAMERA",
+                     "MENU_ENABLE_CAMERA", "MSG_RESET_CENTER"):
+            self.assertTrue(texts.get(name), name)
 
 
 if __name__ == "__main__":

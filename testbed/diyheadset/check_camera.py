@@ -14,6 +14,9 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "calllog"))
 import calllog  # noqa: E402
+import nodair_texts  # noqa: E402
+
+TEXTS = nodair_texts.texts()
 
 TOLERANCE_DEG = 1.0
 
@@ -188,10 +191,10 @@ def check_retry(entries, reference, fed_s):
         ("the library's message", lambda at: message(entries, "KestoDevice_DLL: cannot open COM1", at)),
         ("the failure message", lambda at: message(
             entries, "Could not connect to headset. Re-try connecting later through add-on menu.\n", at)),
-        ("the failed-connection item", lambda at: menu_item(entries, "Halvex Connection Failed, Click To Try Again", at)),
+        ("the failed-connection item", lambda at: menu_item(entries, TEXTS["MENU_RETRY"], at)),
         ("the retry", lambda at: delivered_event(entries, 0, 0, at)),
         ("the connection message", lambda at: message(entries, "Connected to headset.\n", at)),
-        ("the connected menu", lambda at: menu_item(entries, "Reset Halvex Center", at)),
+        ("the connected menu", lambda at: menu_item(entries, TEXTS["MENU_RESET_CENTER"], at)),
     ]
     at = 0
     positions = []

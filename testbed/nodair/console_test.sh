@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs Nodair under a pseudo-terminal, where Wine gives it a console, and
 # checks that every message reaches the console in order, each line once.
+# With TESTBED_BLESS=1 it writes the console text as the expected one instead.
 # Usage: console_test.sh WINE_RUN APP_DIR UTILITY_DIR WORK_DIR SCENARIO EXPECTED_CONSOLE
 set -euo pipefail
 wine_run="$1"; app="$2"; utility="$3"; work="$4"; scenario="$5"; expected="$6"
@@ -19,7 +20,9 @@ timeout 300 script -qec "$command" /dev/null < /dev/null > "$work/terminal.raw" 
 # The terminal adds cursor controls and carriage returns; the texts are the rest.
 sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' "$work/terminal.raw" | grep -v '^$' > "$work/console.txt" || true
 
-if diff -u "$expected" "$work/console.txt"; then
+if [ "${TESTBED_BLESS:-0}" = 1 ]; then
+    bless_expected "$work/console.txt" "$expected" "$work/terminal.raw"
+elif diff -u "$expected" "$work/console.txt"; then
     echo "console shows the $(wc -l < "$expected") expected lines"
 else
     echo "console output differs (raw: $work/terminal.raw)"

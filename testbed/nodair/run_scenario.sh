@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs Nodair under Wine against the stand-ins with one scenario, as its
 # debugger, and compares the call log (stand-in calls, debugger messages,
-# exit code) with the expected one.
+# exit code) with the expected one. With TESTBED_BLESS=1 in the environment
+# (testbed/nodair/bless.sh) it writes the call log as the expected one instead.
 # Usage: run_scenario.sh WINE_RUN APP_DIR TOOLS_DIR UTILITY_DIR WORK_DIR SCENARIO EXPECTED
 # The scenario's "run" line, if any, gives the rest of the command line.
 set -euo pipefail
@@ -22,7 +23,12 @@ NODAIR_CALL_LOG=$(winpath "$work/calls.log")
 : > "$work/calls.log"
 run_wine_tool "$work/wine.out" "$wine_run" "$tools/nodair_run.exe" "$NODAIR_CALL_LOG" "$limit_ms" -raw "$command_line"
 
-if diff -u "$expected" "$work/calls.log"; then
+if [ "${TESTBED_BLESS:-0}" = 1 ]; then
+    bless_expected "$work/calls.log" "$expected" "$work/wine.out"
+elif [ ! -f "$expected" ]; then
+    echo "no expected call log $expected: write it with testbed/nodair/bless.sh $(basename "${scenario%.scenario}")"
+    exit 1
+elif diff -u "$expected" "$work/calls.log"; then
     echo "call log matches $(basename "$expected") ($(wc -l < "$expected") lines)"
 else
     echo "call log differs from $expected (got: $work/calls.log)"

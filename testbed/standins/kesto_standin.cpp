@@ -1,14 +1,8 @@
 // Headset stand-in: KestoDevice_DLL.dll with the device class. It logs every
 // call on one line.
 //
-// Scenario lines (first word "headset"):
-//   headset new RESULT...          results of successive operator new calls,
-//                                  each "object" or "null"; the last repeats
-//   headset attitude YAW PITCH ROLL  radians reported by successive polls;
-//                                  the last repeats; nan, -nan, inf and -inf
-//                                  written out give those values
-//   headset period SECONDS|never   what GetProperty stores for the keep-alive
-//                                  period (default display)
+// It reads the scenario lines whose first word is "headset"; their grammar is
+// in testbed/nodair/scenarios/README.md.
 #include "kesto_device.h"
 
 #include <windows.h>

@@ -3,27 +3,8 @@
 // times, delivers scripted records from SimConnect_CallDispatch and fails
 // scripted CallDispatch calls, as when the simulator has gone.
 //
-// Scenario lines (first word "sim"):
-//   sim open_failures N            the first N SimConnect_Open calls fail
-//   sim dispatch_fails K [COUNT]   CallDispatch calls K .. K+COUNT-1 (all
-//                                  from K on without COUNT) return E_FAIL
-//                                  and deliver no record; the other actions
-//                                  of their steps still run
-//   sim clock START                virtual tick count for the program: its
-//                                  GetTickCount reads it, its Sleep(ms) logs
-//                                  and advances it instead of sleeping
-//   sim at K event GROUP ID DATA   at the K-th CallDispatch (0: during the
-//   sim at K exception CODE        first successful SimConnect_Open), in
-//   sim at K quit                  line order: deliver a record, start or
-//   sim at K record KIND           stop the utility stand-in, or move the
-//   sim at K start_utility PATH    virtual clock on
-//   sim at K stop_utility
-//   sim at K advance MS
-//   sim at K resources             log the process's handle count, private
-//                                  committed bytes, heap bytes in use and
-//                                  working set (soak)
-//   sim quit_after_ms MS           deliver quit once MS real ms have passed
-//                                  since the connection opened (benchmark)
+// It reads the scenario lines whose first word is "sim"; their grammar is in
+// testbed/nodair/scenarios/README.md.
 // The program's AllocConsole calls are always logged (and carried out).
 #include <windows.h>
 #include <psapi.h>

@@ -7,6 +7,22 @@ winpath() {
 
 # Copies a scenario into the work folder with @UTILITY@ set to the folder of
 # the utility stand-ins, in Windows form.
+# Bless mode: the run's output becomes the expected file, unless it is empty
+# or holds a harness complaint (a failure of the test bed is never blessed).
+bless_expected() {
+    local got="$1" expected="$2" raw="$3"
+    if ! [ -s "$got" ]; then
+        echo "bless: nothing to write from $got (see $raw)"
+        return 1
+    fi
+    if grep -Eq 'UNKNOWN|NOT PATCHED|BAD-HANDLE|BAD-THIS|STOPPED' "$got"; then
+        echo "bless: $got holds a harness complaint; not written (see $raw)"
+        return 1
+    fi
+    cp "$got" "$expected"
+    echo "blessed $expected ($(wc -l < "$expected") lines): review it with git diff"
+}
+
 prepare_scenario() {
     local source="$1" target="$2" utility="$3"
     local replacement

@@ -31,16 +31,18 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "calllog"))
 import calllog  # noqa: E402
+import nodair_texts  # noqa: E402
 
 TWO32 = 1 << 32
 SHOWN_FAILURES = 20
 
-DISABLE = "Disable Halvex Camera Control"
-ENABLE = "Enable Halvex Camera Control"
-RESET = "Reset Halvex Center"
-RETRY_UTILITY = "Halvex Connection Failed (Shutdown Halvex Software Utility!), Click To Try Again "
-RETRY_PLAIN = "Halvex Connection Failed, Click To Try Again"
-RESET_MESSAGE = "Reset headset center\n"
+_TEXTS = nodair_texts.texts()
+DISABLE = _TEXTS["MENU_DISABLE_CAMERA"]
+ENABLE = _TEXTS["MENU_ENABLE_CAMERA"]
+RESET = _TEXTS["MENU_RESET_CENTER"]
+RETRY_UTILITY = _TEXTS["MENU_RETRY_UTILITY_RUNNING"]
+RETRY_PLAIN = _TEXTS["MENU_RETRY"]
+RESET_MESSAGE = _TEXTS["MSG_RESET_CENTER"]
 
 EVENT_RETRY, EVENT_RESET_CENTER, EVENT_TOGGLE = 0, 2, 3
 RESOURCES = ("handles", "private_bytes", "heap_bytes", "working_set")

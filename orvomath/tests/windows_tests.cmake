@@ -25,14 +25,9 @@ add_test(NAME orvomath_crosscheck_wine
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/crosscheck/crosscheck.sh ${ORVO_WINDOWS_RUNNER}
           $<TARGET_FILE:record_streams_win> ${ORVO_NATIVE_BUILD_DIR} ${CMAKE_CURRENT_BINARY_DIR}/crosscheck)
 set_tests_properties(orvomath_crosscheck_wine PROPERTIES TIMEOUT 900)
-if(CMAKE_CROSSCOMPILING_EMULATOR)
-  # In a Wine prefix of its own, made and ended by a fixture.
-  set(ORVO_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix-orvomath)
-  set(ORVO_WINE_PREFIX_SCRIPT ${PROJECT_SOURCE_DIR}/testbed/wine/wine_prefix.sh)
-  add_test(NAME orvomath_wine_prefix_setup COMMAND ${ORVO_WINE_PREFIX_SCRIPT} setup ${ORVO_WINE_PREFIX})
-  add_test(NAME orvomath_wine_prefix_teardown COMMAND ${ORVO_WINE_PREFIX_SCRIPT} teardown ${ORVO_WINE_PREFIX})
-  set_tests_properties(orvomath_wine_prefix_setup PROPERTIES FIXTURES_SETUP orvomath_wine TIMEOUT 1500)
-  set_tests_properties(orvomath_wine_prefix_teardown PROPERTIES FIXTURES_CLEANUP orvomath_wine TIMEOUT 300)
+if(CMAKE_CROSSCOMPILING_EMULATOR AND COMMAND testbed_wine_prefix)
+  # In a Wine prefix of its own, made and ended by the test bed's fixture.
+  testbed_wine_prefix(orvomath ${CMAKE_BINARY_DIR}/wineprefix-orvomath)
   set_tests_properties(orvomath_crosscheck_wine PROPERTIES
-    FIXTURES_REQUIRED orvomath_wine ENVIRONMENT "WINEPREFIX=${ORVO_WINE_PREFIX};TESTBED_WINE_FIXTURE=1")
+    FIXTURES_REQUIRED orvomath_wine ENVIRONMENT "${orvomath_WINE_ENV}")
 endif()

@@ -16,6 +16,9 @@ import csv
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from plot_angles import break_wraps  # noqa: E402
+
 
 def read_columns(path):
     with open(path, newline="") as f:
@@ -36,18 +39,6 @@ def read_columns(path):
     if "time_s" not in cols:
         raise SystemExit(f"plot_replay: {path} has no time_s column")
     return cols
-
-
-def break_wraps(t, values):
-    """Inserts gaps where an angle jumps across +-180 degrees."""
-    out_t, out_v = [], []
-    for i, (ti, vi) in enumerate(zip(t, values)):
-        if i and abs(vi - values[i - 1]) > 180.0:
-            out_t.append(ti)
-            out_v.append(float("nan"))
-        out_t.append(ti)
-        out_v.append(vi)
-    return out_t, out_v
 
 
 def describe(path, cols, run):

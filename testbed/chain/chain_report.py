@@ -25,11 +25,13 @@ import argparse
 import csv
 import math
 import os
-import struct
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "calllog"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "rig"))
 import calllog  # noqa: E402
+from nodair_camera import f32, to_sim_degrees  # noqa: E402,F401
+from plot_angles import break_wraps  # noqa: E402
 
 ANGLES = ("heading", "pitch", "bank")
 ERRORS = ("total",) + ANGLES
@@ -49,49 +51,6 @@ class ReportError(Exception):
 def wrap_deg(a):
     """Into [-180, 180)."""
     return (a + 180.0) % 360.0 - 180.0
-
-
-def f32(x):
-    """x rounded to single precision, as a C cast: beyond its range, infinite."""
-    try:
-        return struct.unpack("<f", struct.pack("<f", x))[0]
-    except OverflowError:
-        return math.copysign(math.inf, x)
-
-
-# pi rounded to single precision, so that +-pi maps to exactly +-180.
-PI_SINGLE = 3.1415927410125732
-
-
-def _reduce_huge(d):
-    """Where d +- 360 rounds back to d: fmod in double precision, NaN for infinities."""
-    if math.isinf(d):
-        return math.nan
-    r = math.fmod(d, 360.0)
-    if r > 180.0:
-        r -= 360.0
-    elif r < -180.0:
-        r += 360.0
-    return f32(r)
-
-
-def to_sim_degrees(radians):
-    """Nodair's ToSimDegrees (nodair/sim_degrees.cpp): single-precision radians
-    to degrees in [-180, 180], steps of 360 in single precision, huge values
-    reduced at once. (A float sum of d and 360 is exact in double wherever it
-    can round differently, so rounding the double sum gives the float sum.)"""
-    d = f32(f32(radians) / PI_SINGLE * 180.0)
-    while d < -180.0:
-        step = f32(d + 360.0)
-        if step == d:
-            return _reduce_huge(d)
-        d = step
-    while d > 180.0:
-        step = f32(d - 360.0)
-        if step == d:
-            return _reduce_huge(d)
-        d = step
-    return d
 
 
 def same_value(a, b):
@@ -275,19 +234,6 @@ def run_title(info):
     duration = info.get("duration_s")
     duration = f"{float(duration):.1f} s" if duration else "? s"
     return f"motion {info.get('motion', '?')}, seed {info.get('seed', '?')}, {duration} of scripted head motion"
-
-
-def break_wraps(t, values):
-    """The curve with a gap where an angle jumps across +-180 degrees, so that
-    no vertical line is drawn there."""
-    out_t, out_v = [], []
-    for i, (ti, vi) in enumerate(zip(t, values)):
-        if i and abs(vi - values[i - 1]) > 180.0:
-            out_t.append(ti)
-            out_v.append(float("nan"))
-        out_t.append(ti)
-        out_v.append(vi)
-    return out_t, out_v
 
 
 def plot(updates, summary, info, path):

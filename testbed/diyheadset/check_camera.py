@@ -8,31 +8,23 @@ retry:  no port at start (the failed-connection item), then a retry
         after the port appeared.
 """
 import argparse
+import math
 import os
-import struct
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "calllog"))
 import calllog  # noqa: E402
 import nodair_texts  # noqa: E402
+from nodair_camera import to_sim_degrees  # noqa: E402
 
 TEXTS = nodair_texts.texts()
 
 TOLERANCE_DEG = 1.0
 
 
-def f32(x):
-    return struct.unpack("f", struct.pack("f", x))[0]
-
-
 def sim_degrees(deg):
-    """The camera value for an angle, wrapped into [-180, 180] like Nodair."""
-    d = f32(deg)
-    while d < -180:
-        d = f32(d + 360)
-    while d > 180:
-        d = f32(d - 360)
-    return d
+    """The camera value Nodair sends for an attitude angle of deg degrees."""
+    return to_sim_degrees(math.radians(deg))
 
 
 def angle_error(a, b):

@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "kesto_device.h"
+#include "standin_support.h"
 
 namespace {
 
@@ -55,56 +56,6 @@ unsigned long Threads() {
     return count;
 }
 
-// One entry of the system's handle list (information class 16).
-struct SystemHandleEntry {
-    ULONG ownerProcessId;
-    BYTE objectType;
-    BYTE flags;
-    USHORT value;
-    void* object;
-    ACCESS_MASK access;
-};
-
-// Counted in the system's handle list: under Wine GetProcessHandleCount gives 0.
-unsigned long Handles() {
-    using QuerySystem = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
-    const auto query = reinterpret_cast<QuerySystem>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
-    const LONG INFO_LENGTH_MISMATCH = static_cast<LONG>(0xC0000004);
-    unsigned long handles = 0;
-    for (ULONG size = 1 << 16; query != nullptr && size <= (1u << 26); size *= 2) {
-        void* buffer = VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-        if (buffer == nullptr) break;
-        const LONG status = query(16, buffer, size, nullptr);
-        if (status >= 0) {
-            const ULONG count = *static_cast<const ULONG*>(buffer);
-            const auto* entries =
-                reinterpret_cast<const SystemHandleEntry*>(static_cast<const char*>(buffer) + sizeof(ULONG_PTR));
-            for (ULONG i = 0; i < count; ++i) {
-                if (entries[i].ownerProcessId == GetCurrentProcessId()) ++handles;
-            }
-        }
-        VirtualFree(buffer, 0, MEM_RELEASE);
-        if (status != INFO_LENGTH_MISMATCH) break;
-    }
-    return handles;
-}
-
-unsigned long HeapBytes() {
-    unsigned long bytes = 0;
-    HANDLE heaps[64];
-    const DWORD count = GetProcessHeaps(64, heaps);
-    for (DWORD i = 0; i < count && i < 64; ++i) {
-        PROCESS_HEAP_ENTRY entry = {};
-        HeapLock(heaps[i]);
-        while (HeapWalk(heaps[i], &entry)) {
-            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) bytes += entry.cbData;
-        }
-        HeapUnlock(heaps[i]);
-    }
-    return bytes;
-}
-
 // One object's life; prints what it saw.
 void Round(const Api& api, int round) {
     void* object = api.create(1);
@@ -125,7 +76,7 @@ void Round(const Api& api, int round) {
         api.destroy(object);
         api.release(object);
     }
-    std::printf(" threads=%lu handles=%lu heap=%lu\n", Threads(), Handles(), HeapBytes());
+    std::printf(" threads=%lu handles=%lu heap=%lu\n", Threads(), standin::ProcessHandles(), standin::HeapBytesInUse());
     std::fflush(stdout);
 }
 
@@ -151,7 +102,8 @@ int main(int argc, char** argv) {
         !Resolve(dll, "?KeepAlive@KestoDevice@@QAEJXZ", api.keepAlive) ||
         !Resolve(dll, "?ResetMouseTracking@KestoDevice@@QAEJXZ", api.recentre))
         return 1;
-    std::printf("start threads=%lu handles=%lu heap=%lu\n", Threads(), Handles(), HeapBytes());
+    std::printf("start threads=%lu handles=%lu heap=%lu\n", Threads(), standin::ProcessHandles(),
+                standin::HeapBytesInUse());
     const int rounds = std::atoi(argv[2]);
     for (int i = 1; i <= rounds; ++i) Round(api, i);
     return 0;

@@ -101,41 +101,11 @@ void Deliver(SIMCONNECT_RECV* record, DWORD size, DispatchProc handler, void* co
     if (handler != nullptr) handler(record, size, context);
 }
 
-// One entry of the system's handle list (information class 16).
-struct SystemHandleEntry {
-    ULONG ownerProcessId;
-    BYTE objectType;
-    BYTE flags;
-    USHORT value;
-    void* object;
-    ACCESS_MASK access;
-};
-
 // The process's handles counted in the system's handle list (under Wine,
 // GetProcessHandleCount gives 0), private committed memory from the address
 // space, bytes in use in every heap, and the working set.
 void LogResources() {
-    unsigned long handles = 0;
-    using QuerySystem = NTSTATUS(WINAPI*)(ULONG, void*, ULONG, ULONG*);
-    const auto query = reinterpret_cast<QuerySystem>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
-    const ULONG SYSTEM_HANDLE_INFORMATION = 16;
-    const NTSTATUS INFO_LENGTH_MISMATCH = static_cast<NTSTATUS>(0xC0000004);
-    for (ULONG size = 1 << 16; query != nullptr && size <= (1u << 26); size *= 2) {
-        void* buffer = VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-        if (buffer == nullptr) break;
-        const NTSTATUS status = query(SYSTEM_HANDLE_INFORMATION, buffer, size, nullptr);
-        if (status >= 0) {
-            const ULONG count = *static_cast<const ULONG*>(buffer);
-            const auto* entries =
-                reinterpret_cast<const SystemHandleEntry*>(static_cast<const char*>(buffer) + sizeof(ULONG_PTR));
-            for (ULONG i = 0; i < count; ++i) {
-                if (entries[i].ownerProcessId == GetCurrentProcessId()) ++handles;
-            }
-        }
-        VirtualFree(buffer, 0, MEM_RELEASE);
-        if (status != INFO_LENGTH_MISMATCH) break;
-    }
+    const unsigned long handles = standin::ProcessHandles();
 
     unsigned long privateBytes = 0;
     MEMORY_BASIC_INFORMATION region = {};
@@ -146,17 +116,7 @@ void LogResources() {
         address = next;
     }
 
-    unsigned long heapBytes = 0;
-    HANDLE heaps[64];
-    const DWORD heapCount = GetProcessHeaps(64, heaps);
-    for (DWORD i = 0; i < heapCount && i < 64; ++i) {
-        PROCESS_HEAP_ENTRY entry = {};
-        HeapLock(heaps[i]);
-        while (HeapWalk(heaps[i], &entry)) {
-            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) heapBytes += entry.cbData;
-        }
-        HeapUnlock(heaps[i]);
-    }
+    const unsigned long heapBytes = standin::HeapBytesInUse();
 
     PROCESS_MEMORY_COUNTERS memory = {};
     memory.cb = sizeof(memory);

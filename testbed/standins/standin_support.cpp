@@ -295,3 +295,57 @@ float ParseReal(const std::string& text) {
 }
 
 }  // namespace standin
+
+namespace {
+
+// One entry of the system's handle list (information class 16).
+struct SystemHandleEntry {
+    ULONG ownerProcessId;
+    BYTE objectType;
+    BYTE flags;
+    USHORT value;
+    void* object;
+    ACCESS_MASK access;
+};
+
+}  // namespace
+
+unsigned long standin::ProcessHandles() {
+    using QuerySystem = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
+    const auto query = reinterpret_cast<QuerySystem>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+    const ULONG SYSTEM_HANDLE_INFORMATION = 16;
+    const LONG INFO_LENGTH_MISMATCH = static_cast<LONG>(0xC0000004);
+    unsigned long handles = 0;
+    for (ULONG size = 1 << 16; query != nullptr && size <= (1u << 26); size *= 2) {
+        void* buffer = VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+        if (buffer == nullptr) break;
+        const LONG status = query(SYSTEM_HANDLE_INFORMATION, buffer, size, nullptr);
+        if (status >= 0) {
+            const ULONG count = *static_cast<const ULONG*>(buffer);
+            const auto* entries =
+                reinterpret_cast<const SystemHandleEntry*>(static_cast<const char*>(buffer) + sizeof(ULONG_PTR));
+            for (ULONG i = 0; i < count; ++i) {
+                if (entries[i].ownerProcessId == GetCurrentProcessId()) ++handles;
+            }
+        }
+        VirtualFree(buffer, 0, MEM_RELEASE);
+        if (status != INFO_LENGTH_MISMATCH) break;
+    }
+    return handles;
+}
+
+unsigned long standin::HeapBytesInUse() {
+    unsigned long bytes = 0;
+    HANDLE heaps[64];
+    const DWORD count = GetProcessHeaps(64, heaps);
+    for (DWORD i = 0; i < count && i < 64; ++i) {
+        PROCESS_HEAP_ENTRY entry = {};
+        HeapLock(heaps[i]);
+        while (HeapWalk(heaps[i], &entry)) {
+            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) bytes += entry.cbData;
+        }
+        HeapUnlock(heaps[i]);
+    }
+    return bytes;
+}

@@ -48,6 +48,11 @@ void StopProcess(HANDLE process);
 // The named event a utility stand-in sets once it is running.
 std::wstring UtilityReadyEventName(DWORD processId);
 
+// The process's handles, counted in the system's handle list (under Wine
+// GetProcessHandleCount gives 0), and the bytes in use in all its heaps.
+unsigned long ProcessHandles();
+unsigned long HeapBytesInUse();
+
 // A whole number as strtoul reads it (decimal, 0x hexadecimal, 0 octal) up
 // to 0xFFFFFFFF, and nothing else; anything else stops the process (Fail).
 unsigned long ParseNumber(const std::string& text);

@@ -55,8 +55,8 @@ class MatchInOrder(unittest.TestCase):
 
 class SimDegrees(unittest.TestCase):
     def test_wraps_like_nodair(self):
-        self.assertEqual(check_camera.sim_degrees(190.0), -170.0)
-        self.assertEqual(check_camera.sim_degrees(-180.0), -180.0)
+        self.assertAlmostEqual(check_camera.sim_degrees(190.0), -170.0, places=4)
+        self.assertAlmostEqual(check_camera.sim_degrees(-180.0), -180.0, places=4)
         self.assertEqual(check_camera.sim_degrees(540.5), 180.5 - 360.0)
         self.assertAlmostEqual(check_camera.angle_error(179.5, -179.5), 1.0)
 

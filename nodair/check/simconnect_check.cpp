@@ -3,9 +3,12 @@
 #include <windows.h>
 
 #include "check_resources.h"
+#include "library_file.h"
+#include "long_path.h"
 
 namespace {
 
+const wchar_t ASSEMBLY_NAME[] = L"Microsoft.FlightSimulator.SimConnect ";
 const wchar_t ASSEMBLY_TEXT[] = L"\"Microsoft.FlightSimulator.SimConnect \" version 10.0.60905.0 (x86)";
 
 // The functions Nodair.exe imports from SimConnect.dll.
@@ -27,18 +30,36 @@ const int SIMCONNECT_FUNCTION_COUNT = sizeof(SIMCONNECT_FUNCTIONS) / sizeof(SIMC
 
 // An activation context from the manifest Nodair embeds (a copy of it is a
 // resource of this program), with private assemblies looked up in folder.
-HANDLE CreateNodairContext(const wchar_t* folder) {
-    wchar_t self[MAX_PATH];
-    if (GetModuleFileNameW(nullptr, self, MAX_PATH) == 0) return INVALID_HANDLE_VALUE;
+HANDLE CreateNodairContext(const std::wstring& folder) {
+    const std::wstring self = ProgramPath();
+    if (self.empty()) return INVALID_HANDLE_VALUE;
     ACTCTXW context = {};
     context.cbSize = sizeof(context);
     context.dwFlags =
         ACTCTX_FLAG_RESOURCE_NAME_VALID | ACTCTX_FLAG_HMODULE_VALID | ACTCTX_FLAG_ASSEMBLY_DIRECTORY_VALID;
-    context.lpSource = self;
+    context.lpSource = self.c_str();
     context.lpResourceName = MAKEINTRESOURCEW(NODAIR_MANIFEST_RESOURCE);
     context.hModule = GetModuleHandleW(nullptr);
-    context.lpAssemblyDirectory = folder;
+    context.lpAssemblyDirectory = folder.c_str();
     return CreateActCtxW(&context);
+}
+
+// The assembly activated but its SimConnect.dll did not load: says why
+// from the file (a private assembly's, in its folder or beside the program)
+// when that is the cause.
+void ReportLoadFailure(const std::wstring& folder, DWORD error) {
+    const std::wstring candidates[] = {folder + ASSEMBLY_NAME + L"\\SimConnect.dll", folder + L"SimConnect.dll"};
+    for (const std::wstring& path : candidates) {
+        if (!FileExists(path)) continue;
+        const LibraryFile file = ReadLibraryFile(path.c_str(), nullptr, nullptr);
+        if (file.kind == LIBRARY_X86) break;
+        ReportLibraryFileProblem(L"SimConnect.dll", path.c_str(), file);
+        ReportDetail(L"Install the SimConnect client from the simulator's SDK again.");
+        return;
+    }
+    Report(CHECK_FAILED, L"SimConnect assembly %ls activates, but its SimConnect.dll cannot be loaded (error %lu).",
+           ASSEMBLY_TEXT, error);
+    ReportDetail(L"Install the SimConnect client from the simulator's SDK again.");
 }
 
 CheckOutcome CheckExports(HMODULE library) {
@@ -61,22 +82,28 @@ CheckOutcome CheckExports(HMODULE library) {
 
 }  // namespace
 
-CheckOutcome CheckSimConnect(const wchar_t* folder) {
+CheckOutcome CheckSimConnect(const std::wstring& folder) {
     HANDLE context = CreateNodairContext(folder);
     ULONG_PTR cookie = 0;
     HMODULE library = nullptr;
     DWORD error = 0;
+    bool activated = false;
     if (context == INVALID_HANDLE_VALUE) {
         error = GetLastError();
     } else if (!ActivateActCtx(context, &cookie)) {
         error = GetLastError();
     } else {
+        activated = true;
         library = LoadLibraryW(L"SimConnect.dll");
         if (library == nullptr) error = GetLastError();
     }
 
     CheckOutcome outcome = CHECK_OK;
-    if (library == nullptr) {
+    if (library == nullptr && activated) {
+        ReportLoadFailure(folder, error);
+        Report(CHECK_SKIPPED, L"SimConnect functions: no SimConnect.dll to look at");
+        outcome = CHECK_FAILED;
+    } else if (library == nullptr) {
         Report(CHECK_FAILED, L"SimConnect assembly %ls cannot be activated (error %lu).", ASSEMBLY_TEXT, error);
         ReportDetail(L"Nodair needs exactly this version of the SimConnect client. The simulator's SDK ships");
         ReportDetail(L"a SimConnect client installer for it; install that, then run this check again.");

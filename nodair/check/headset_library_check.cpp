@@ -54,6 +54,8 @@ CheckOutcome CheckHeadsetLibrary(const std::wstring& folder, std::wstring& libra
         Report(CHECK_FAILED, L"KestoDevice_DLL.dll is not in %ls", folder.c_str());
         ReportDetail(L"Copy the headset maker's KestoDevice_DLL.dll (it comes with the headset's software)");
         ReportDetail(L"into this folder, beside Nodair.exe.");
+        ReportDetail(L"(Nor is it anywhere else Windows looks: the system and Windows folders, the current");
+        ReportDetail(L"folder, the folders on PATH.)");
         return CHECK_FAILED;
     }
     if (found.place != PLACE_PROGRAM_FOLDER) {

@@ -69,6 +69,7 @@ headset_library_missing)
     rm "$dir/KestoDevice_DLL.dll"
     expected_exit=1
     expected_lines=("FAIL KestoDevice_DLL.dll is not in $(winpath "$dir")\\"
+        "     folder, the folders on PATH.)"
         "ok   SimConnect.dll exports the 12 functions Nodair calls"
         "FAIL Nodair would not start: fix the lines marked FAIL.") ;;
 headset_library_gcc_names)

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "check_resources.h"
 #include "library_file.h"
 #include "long_path.h"
@@ -44,13 +46,43 @@ HANDLE CreateNodairContext(const std::wstring& folder) {
     return CreateActCtxW(&context);
 }
 
+// Where the active context takes SimConnect.dll from: the assembly's folder
+// under WinSxS, or its manifest's folder (a private assembly); empty when
+// the context does not say.
+std::wstring ContextLibraryPath(HANDLE context) {
+    ACTCTX_SECTION_KEYED_DATA data = {};
+    data.cbSize = sizeof(data);
+    if (!FindActCtxSectionStringW(0, nullptr, ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION, L"SimConnect.dll", &data))
+        return std::wstring();
+    DWORD index = data.ulAssemblyRosterIndex;
+    SIZE_T needed = 0;
+    QueryActCtxW(0, context, &index, AssemblyDetailedInformationInActivationContext, nullptr, 0, &needed);
+    if (needed < sizeof(ACTIVATION_CONTEXT_ASSEMBLY_DETAILED_INFORMATION)) return std::wstring();
+    std::vector<ULONGLONG> buffer((needed + sizeof(ULONGLONG) - 1) / sizeof(ULONGLONG));
+    if (!QueryActCtxW(0, context, &index, AssemblyDetailedInformationInActivationContext, buffer.data(), needed,
+                      &needed))
+        return std::wstring();
+    const auto* info = reinterpret_cast<const ACTIVATION_CONTEXT_ASSEMBLY_DETAILED_INFORMATION*>(buffer.data());
+    if (info->lpAssemblyDirectoryName != nullptr && info->ulAssemblyDirectoryNameLength > 0) {
+        wchar_t windows[MAX_PATH];
+        const UINT length = GetWindowsDirectoryW(windows, MAX_PATH);
+        const std::wstring path = std::wstring(windows, length < MAX_PATH ? length : 0) + L"\\WinSxS\\" +
+                                  info->lpAssemblyDirectoryName + L"\\SimConnect.dll";
+        if (length > 0 && length < MAX_PATH && FileExists(path)) return path;
+    }
+    if (info->lpAssemblyManifestPath == nullptr || info->ulManifestPathLength == 0) return std::wstring();
+    const std::wstring manifestFolder = FolderOf(info->lpAssemblyManifestPath);
+    return manifestFolder.empty() ? std::wstring() : manifestFolder + L"SimConnect.dll";
+}
+
 // The assembly activated but its SimConnect.dll did not load: says why
-// from the file (a private assembly's, in its folder or beside the program)
-// when that is the cause.
-void ReportLoadFailure(const std::wstring& folder, DWORD error) {
-    const std::wstring candidates[] = {folder + ASSEMBLY_NAME + L"\\SimConnect.dll", folder + L"SimConnect.dll"};
+// from the file when that is the cause.
+void ReportLoadFailure(HANDLE context, const std::wstring& folder, DWORD error) {
+    // The context's own answer first; a private assembly's places if it has none.
+    const std::wstring candidates[] = {ContextLibraryPath(context), folder + ASSEMBLY_NAME + L"\\SimConnect.dll",
+                                       folder + L"SimConnect.dll"};
     for (const std::wstring& path : candidates) {
-        if (!FileExists(path)) continue;
+        if (path.empty() || !FileExists(path)) continue;
         const LibraryFile file = ReadLibraryFile(path.c_str(), nullptr, nullptr);
         if (file.kind == LIBRARY_X86) break;
         ReportLibraryFileProblem(L"SimConnect.dll", path.c_str(), file);
@@ -100,7 +132,7 @@ CheckOutcome CheckSimConnect(const std::wstring& folder) {
 
     CheckOutcome outcome = CHECK_OK;
     if (library == nullptr && activated) {
-        ReportLoadFailure(folder, error);
+        ReportLoadFailure(context, folder, error);
         Report(CHECK_SKIPPED, L"SimConnect functions: no SimConnect.dll to look at");
         outcome = CHECK_FAILED;
     } else if (library == nullptr) {

@@ -113,13 +113,16 @@ unknown_option)
     arguments=(/probe /nosuch)
     expected_exit=3
     expected_lines=("NodairCheck: unknown option /nosuch" "Usage: NodairCheck [/probe]") ;;
-export_directory_outside | export_names_outside | export_name_outside | headset_library_truncated)
+export_directory_outside | export_names_outside | export_name_outside | export_name_count_huge | \
+    headset_library_truncated)
     # Export tables (or the section table) that lie outside the image.
     kind="${case_name#export_}"; kind="${kind#headset_library_}"
     "$python" "$here/craft_library.py" "$kind" "$app/KestoDevice_DLL.dll" "$dir/KestoDevice_DLL.dll"
     problem=("its export directory lies outside the image" "its export-name table lies outside the image"
         "an export name lies outside the image" "its section table lies outside the file")
-    case "$kind" in directory_outside) i=0 ;; names_outside) i=1 ;; name_outside) i=2 ;; *) i=3 ;; esac
+    case "$kind" in
+    directory_outside) i=0 ;; names_outside | name_count_huge) i=1 ;; name_outside) i=2 ;; *) i=3 ;;
+    esac
     arguments=(/probe)
     expected_exit=1
     expected_lines=("FAIL KestoDevice_DLL.dll is not a valid library: ${problem[$i]}"

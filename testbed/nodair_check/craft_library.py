@@ -6,6 +6,8 @@ Usage: craft_library.py KIND IN OUT
   directory_outside  the export directory's address points past the image
   names_outside      the export-name table's address points past the image
   name_outside       the first export name's address points past the image
+  name_count_huge    the export-name table counts 2**30 + 1 names (4 bytes
+                     each: 2**32 + 4 bytes, 4 in 32-bit arithmetic)
   truncated          the file ends inside the section table"""
 import os
 import struct
@@ -33,6 +35,8 @@ def craft(kind, data):
         struct.pack_into("<I", data, optional + 96, OUTSIDE)
     elif kind == "names_outside":
         struct.pack_into("<I", data, directory + 32, OUTSIDE)
+    elif kind == "name_count_huge":
+        struct.pack_into("<I", data, directory + 24, (1 << 30) + 1)
     elif kind == "name_outside":
         (names_rva,) = struct.unpack_from("<I", data, directory + 32)
         struct.pack_into("<I", data, image._offset(names_rva, 4), OUTSIDE)

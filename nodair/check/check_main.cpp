@@ -38,7 +38,9 @@ void PrintUsage() {
     ReportHeading(L"Usage: NodairCheck [/probe]");
     ReportHeading(L"Checks, for the folder NodairCheck.exe is in, what Nodair.exe needs to start there:");
     ReportHeading(L"the SimConnect assembly, the headset library KestoDevice_DLL.dll and whether the");
-    ReportHeading(L"headset maker's utility Halvex.exe is running. One line per check, with the fix.");
+    ReportHeading(L"headset maker's utility Halvex.exe is running; for the do-it-yourself headset, that its");
+    ReportHeading(L"settings file is 8-bit text. One line per check, with the fix, on standard output;");
+    ReportHeading(L"it writes no file and changes nothing.");
     ReportHeading(L"  /probe     also open the headset through its library, read it once and close it");
     ReportHeading(L"  /?         print this text");
     ReportHeading(L"  /version   print the version");

@@ -38,11 +38,11 @@ NODAIR_CALL_LOG=$(winpath "$work/calls.log")
 
 utility_pid=""
 system_library=""
-stop_utility() {
+clean_up() {
     if [ -n "$utility_pid" ]; then kill "$utility_pid" 2>/dev/null || true; wait "$utility_pid" 2>/dev/null || true; fi
     [ -z "$system_library" ] || rm -f "$system_library"
 }
-trap stop_utility EXIT
+trap clean_up EXIT
 arguments=()
 expected_exit=0
 expected_lines=()

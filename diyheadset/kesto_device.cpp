@@ -1,8 +1,8 @@
 // KestoDevice_DLL.dll for a do-it-yourself sensor board on a serial port.
 // operator new reads the settings, opens the port and starts the reader,
-// and gives null when any of it fails; the destructor stops the reader and
-// closes the port. One object at a time: the library's window counters are
-// shared by the whole process.
+// and gives null when any of it fails (KestoDevice_LastErrorText says why);
+// the destructor stops the reader and closes the port. One object at a
+// time: the library's window counters are shared by the whole process.
 #include "kesto_device.h"
 
 #include <windows.h>
@@ -44,44 +44,75 @@ void Report(const char* text) {
     OutputDebugStringA(line);
 }
 
+// The reason the last operator new gave null, for KestoDevice_LastErrorText.
+SRWLOCK lastErrorLock = SRWLOCK_INIT;
+char lastError[256] = "";
+
+void SetLastErrorText(const char* text) {
+    AcquireSRWLockExclusive(&lastErrorLock);
+    std::snprintf(lastError, sizeof lastError, "%s", text);
+    ReleaseSRWLockExclusive(&lastErrorLock);
+}
+
+// A failure of operator new: reported and kept as the last error.
+void Fail(const char* text) {
+    Report(text);
+    SetLastErrorText(text);
+}
+
 // Settings, port and reader; null with a message on failure.
 DeviceBlock* OpenDevice() {
     diy::Settings settings;
     char error[256];
     if (!diy::LoadSettingsFile(settings, error, sizeof error)) {
-        Report(error);
+        Fail(error);
         return nullptr;
     }
     HANDLE port = diy::OpenSerialPort(settings);
     if (port == INVALID_HANDLE_VALUE) {
         std::snprintf(error, sizeof error, "cannot open %s at %lu baud (error %lu)", settings.port, settings.baud,
                       static_cast<unsigned long>(GetLastError()));
-        Report(error);
+        Fail(error);
         return nullptr;
     }
     void* memory = HeapAlloc(GetProcessHeap(), 0, sizeof(DeviceBlock));
     if (memory == nullptr) {
         CloseHandle(port);
-        Report("out of memory");
+        Fail("out of memory");
         return nullptr;
     }
     DeviceBlock* block = new (memory) DeviceBlock(settings, port);
     if (!block->session.Start()) {
         block->~DeviceBlock();
         HeapFree(GetProcessHeap(), 0, memory);
-        Report("cannot start the reader thread");
+        Fail("cannot start the reader thread");
         return nullptr;
     }
     if (!block->session.WaitForFirstSample(kFirstSampleWaitMs)) Report("no sample from the board yet");
+    SetLastErrorText("");
     return block;
 }
 
 }  // namespace
 
+// Not in the maker's library: NodairCheck looks it up to tell the user why
+// no headset could be opened. Copies the last failure's reason ("" after a
+// success), cut to size - 1 bytes, and returns its whole length.
+extern "C" __declspec(dllexport) size_t __cdecl KestoDevice_LastErrorText(char* text, size_t size) {
+    AcquireSRWLockShared(&lastErrorLock);
+    const size_t length = std::strlen(lastError);
+    if (text != nullptr && size > 0) std::snprintf(text, size, "%s", lastError);
+    ReleaseSRWLockShared(&lastErrorLock);
+    return length;
+}
+
 void* KestoDevice::operator new(size_t size) noexcept {
-    if (size > sizeof(DeviceBlock::object)) return nullptr;
+    if (size > sizeof(DeviceBlock::object)) {
+        SetLastErrorText("operator new asked for more than the object's size");
+        return nullptr;
+    }
     if (InterlockedCompareExchange(&liveObjects, 1, 0) != 0) {
-        Report("a headset object is open already");
+        Fail("a headset object is open already");
         return nullptr;
     }
     DeviceBlock* block = OpenDevice();

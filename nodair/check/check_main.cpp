@@ -1,13 +1,18 @@
 // NodairCheck.exe: checks, for the folder it runs from, each thing Nodair
 // needs to start, and prints one line per check with the fix.
-// Usage: NodairCheck [/probe]
+// Usage: NodairCheck [/probe] | /? | /version
 // Exit code: 0 when Nodair would start and find the headset free, 1 when
-// Nodair would not start, 2 when it would start but not get the headset.
+// Nodair would not start, 2 when it would start but not get the headset,
+// 3 for an unknown option.
 #include <windows.h>
+
+#include <string>
 
 #include "check_report.h"
 #include "headset_library_check.h"
 #include "headset_probe.h"
+#include "long_path.h"
+#include "settings_text_check.h"
 #include "simconnect_check.h"
 #include "utility_process.h"
 
@@ -16,16 +21,7 @@ namespace {
 const int EXIT_STARTS = 0;
 const int EXIT_DOES_NOT_START = 1;
 const int EXIT_NO_HEADSET = 2;
-
-// The program's folder, ending in a backslash.
-bool ProgramFolder(wchar_t* folder, DWORD size) {
-    const DWORD length = GetModuleFileNameW(nullptr, folder, size);
-    if (length == 0 || length >= size) return false;
-    DWORD end = length;
-    while (end > 0 && folder[end - 1] != L'\\' && folder[end - 1] != L'/') --end;
-    folder[end] = L'\0';
-    return end > 0;
-}
+const int EXIT_USAGE = 3;
 
 CheckOutcome CheckUtility() {
     const DWORD process = FindUtilityProcess();
@@ -38,9 +34,23 @@ CheckOutcome CheckUtility() {
     return CHECK_WARNING;
 }
 
-bool WantsProbe(int argc, wchar_t** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (lstrcmpiW(argv[i], L"/probe") == 0) return true;
+void PrintUsage() {
+    ReportHeading(L"Usage: NodairCheck [/probe]");
+    ReportHeading(L"Checks, for the folder NodairCheck.exe is in, what Nodair.exe needs to start there:");
+    ReportHeading(L"the SimConnect assembly, the headset library KestoDevice_DLL.dll and whether the");
+    ReportHeading(L"headset maker's utility Halvex.exe is running; for the do-it-yourself headset, that its");
+    ReportHeading(L"settings file is 8-bit text. One line per check, with the fix, on standard output;");
+    ReportHeading(L"it writes no file and changes nothing.");
+    ReportHeading(L"  /probe     also open the headset through its library, read it once and close it");
+    ReportHeading(L"  /?         print this text");
+    ReportHeading(L"  /version   print the version");
+    ReportHeading(L"Exit code: 0 Nodair would start, 1 it would not start, 2 it would start without the");
+    ReportHeading(L"headset, 3 an unknown option.");
+}
+
+bool Is(const wchar_t* argument, const wchar_t* const* names) {
+    for (; *names != nullptr; ++names) {
+        if (lstrcmpiW(argument, *names) == 0) return true;
     }
     return false;
 }
@@ -48,18 +58,41 @@ bool WantsProbe(int argc, wchar_t** argv) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    wchar_t folder[MAX_PATH];
-    if (!ProgramFolder(folder, MAX_PATH)) {
+    static const wchar_t* const kProbe[] = {L"/probe", L"-probe", L"--probe", nullptr};
+    static const wchar_t* const kHelp[] = {L"/?", L"-?", L"/help", L"-h", L"--help", nullptr};
+    static const wchar_t* const kVersion[] = {L"/version", L"--version", nullptr};
+    bool probe = false;
+    for (int i = 1; i < argc; ++i) {
+        if (Is(argv[i], kHelp)) {
+            PrintUsage();
+            return EXIT_STARTS;
+        }
+        if (Is(argv[i], kVersion)) {
+            ReportHeading(L"NodairCheck %hs", NODAIR_CHECK_VERSION);
+            return EXIT_STARTS;
+        }
+        if (!Is(argv[i], kProbe)) {
+            ReportHeading(L"NodairCheck: unknown option %ls", argv[i]);
+            PrintUsage();
+            return EXIT_USAGE;
+        }
+        probe = true;
+    }
+
+    const std::wstring folder = FolderOf(ProgramPath());
+    if (folder.empty()) {
         Report(CHECK_FAILED, L"cannot tell which folder NodairCheck.exe runs from");
         return EXIT_DOES_NOT_START;
     }
-    ReportHeading(L"NodairCheck: what Nodair needs in %ls", folder);
+    ReportHeading(L"NodairCheck: what Nodair needs in %ls", folder.c_str());
     const bool simConnect = CheckSimConnect(folder) == CHECK_OK;
-    const bool headsetLibrary = CheckHeadsetLibrary(folder) == CHECK_OK;
+    std::wstring library;
+    const bool headsetLibrary = CheckHeadsetLibrary(folder, library) == CHECK_OK;
     bool headsetFree = CheckUtility() == CHECK_OK;
-    if (WantsProbe(argc, argv)) {
+    if (!library.empty()) headsetFree = CheckSettingsText(library) == CHECK_OK && headsetFree;
+    if (probe) {
         if (headsetLibrary) {
-            headsetFree = ProbeHeadset(folder) == CHECK_OK && headsetFree;
+            headsetFree = ProbeHeadset(library) == CHECK_OK && headsetFree;
         } else {
             Report(CHECK_SKIPPED, L"probe: no usable KestoDevice_DLL.dll");
         }

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "headset_members.h"
+#include "library_file.h"
+#include "library_search.h"
 
 namespace {
 
@@ -13,29 +15,12 @@ struct ExportSurvey {
     int gccNames;  // exports named the GCC way
 };
 
-// Walks the export names of a library mapped as an image (no code runs).
-ExportSurvey SurveyExports(const unsigned char* base) {
-    ExportSurvey survey = {};
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
-    if (directory.VirtualAddress == 0) return survey;
-    const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + directory.VirtualAddress);
-    const auto* names = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
-    for (DWORD i = 0; i < exports->NumberOfNames; ++i) {
-        const char* name = reinterpret_cast<const char*>(base + names[i]);
-        if (strncmp(name, GCC_MEMBER_PREFIX, strlen(GCC_MEMBER_PREFIX)) == 0) ++survey.gccNames;
-        for (int m = 0; m < MEMBER_COUNT; ++m) {
-            if (strcmp(name, HEADSET_MEMBER_NAMES[m]) == 0) survey.found[m] = true;
-        }
+void CountName(const char* name, void* context) {
+    ExportSurvey& survey = *static_cast<ExportSurvey*>(context);
+    if (strncmp(name, GCC_MEMBER_PREFIX, strlen(GCC_MEMBER_PREFIX)) == 0) ++survey.gccNames;
+    for (int m = 0; m < MEMBER_COUNT; ++m) {
+        if (strcmp(name, HEADSET_MEMBER_NAMES[m]) == 0) survey.found[m] = true;
     }
-    return survey;
-}
-
-bool IsX86(const unsigned char* base) {
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
-    return nt->FileHeader.Machine == IMAGE_FILE_MACHINE_I386;
 }
 
 CheckOutcome ReportNames(const ExportSurvey& survey) {
@@ -62,40 +47,40 @@ CheckOutcome ReportNames(const ExportSurvey& survey) {
 
 }  // namespace
 
-CheckOutcome CheckHeadsetLibrary(const wchar_t* folder) {
-    wchar_t path[MAX_PATH];
-    lstrcpynW(path, folder, MAX_PATH - 20);
-    lstrcatW(path, L"KestoDevice_DLL.dll");
-    if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) {
-        Report(CHECK_FAILED, L"KestoDevice_DLL.dll is not in %ls", folder);
+CheckOutcome CheckHeadsetLibrary(const std::wstring& folder, std::wstring& library) {
+    const FoundLibrary found = FindImportedLibrary(L"KestoDevice_DLL.dll", folder);
+    library = found.path;
+    if (found.place == PLACE_NONE) {
+        Report(CHECK_FAILED, L"KestoDevice_DLL.dll is not in %ls", folder.c_str());
         ReportDetail(L"Copy the headset maker's KestoDevice_DLL.dll (it comes with the headset's software)");
         ReportDetail(L"into this folder, beside Nodair.exe.");
+        ReportDetail(L"(Nor is it anywhere else Windows looks: the system and Windows folders, the current");
+        ReportDetail(L"folder, the folders on PATH.)");
         return CHECK_FAILED;
     }
-    HMODULE image = LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-    if (image == nullptr) {
-        Report(CHECK_FAILED, L"KestoDevice_DLL.dll is not a Windows library (error %lu)", GetLastError());
-        return CHECK_FAILED;
+    if (found.place != PLACE_PROGRAM_FOLDER) {
+        Report(CHECK_OK, L"KestoDevice_DLL.dll is not beside Nodair.exe; Windows finds it in %ls:",
+               PlaceName(found.place));
+        ReportDetail(L"%ls", library.c_str());
+        if (found.place == PLACE_CURRENT_FOLDER) ReportDetail(L"(only when Nodair is started from this folder)");
     }
-    // A library mapped as an image resource has its handle's low bits set.
-    const auto* base = reinterpret_cast<const unsigned char*>(reinterpret_cast<ULONG_PTR>(image) & ~ULONG_PTR{3});
-    const bool x86 = IsX86(base);
-    const ExportSurvey survey = SurveyExports(base);
-    FreeLibrary(image);
-    if (!x86) {
-        Report(CHECK_FAILED, L"KestoDevice_DLL.dll is not a 32-bit x86 library; Nodair needs the 32-bit one");
+    ExportSurvey survey = {};
+    const LibraryFile file = ReadLibraryFile(library.c_str(), &CountName, &survey);
+    if (file.kind != LIBRARY_X86) {
+        ReportLibraryFileProblem(L"KestoDevice_DLL.dll", library.c_str(), file);
+        ReportDetail(L"Copy the headset maker's 32-bit KestoDevice_DLL.dll there again.");
         return CHECK_FAILED;
     }
     if (ReportNames(survey) != CHECK_OK) return CHECK_FAILED;
 
-    HMODULE library = LoadLibraryW(path);
-    if (library == nullptr) {
+    HMODULE loaded = LoadLibraryW(library.c_str());
+    if (loaded == nullptr) {
         Report(CHECK_FAILED, L"KestoDevice_DLL.dll cannot be loaded (error %lu): a library it needs is missing",
                GetLastError());
         ReportDetail(L"Install the headset maker's software again; it brings what its library needs.");
         return CHECK_FAILED;
     }
-    FreeLibrary(library);
+    FreeLibrary(loaded);
     Report(CHECK_OK, L"KestoDevice_DLL.dll loads");
     return CHECK_OK;
 }

@@ -12,3 +12,5 @@ const char* const HEADSET_MEMBER_NAMES[MEMBER_COUNT] = {
 };
 
 const char GCC_MEMBER_PREFIX[] = "_ZN11KestoDevice";
+
+const char HEADSET_LAST_ERROR_EXPORT[] = "KestoDevice_LastErrorText";

@@ -20,4 +20,11 @@ extern const char* const HEADSET_MEMBER_NAMES[MEMBER_COUNT];
 // Start of GCC's names for members of the class.
 extern const char GCC_MEMBER_PREFIX[];
 
+// A plain C export that a headset library may offer (ours does, the
+// maker's does not): size_t __cdecl KestoDevice_LastErrorText(char* text,
+// size_t size) copies the reason the last operator new gave null, cut to
+// size - 1 bytes and ended with a NUL ("" when none), and returns its
+// length.
+extern const char HEADSET_LAST_ERROR_EXPORT[];
+
 #endif

@@ -4,11 +4,13 @@
 #ifndef NODAIR_CHECK_HEADSET_PROBE_H
 #define NODAIR_CHECK_HEADSET_PROBE_H
 
+#include <string>
+
 #include "check_report.h"
 
-// folder: the program's folder, ending in a backslash. Call only after
-// CheckHeadsetLibrary passed. Returns CHECK_WARNING when the headset could
-// not be opened.
-CheckOutcome ProbeHeadset(const wchar_t* folder);
+// library: the file CheckHeadsetLibrary found; call only after it passed.
+// Returns CHECK_WARNING when the headset could not be opened, with the
+// library's own reason when it offers one.
+CheckOutcome ProbeHeadset(const std::wstring& library);
 
 #endif

@@ -5,8 +5,9 @@
 # Either way the threads, handles and heap bytes after the last round are
 # those after the second (the first may warm Wine's own caches up).
 # check_probe: NodairCheck.exe /probe beside the library, with the port,
-# finds everything in place and reads the board.
-# Usage: probe_test.sh no_port|port|check_probe WINE_RUN PROBE DLL WORK_DIR PTY_LINK ROUNDS
+# finds everything in place and reads the board; check_probe_no_port:
+# without the port it prints the library's own reason.
+# Usage: probe_test.sh no_port|port|check_probe|check_probe_no_port WINE_RUN PROBE DLL WORK_DIR PTY_LINK ROUNDS
 set -euo pipefail
 mode="$1"; wine_run="$2"; probe="$3"; dll="$4"; work="$5"; pty="$6"; rounds="$7"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -19,7 +20,7 @@ rm -f "$pty"
 board=""
 cleanup() { [ -z "$board" ] || kill "$board" 2>/dev/null || true; rm -f "$pty"; }
 trap cleanup EXIT
-if [ "$mode" != no_port ]; then
+if [ "$mode" != no_port ] && [ "$mode" != check_probe_no_port ]; then
     # A board printing one level reading 100 times a second; the pty stays
     # while the library opens and closes it.
     # (in a script: socat's address syntax takes commas for itself)
@@ -42,6 +43,19 @@ if [ "$mode" = check_probe ]; then
     done
     [ "$status" -eq 0 ] || { echo "FAIL NodairCheck exit code $status"; exit 1; }
     echo "ok: NodairCheck finds the library and reads the board"
+    exit 0
+fi
+if [ "$mode" = check_probe_no_port ]; then
+    status=0
+    "$wine_run" "$(dirname "$dll")/NodairCheck.exe" /probe </dev/null >"$work/check.out" 2>"$work/wine.err" || status=$?
+    tr -d '\r' <"$work/check.out" >"$work/check.txt"
+    cat "$work/check.txt"
+    # The port of the tests' settings file, and the system's error code.
+    grep -qx 'WARN probe: the headset could not be opened: cannot open COM1 at 115200 baud (error [0-9]*)' \
+        "$work/check.txt" || { echo "FAIL no line with the library's own reason"; exit 1; }
+    ! grep -q 'Halvex.exe is not running\.$' "$work/check.txt" || { echo "FAIL the general hint instead"; exit 1; }
+    [ "$status" -eq 2 ] || { echo "FAIL NodairCheck exit code $status, expected 2"; exit 1; }
+    echo "ok: NodairCheck gives the library's reason"
     exit 0
 fi
 "$wine_run" "$probe" "$(winpath "$dll")" "$rounds" </dev/null >"$work/probe.out" 2>"$work/wine.err" || true

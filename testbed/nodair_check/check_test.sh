@@ -2,15 +2,30 @@
 # NodairCheck.exe under Wine, in a folder laid out for one case; checks its
 # exit code and the lines it must print.
 # Usage: check_test.sh CASE WINE_RUN CHECK_EXE APP_DIR GCC_HEADSET MSABI_HEADSET UTILITY_DIR WORK_DIR
+#                      PYTHON X64_LIBRARY VERSION
 #   APP_DIR: Nodair's test folder (the headset and SimConnect stand-ins)
+#   X64_LIBRARY: a 64-bit DLL; VERSION: the project's version
 set -euo pipefail
 case_name="$1"; wine_run="$2"; check_exe="$3"; app="$4"; gcc_headset="$5"; msabi_headset="$6"
-utility="$7"; work="$8"
+utility="$7"; work="$8"; python="$9"; x64_library="${10}"; version="${11}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$here/../wine/wine_common.sh"
 require_test_bed
 assembly="Microsoft.FlightSimulator.SimConnect "
 dir="$work/folder"
+if [[ "$case_name" == long_folder_* ]]; then
+    # A folder whose Windows path (Z:\...) is exactly this long, in names
+    # of at most 100 characters.
+    length="${case_name#long_folder_}"
+    dir="$work/f"
+    while [ $(( ${#dir} + 2 )) -lt "$length" ]; do
+        room=$(( length - ${#dir} - 3 ))
+        [ "$room" -gt 100 ] && room=100
+        [ "$room" -lt 1 ] && room=1
+        dir="$dir/$(printf '%*s' "$room" '' | tr ' ' d)"
+    done
+    [ $(( ${#dir} + 2 )) -eq "$length" ] || { echo "TEST BED: cannot make a folder path of $length characters"; exit 1; }
+fi
 
 rm -rf "$work"; mkdir -p "$dir/$assembly"
 cp "$check_exe" "$app/KestoDevice_DLL.dll" "$dir/"
@@ -21,6 +36,13 @@ export NODAIR_SCENARIO NODAIR_CALL_LOG
 NODAIR_SCENARIO=$(winpath "$work/scenario")
 NODAIR_CALL_LOG=$(winpath "$work/calls.log")
 
+utility_pid=""
+system_library=""
+clean_up() {
+    if [ -n "$utility_pid" ]; then kill "$utility_pid" 2>/dev/null || true; wait "$utility_pid" 2>/dev/null || true; fi
+    [ -z "$system_library" ] || rm -f "$system_library"
+}
+trap clean_up EXIT
 arguments=()
 expected_exit=0
 expected_lines=()
@@ -47,6 +69,7 @@ headset_library_missing)
     rm "$dir/KestoDevice_DLL.dll"
     expected_exit=1
     expected_lines=("FAIL KestoDevice_DLL.dll is not in $(winpath "$dir")\\"
+        "     folder, the folders on PATH.)"
         "ok   SimConnect.dll exports the 12 functions Nodair calls"
         "FAIL Nodair would not start: fix the lines marked FAIL.") ;;
 headset_library_gcc_names)
@@ -73,17 +96,83 @@ probe_msabi_headset)
         "ok   probe: yaw 57.30, pitch 28.65, roll -28.65 degrees" "     keep-alive period 30 s"
         "ok   Nodair would start.") ;;
 probe_no_headset)
+    # A library without the last-error export: the general hint.
     printf 'headset new null\n' > "$work/scenario"
     arguments=(/probe)
     expected_exit=2
     expected_lines=("WARN probe: the headset could not be opened"
+        "     Check that it is connected and switched on, and that Halvex.exe is not running."
         "WARN Nodair would start, but without the headset: see the lines marked WARN.") ;;
+usage)
+    arguments=("/?")
+    expected_lines=("Usage: NodairCheck [/probe]" "  /version   print the version") ;;
+version)
+    arguments=(/version)
+    expected_lines=("NodairCheck $version") ;;
+unknown_option)
+    arguments=(/probe /nosuch)
+    expected_exit=3
+    expected_lines=("NodairCheck: unknown option /nosuch" "Usage: NodairCheck [/probe]") ;;
+export_directory_outside | export_names_outside | export_name_outside | export_name_count_huge | \
+    headset_library_truncated)
+    # Export tables (or the section table) that lie outside the image.
+    kind="${case_name#export_}"; kind="${kind#headset_library_}"
+    "$python" "$here/craft_library.py" "$kind" "$app/KestoDevice_DLL.dll" "$dir/KestoDevice_DLL.dll"
+    problem=("its export directory lies outside the image" "its export-name table lies outside the image"
+        "an export name lies outside the image" "its section table lies outside the file")
+    case "$kind" in
+    directory_outside) i=0 ;; names_outside | name_count_huge) i=1 ;; name_outside) i=2 ;; *) i=3 ;;
+    esac
+    arguments=(/probe)
+    expected_exit=1
+    expected_lines=("FAIL KestoDevice_DLL.dll is not a valid library: ${problem[$i]}"
+        "skip probe: no usable KestoDevice_DLL.dll" "FAIL Nodair would not start: fix the lines marked FAIL.") ;;
+headset_library_64bit)
+    cp "$x64_library" "$dir/KestoDevice_DLL.dll"
+    expected_exit=1
+    expected_lines=("FAIL KestoDevice_DLL.dll is a 64-bit library; Nodair is a 32-bit program and needs the 32-bit one"
+        "FAIL Nodair would not start: fix the lines marked FAIL.") ;;
+simconnect_64bit)
+    cp "$x64_library" "$dir/$assembly/SimConnect.dll"
+    expected_exit=1
+    expected_lines=("FAIL SimConnect.dll is a 64-bit library; Nodair is a 32-bit program and needs the 32-bit one"
+        "     File: $(winpath "$dir/$assembly/SimConnect.dll")"
+        "FAIL Nodair would not start: fix the lines marked FAIL.") ;;
+simconnect_empty)
+    : > "$dir/$assembly/SimConnect.dll"
+    expected_exit=1
+    expected_lines=("FAIL SimConnect.dll is empty (0 bytes): a copy or download of it did not finish"
+        "skip SimConnect functions: no SimConnect.dll to look at"
+        "FAIL Nodair would not start: fix the lines marked FAIL.") ;;
+settings_utf16)
+    # The do-it-yourself library's settings, saved as "Unicode" by an editor.
+    printf '\xff\xfe' > "$dir/KestoDevice_DLL.ini"
+    printf 'port = COM3\r\n' | iconv -f UTF-8 -t UTF-16LE >> "$dir/KestoDevice_DLL.ini"
+    expected_exit=2
+    expected_lines=("WARN KestoDevice_DLL.ini is saved as UTF-16 (\"Unicode\") text; the headset library reads 8-bit text"
+        "     $(winpath "$dir")\\KestoDevice_DLL.ini"
+        "WARN Nodair would start, but without the headset: see the lines marked WARN.") ;;
+settings_utf8)
+    printf '\xef\xbb\xbfport = COM3\r\n' > "$dir/KestoDevice_DLL.ini"
+    expected_lines=("ok   Nodair would start.") ;;
+long_folder_*)
+    arguments=(/probe)
+    expected_calls=yes
+    expected_lines=("NodairCheck: what Nodair needs in $(winpath "$dir")\\"
+        "ok   KestoDevice_DLL.dll exports the 8 members of class KestoDevice"
+        "ok   SimConnect.dll exports the 12 functions Nodair calls" "ok   Nodair would start.") ;;
+system_folder)
+    # Only in the prefix's system folder, where the loader looks next.
+    system_library="$WINEPREFIX/drive_c/windows/system32/KestoDevice_DLL.dll"
+    mv "$dir/KestoDevice_DLL.dll" "$system_library"
+    arguments=(/probe)
+    expected_calls=yes
+    expected_lines=("ok   KestoDevice_DLL.dll is not beside Nodair.exe; Windows finds it in the system folder:"
+        "     C:\\windows\\system32\\KestoDevice_DLL.dll"
+        "ok   KestoDevice_DLL.dll exports the 8 members of class KestoDevice" "ok   Nodair would start.") ;;
 *) echo "check_test.sh: unknown case $case_name" >&2; exit 2 ;;
 esac
 
-utility_pid=""
-stop_utility() { if [ -n "$utility_pid" ]; then kill "$utility_pid" 2>/dev/null || true; wait "$utility_pid" 2>/dev/null || true; fi; }
-trap stop_utility EXIT
 run_check() {
     set +e
     "$wine_run" "$dir/NodairCheck.exe" "${arguments[@]}" > "$work/output" 2> "$work/stderr" < /dev/null

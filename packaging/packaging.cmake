@@ -2,7 +2,8 @@
 #   Linux:   liborvomath1 (the shared library), liborvomath-dev (header,
 #            .so link, pkg-config and CMake files) and python3-orvomath (the
 #            Python package), DEB
-#   Windows: Nodair-<version>-win32.zip with Nodair/ and Orvomath/
+#   Windows: Nodair-<version>-win32.zip with Nodair/ and Orvomath/ (the DLL,
+#            its header and import library, the .NET binding Orvomath.cs)
 # `cpack --config build/<preset>/CPackConfig.cmake -B <folder>` builds them.
 set(ORVO_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
 
@@ -42,6 +43,10 @@ if(WIN32)
       @ONLY NEWLINE_STYLE CRLF)
     install(FILES ${CMAKE_BINARY_DIR}/packaging/${text} DESTINATION Nodair)
   endforeach()
+  # The .NET binding beside the DLL.
+  configure_file(${PROJECT_SOURCE_DIR}/bindings/dotnet/Orvomath.cs ${CMAKE_BINARY_DIR}/packaging/Orvomath.cs
+    @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/Orvomath.cs DESTINATION Orvomath)
 
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME "Nodair-${PROJECT_VERSION}-win32")

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "csv_io.h"
@@ -45,6 +47,18 @@ TEST(BoardLine, ExactText) {
         EXPECT_EQ(n, std::strlen(c.line));
         EXPECT_LT(n, sizeof out);
     }
+}
+
+TEST(BoardLine, ReadmeExampleIsTheFormattersLine) {
+    std::ifstream in(BOARD_README);
+    ASSERT_TRUE(in) << BOARD_README;
+    std::stringstream text;
+    text << in.rdbuf();
+    char out[ORVO_LINE_MAX];
+    orvo_format_line(&kCases[0].raw, out);
+    std::string line(out);
+    line.erase(line.find('\r'));
+    EXPECT_NE(text.str().find("```\n" + line + "\n```"), std::string::npos) << line;
 }
 
 // What a reading means in the library's axes, from the data sheets.

@@ -161,21 +161,19 @@ def replay(
     def sink(tk, gk, ak, mk, period_scale):
         att = tracker._step(gk, ak, mk, period_scale)
         if not all(math.isfinite(v) for v in att):
-            raise ValueError("row %d: the library gave a non-finite orientation" % timing_rows[0])
+            raise ValueError("row %d: the library gave a non-finite orientation" % feed.rows)
         out_t.append(tk)
         out_att.append(att)
         out_bias.append(tracker.gyro_bias_dps)
 
-    timing_rows = [0]
     feed = _timing.LogTiming(sink, timing, rate_hz, max_gap_s)
 
     def signed(rows, s):
         return [[r[0] * s[0], r[1] * s[1], r[2] * s[2]] for r in rows]
 
-    for i, (ti, gi, ai, mi) in enumerate(
-        zip(t, signed(g.tolist(), sign["gyro"]), signed(a.tolist(), sign["acc"]), signed(m.tolist(), sign["mag"]))
+    for ti, gi, ai, mi in zip(
+        t, signed(g.tolist(), sign["gyro"]), signed(a.tolist(), sign["acc"]), signed(m.tolist(), sign["mag"])
     ):
-        timing_rows[0] = i
         feed.push(ti, gi, ai, mi)
 
     att = numpy.array(out_att, dtype=numpy.float64).reshape(-1, 7)

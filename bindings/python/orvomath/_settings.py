@@ -1,6 +1,7 @@
 """The driver's settings by name: defaults, ranges, checks."""
 
 import math
+import numbers
 
 MODES = (222, 223, 511, 1023)
 OPTION_BITS = 1 | 2 | 4 | 8
@@ -26,16 +27,9 @@ _THREE = ("gyro_deadband", "gyro_sensitivity", "gyro_offset")
 
 
 def _number(name, value):
-    if isinstance(value, bool) or not isinstance(value, (int, float)):
-        try:
-            import numpy
-
-            if isinstance(value, numpy.generic) and value.dtype.kind in "iuf":
-                value = value.item()
-            else:
-                raise TypeError
-        except (ImportError, TypeError):
-            raise TypeError("%s: expected a number, got %r" % (name, value)) from None
+    # numbers.Real takes NumPy's scalars too.
+    if isinstance(value, bool) or not isinstance(value, numbers.Real):
+        raise TypeError("%s: expected a number, got %r" % (name, value))
     value = float(value)
     if not math.isfinite(value):
         raise ValueError("%s: expected a finite number, got %r" % (name, value))
@@ -49,16 +43,9 @@ def _within(name, value, low, high, low_open=False):
 
 
 def _whole(name, value, low, high):
-    if isinstance(value, bool) or not isinstance(value, int):
-        try:
-            import numpy
-
-            if isinstance(value, numpy.integer):
-                value = int(value)
-            else:
-                raise TypeError
-        except (ImportError, TypeError):
-            raise TypeError("%s: expected a whole number, got %r" % (name, value)) from None
+    if isinstance(value, bool) or not isinstance(value, numbers.Integral):
+        raise TypeError("%s: expected a whole number, got %r" % (name, value))
+    value = int(value)
     if not low <= value <= high:
         raise ValueError("%s: %r is outside %d to %d" % (name, value, low, high))
     return value
@@ -90,7 +77,7 @@ def resolve(settings):
     ranges = {"gyro_deadband": (0.0, 100.0, False), "gyro_sensitivity": (0.0, 1000.0, True), "gyro_offset": (0.0, 4.0, False)}
     for name in _THREE:
         value = out[name]
-        if isinstance(value, (int, float)) and not isinstance(value, bool):
+        if isinstance(value, numbers.Real) and not isinstance(value, bool):
             value = (value, value, value)
         try:
             value = tuple(value)

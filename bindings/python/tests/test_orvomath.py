@@ -256,6 +256,16 @@ class BadInput(unittest.TestCase):
                 with self.assertRaisesRegex(error, message):
                     orvomath.replay(library=LIBRARY, **kwargs)
 
+    def test_settings_reach_the_record(self):
+        t = orvomath.Tracker(library=LIBRARY, mode_code=numpy.int64(511), comp_gain=numpy.float32(0.25),
+                             gyro_sensitivity=numpy.array([5.0, 5.0, 4.0]), gyro_deadband=3, mag_inclination_deg=-20)
+        s = t.state
+        self.assertEqual((s.mode_code, s.comp_gain, list(s.gyro_sensitivity), list(s.gyro_deadband)),
+                         (511, 0.25, [5.0, 5.0, 4.0], [3.0, 3.0, 3.0]))
+        self.assertEqual((s.mag_inclination_deg, s.acc_scale_z, s.rate_tolerance_deg), (-20.0, 256.0, 0.5))
+        t.update((0, 0, 0), (0, 0, -1), (20, 0, 40))
+        self.assertEqual(s.calc_options, 15 & ~4)  # aligning: the gyroscope off for the first samples
+
     def test_tracker_refuses_bad_readings_and_keeps_its_state(self):
         tracker = orvomath.Tracker(library=LIBRARY)
         tracker.update((1, 2, 3), (0, 0, -1), (20, 0, 40))

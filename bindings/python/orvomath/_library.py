@@ -119,6 +119,9 @@ class Library:
         name = os.fspath(path) if explicit else default_name()
         if explicit and not os.path.exists(name):
             raise LibraryError("no Orvomath library at %s" % name)
+        linux = sys.platform.startswith("linux")
+        if explicit and linux:
+            self._check_soname(name)  # before anything of it runs
         try:
             self._dll = ctypes.CDLL(name)
         except OSError as e:
@@ -132,16 +135,20 @@ class Library:
             function.argtypes = [ctypes.POINTER(TrackerState)]
             function.restype = ctypes.POINTER(TrackerState) if export in _RETURNS_RECORD else None
             setattr(self, export, function)
-        self.path = (_loaded_path(self._dll.All_Calc_Orvo) if sys.platform.startswith("linux") else None) or name
-        self.soname = None
-        if sys.platform.startswith("linux"):
-            self.soname = _elf_soname(self.path)
-            wanted = default_name()
-            if self.soname != wanted:
-                raise LibraryError(
-                    "%s is %s, this package binds %s (Orvomath %d.x): the record may differ"
-                    % (self.path, self.soname or "a library without a SONAME", wanted, ABI_MAJOR)
-                )
+        self.path = (_loaded_path(self._dll.All_Calc_Orvo) if linux else None) or name
+        # The SONAME names the major version, which fixes the record's layout.
+        self.soname = self._check_soname(self.path) if linux else None
+
+    @staticmethod
+    def _check_soname(path):
+        soname = _elf_soname(path)
+        wanted = default_name()
+        if soname != wanted:
+            raise LibraryError(
+                "%s is %s, this package binds %s (Orvomath %d.x): the record may differ"
+                % (path, soname or "a library without a SONAME", wanted, ABI_MAJOR)
+            )
+        return soname
 
     def __repr__(self):
         return "<orvomath.Library %s>" % self.path

@@ -2,7 +2,8 @@
 
 Run with Debian's Python and python3-numpy, the installed package first on
 the path:
-    test_orvomath.py PACKAGE_DIR LIBRARY ORVO_REPLAY RECORD_LAYOUT OTHER_VERSION_LIBRARY DATA.csv VERSION WORK_DIR
+    test_orvomath.py PACKAGE_DIR LIBRARY ORVO_REPLAY RECORD_LAYOUT OTHER_VERSION_LIBRARY NO_EXPORTS_LIBRARY
+                     DATA.csv VERSION WORK_DIR
 """
 
 import ctypes
@@ -13,9 +14,9 @@ import subprocess
 import sys
 import unittest
 
-ARGS = sys.argv[1:9]
-del sys.argv[1:9]
-PACKAGE_DIR, LIBRARY, ORVO_REPLAY, RECORD_LAYOUT, OTHER_VERSION, DATA, VERSION, WORK = ARGS
+ARGS = sys.argv[1:10]
+del sys.argv[1:10]
+PACKAGE_DIR, LIBRARY, ORVO_REPLAY, RECORD_LAYOUT, OTHER_VERSION, NO_EXPORTS, DATA, VERSION, WORK = ARGS
 sys.path.insert(0, PACKAGE_DIR)
 os.environ.pop("ORVOMATH_LIBRARY", None)
 
@@ -154,14 +155,16 @@ class LibraryErrors(unittest.TestCase):
         text_file = os.path.join(WORK, "not_a_library.so")
         with open(text_file, "w") as f:
             f.write("not a library\n")
-        import _ctypes  # a shared object without the exports
+        import _ctypes  # another shared object
+
         cases = [
             ("missing file", os.path.join(WORK, "missing", "liborvomath.so.1"), "no Orvomath library at"),
-            ("not a shared library", text_file, "cannot load"),
+            ("not a shared library", text_file, "is not an ELF shared library"),
             ("another version", OTHER_VERSION, "liborvomath.so.2, this package binds liborvomath.so.1"),
+            ("the SONAME without the exports", NO_EXPORTS, "has no export All_Calc_Orvo: not an Orvomath library"),
         ]
         if _ctypes.__file__.endswith(".so"):
-            cases.append(("no Orvomath exports", _ctypes.__file__, "has no export All_Calc_Orvo"))
+            cases.append(("another library", _ctypes.__file__, "is a library without a SONAME, this package binds"))
         for what, path, message in cases:
             with self.subTest(what):
                 with self.assertRaises(orvomath.LibraryError) as caught:

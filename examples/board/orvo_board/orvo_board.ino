@@ -119,9 +119,9 @@ void loop() {
         if (!ready) {
             Serial.print(F("# no MPU-9250 at 0x68: check VCC, GND, SDA (A4) and SCL (A5)\r\n"));
             delay(1000);
-            next_due = micros();
             return;
         }
+        next_due = micros();
     }
     while ((int32_t)(micros() - next_due) < 0) {
     }

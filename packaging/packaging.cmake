@@ -1,7 +1,9 @@
 # Release packages, built by CPack from the install rules:
-#   Linux:   liborvomath1 (the shared library) and liborvomath-dev (header,
-#            .so link, pkg-config and CMake files), DEB
-#   Windows: Nodair-<version>-win32.zip with Nodair/ and Orvomath/
+#   Linux:   liborvomath1 (the shared library), liborvomath-dev (header,
+#            .so link, pkg-config and CMake files) and python3-orvomath (the
+#            Python package), DEB
+#   Windows: Nodair-<version>-win32.zip with Nodair/ and Orvomath/ (the DLL,
+#            its header and import library, the .NET binding Orvomath.cs)
 # `cpack --config build/<preset>/CPackConfig.cmake -B <folder>` builds them.
 set(ORVO_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
 
@@ -41,6 +43,10 @@ if(WIN32)
       @ONLY NEWLINE_STYLE CRLF)
     install(FILES ${CMAKE_BINARY_DIR}/packaging/${text} DESTINATION Nodair)
   endforeach()
+  # The .NET binding beside the DLL.
+  configure_file(${PROJECT_SOURCE_DIR}/bindings/dotnet/Orvomath.cs ${CMAKE_BINARY_DIR}/packaging/Orvomath.cs
+    @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/Orvomath.cs DESTINATION Orvomath)
 
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME "Nodair-${PROJECT_VERSION}-win32")
@@ -48,7 +54,7 @@ if(WIN32)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEB_COMPONENT_INSTALL ON)
-  set(CPACK_COMPONENTS_ALL runtime dev)
+  set(CPACK_COMPONENTS_ALL runtime dev python)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_VERSION ${PROJECT_VERSION})
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -79,6 +85,24 @@ linear acceleration, one call per sample.
 This package holds the header, the pkg-config file and the CMake package
 (find_package(orvomath)).")
 
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-orvomath)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SHLIBDEPS OFF)
+  # Byte-compiled at installation (py3compile), removed before removal.
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA
+    ${ORVO_PACKAGING_DIR}/debian/python3-orvomath/postinst ${ORVO_PACKAGING_DIR}/debian/python3-orvomath/prerm)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3, python3-numpy, liborvomath1 (>= ${PROJECT_VERSION})")
+  set(CPACK_COMPONENT_PYTHON_DESCRIPTION
+"orientation math for a head tracker (Python 3 package)
+Orvomath fuses a three-axis gyroscope, accelerometer and magnetometer into
+the orientation of a head tracker, an absolute heading and the world-frame
+linear acceleration, one call per sample.
+
+This package holds the Python module orvomath: a tracker fed sample by
+sample, and the replay of a whole sensor log over NumPy arrays.")
+
   # Each package's /usr/share/doc/<package>/: copyright and changelog.gz.
   # Only the packages carry them, not a plain `cmake --install`.
   include(GNUInstallDirs)
@@ -90,7 +114,7 @@ This package holds the header, the pkg-config file and the CMake package
     DEPENDS ${ORVO_DEB_CHANGELOG}
     COMMENT "Debian changelog")
   add_custom_target(orvomath_deb_changelog ALL DEPENDS ${ORVO_DEB_CHANGELOG}.gz)
-  foreach(component runtime dev)
+  foreach(component runtime dev python)
     string(TOUPPER ${component} upper)
     set(doc ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_DEBIAN_${upper}_PACKAGE_NAME})
     install(FILES ${ORVO_PACKAGING_DIR}/debian/copyright ${ORVO_DEB_CHANGELOG}.gz

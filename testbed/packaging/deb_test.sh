@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The two Debian packages built by CPack: their fields and files, and the
+# The Debian packages built by CPack: their fields and files, and the
 # consumer built against them unpacked into a temporary root (nothing is
-# installed on the machine).
+# installed on the machine); the Python package run from that root.
 # Usage: deb_test.sh contents|consumer PACKAGES_DIR VERSION EXAMPLE_SOURCE EXAMPLE_PROGRAM WORK
 set -euo pipefail
 mode="$1"; packages="$2"; version="$3"; example="$4"; example_program="$5"; work="$6"
@@ -10,23 +10,28 @@ packaging_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 arch=$(dpkg --print-architecture)
 runtime="$packages/liborvomath1_${version}_${arch}.deb"
 dev="$packages/liborvomath-dev_${version}_${arch}.deb"
+python="$packages/python3-orvomath_${version}_all.deb"
 status=0
 rm -rf "$work"; mkdir -p "$work"
 
 case "$mode" in
 contents)
-    for deb in "$runtime" "$dev"; do
+    for deb in "$runtime" "$dev" "$python"; do
         name=$(basename "$deb" | cut -d_ -f1)
         echo "--- $name"
+        deb_arch="$arch"
+        [ "$deb" = "$python" ] && deb_arch=all
         expect "$name Package" "$(dpkg-deb -f "$deb" Package)" "$name" || status=1
         expect "$name Version" "$(dpkg-deb -f "$deb" Version)" "$version" || status=1
-        expect "$name Architecture" "$(dpkg-deb -f "$deb" Architecture)" "$arch" || status=1
+        expect "$name Architecture" "$(dpkg-deb -f "$deb" Architecture)" "$deb_arch" || status=1
         dpkg-deb -x "$deb" "$work/$name"
         list_tree "$work/$name" > "$work/$name.txt"
         expected_list "expected_deb_$name.txt" "$work/$name.expected.txt"
         expect_list "$name files" "$work/$name.expected.txt" "$work/$name.txt" || status=1
     done
     expect "liborvomath-dev Depends" "$(dpkg-deb -f "$dev" Depends)" "liborvomath1 (= $version)" || status=1
+    expect "python3-orvomath Depends" "$(dpkg-deb -f "$python" Depends)" \
+        "python3, python3-numpy, liborvomath1 (>= $version)" || status=1
     # The runtime needs only the C library (and libm, which libc6 holds).
     expect "liborvomath1 Depends" "$(dpkg-deb -f "$runtime" Depends | sed 's/ (.*)//')" "libc6" || status=1
     expect "SONAME" "$(objdump -p "$work/liborvomath1/usr/lib/liborvomath.so.$version" | sed -n 's/^ *SONAME *//p')" \
@@ -51,6 +56,19 @@ consumer)
     cc "$example" $(pkg-config --cflags --libs orvomath) -o "$work/pc/readme_loop"
     LD_LIBRARY_PATH="$root/usr/lib" "$work/pc/readme_loop" > "$work/pc/readme_loop.out"
     expect_list "README example output (pkg-config build)" "$work/reference.out" "$work/pc/readme_loop.out" || status=1
+    echo "--- python3-orvomath in $root"
+    dpkg-deb -x "$python" "$root"
+    got=$(cd "$work" && LD_LIBRARY_PATH="$root/usr/lib" PYTHONPATH="$root/usr/lib/python3/dist-packages" \
+        /usr/bin/python3 -c '
+import orvomath
+lib = orvomath.load_library()
+t = orvomath.Tracker()
+for _ in range(20):
+    att = t.update((0, 0, 0), (0, 0, -1), (20, 0, 40))
+print(orvomath.__version__, orvomath.__file__, lib.path, "%.4f" % abs(att.yaw))
+' 2>&1) || true
+    expect "the Python package from the root" "$got" \
+        "$version $root/usr/lib/python3/dist-packages/orvomath/__init__.py $root/usr/lib/liborvomath.so.1 0.0000" || status=1
     ;;
 *)
     echo "usage: deb_test.sh contents|consumer ..."; exit 2

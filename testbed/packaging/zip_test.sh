@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The Windows zip: exactly the expected files, binaries stripped and carrying
 # the version resource, the nine exports, the build's header, README.txt
-# with CRLF line ends.
-# Usage: zip_test.sh ZIP VERSION HEADER WORK
+# and the .NET binding with CRLF line ends.
+# Usage: zip_test.sh ZIP VERSION HEADER BINDING WORK
 set -euo pipefail
-zip="$1"; version="$2"; header="$3"; work="$4"
+zip="$1"; version="$2"; header="$3"; binding="$4"; work="$5"
 packaging_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$packaging_dir/packaging_common.sh"
 nm=${NM:-i686-w64-mingw32-nm}
@@ -29,11 +29,13 @@ for exe in "$u"/Nodair/*.exe; do programs+=("$exe=Nodair"); done
 if cmp -s "$header" "$u/Orvomath/orvomath.h"; then echo "ok   orvomath.h is the build's header"
 else echo "FAIL orvomath.h differs from $header"; status=1; fi
 
-for text in README.txt exe.xml.example; do
-    lines=$(wc -l < "$u/Nodair/$text")
-    crlf=$(grep -c $'\r$' "$u/Nodair/$text" || true)
+for text in Nodair/README.txt Nodair/exe.xml.example Orvomath/Orvomath.cs; do
+    lines=$(wc -l < "$u/$text")
+    crlf=$(grep -c $'\r$' "$u/$text" || true)
     expect "$text lines ending in CRLF" "$crlf of $lines" "$lines of $lines" || status=1
 done
+if tr -d '\r' < "$u/Orvomath/Orvomath.cs" | cmp -s - "$binding"; then echo "ok   Orvomath.cs is the binding's source"
+else echo "FAIL Orvomath.cs differs from $binding"; status=1; fi
 grep -q "Nodair $version" "$u/Nodair/README.txt" && echo "ok   README.txt names version $version" ||
     { echo "FAIL README.txt does not name version $version"; status=1; }
 exit $status

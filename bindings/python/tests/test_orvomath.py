@@ -1,0 +1,297 @@
+"""The Python package against the library and orvo_replay.
+
+Run with Debian's Python and python3-numpy, the installed package first on
+the path:
+    test_orvomath.py PACKAGE_DIR LIBRARY ORVO_REPLAY RECORD_LAYOUT OTHER_VERSION_LIBRARY NO_EXPORTS_LIBRARY
+                     DATA.csv VERSION WORK_DIR
+"""
+
+import ctypes
+import io
+import math
+import os
+import subprocess
+import sys
+import unittest
+
+ARGS = sys.argv[1:10]
+del sys.argv[1:10]
+PACKAGE_DIR, LIBRARY, ORVO_REPLAY, RECORD_LAYOUT, OTHER_VERSION, NO_EXPORTS, DATA, VERSION, WORK = ARGS
+sys.path.insert(0, PACKAGE_DIR)
+os.environ.pop("ORVOMATH_LIBRARY", None)
+
+import numpy  # noqa: E402
+
+import orvomath  # noqa: E402
+
+KINDS = {
+    ctypes.c_double: "double",
+    ctypes.c_int32: "int32",
+    ctypes.c_uint32: "uint32",
+    ctypes.c_int8: "int8",
+    ctypes.c_uint8: "uint8",
+}
+
+
+def python_layout():
+    """NAME OFFSET SIZE KIND lines of the ctypes record, as record_layout prints them."""
+    lines = []
+
+    def walk(structure, base, prefix):
+        for name, ctype in structure._fields_:
+            field = getattr(structure, name)
+            if name == "gyro_axis" and prefix == "":
+                block = ctype._type_
+                for k in range(ctype._length_):
+                    walk(block, base + field.offset + k * ctypes.sizeof(block), "gyro_axis[%d]." % k)
+                continue
+            element = ctype._type_ if issubclass(ctype, ctypes.Array) else ctype
+            kind = "reserved" if name.startswith("reserved_") else KINDS[element]
+            lines.append("%s%s %d %d %s" % (prefix, name, base + field.offset, field.size, kind))
+
+    walk(orvomath.TrackerState, 0, "")
+    lines.append("sizeof %d" % ctypes.sizeof(orvomath.TrackerState))
+    return lines
+
+
+def run_replay(args, name):
+    out = os.path.join(WORK, name)
+    subprocess.run([ORVO_REPLAY, "--quiet"] + args + [DATA, out], check=True)
+    with open(out, "rb") as f:
+        return f.read()
+
+
+def csv_bytes(result):
+    buf = io.StringIO(newline="")
+    result.to_csv(buf)
+    return buf.getvalue().encode("ascii")
+
+
+class RecordLayout(unittest.TestCase):
+    def test_every_field_at_the_headers_offset(self):
+        header = subprocess.run([RECORD_LAYOUT], check=True, capture_output=True, text=True).stdout.splitlines()
+        self.assertGreater(len(header), 100)
+        ours = python_layout()
+        for want, got in zip(header, ours):
+            self.assertEqual(got, want)
+        self.assertEqual(len(ours), len(header))
+
+    def test_versions(self):
+        self.assertEqual(orvomath.__version__, VERSION)
+        self.assertEqual(orvomath.ABI_MAJOR, int(VERSION.split(".")[0]))
+
+
+class SameAsOrvoReplay(unittest.TestCase):
+    """The binding's replay writes orvo_replay's bytes on the shipped recording."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.log = orvomath.read_log(DATA)
+
+    CASES = [
+        ("default", ["--signs", "1,-1,-1"], {"signs": (1, -1, -1)}),
+        (
+            "scale, rate, mode 223",
+            ["--timing", "scale", "--rate", "100", "--signs", "1,-1,-1", "--mode", "223", "--options", "7",
+             "--inclination", "69.5"],
+            {"timing": "scale", "rate_hz": 100, "signs": (1, -1, -1), "mode_code": 223, "calc_options": 7,
+             "mag_inclination_deg": 69.5, "use_time": False},
+        ),
+        (
+            "dead band, gain, per-sensor signs, no alignment",
+            ["--gyro-signs", "1,-1,-1", "--acc-signs", "1,-1,-1", "--mag-signs", "-1,1,-1", "--deadband", "2",
+             "--gain", "0.2", "--align", "0", "--mode", "511"],
+            {"gyro_signs": (1, -1, -1), "acc_signs": (1, -1, -1), "mag_signs": (-1, 1, -1), "gyro_deadband": 2,
+             "comp_gain": 0.2, "align_samples": 0, "mode_code": 511},
+        ),
+    ]
+
+    def test_replay_bytes(self):
+        time, gyro, acc, mag = self.log
+        for i, (what, cli, kwargs) in enumerate(self.CASES):
+            with self.subTest(what):
+                kwargs = dict(kwargs)
+                t = time if kwargs.pop("use_time", True) else None
+                expected = run_replay(cli, "replay_%d.csv" % i)
+                result = orvomath.replay(t, gyro, acc, mag, library=LIBRARY, **kwargs)
+                self.assertEqual(len(result.time), expected.count(b"\n") - 1)
+                self.assertEqual(csv_bytes(result), expected)
+
+    def test_tracker_update_row_by_row(self):
+        # orvo_replay --timing scale --rate 125: one library sample per row,
+        # the trapezoid rate, the period scaled to the row's interval.
+        expected = run_replay(["--timing", "scale", "--rate", "125", "--signs", "1,-1,-1", "--mode", "511"],
+                              "update.csv")
+        time, gyro, acc, mag = self.log
+        signs = numpy.array([1.0, -1.0, -1.0])
+        gyro, acc, mag = gyro * signs, acc * signs, mag * signs
+        tracker = orvomath.Tracker(library=LIBRARY, mode_code=511)
+        rows = []
+        for i in range(len(gyro)):
+            t = i / 125.0
+            if i == 0:
+                att = tracker.update(gyro[0], acc[0], mag[0])
+            else:
+                rate = [0.5 * (gyro[i - 1][k] + gyro[i][k]) for k in range(3)]
+                att = tracker.update(rate, acc[i].tolist(), mag[i].tolist(), (t - (i - 1) / 125.0) * 125.0)
+            rows.append((t, att, tracker.gyro_bias_dps))
+        result = orvomath.ReplayResult(
+            time=numpy.array([r[0] for r in rows]),
+            roll=numpy.array([r[1].roll for r in rows]),
+            pitch=numpy.array([r[1].pitch for r in rows]),
+            yaw=numpy.array([r[1].yaw for r in rows]),
+            heading_abs=numpy.array([r[1].heading_abs for r in rows]),
+            loc_acc=numpy.array([r[1][4:7] for r in rows]),
+            gyro_bias_dps=numpy.array([r[2] for r in rows]),
+            rows=len(rows),
+            restarts=0,
+        )
+        self.assertEqual(csv_bytes(result), expected)
+        self.assertEqual(tracker.samples, len(gyro))
+
+
+class LibraryErrors(unittest.TestCase):
+    def test_bad_libraries(self):
+        text_file = os.path.join(WORK, "not_a_library.so")
+        with open(text_file, "w") as f:
+            f.write("not a library\n")
+        import _ctypes  # another shared object
+
+        cases = [
+            ("missing file", os.path.join(WORK, "missing", "liborvomath.so.1"), "no Orvomath library at"),
+            ("not a shared library", text_file, "is not an ELF shared library"),
+            ("another version", OTHER_VERSION, "liborvomath.so.2, this package binds liborvomath.so.1"),
+            ("the SONAME without the exports", NO_EXPORTS, "has no export All_Calc_Orvo: not an Orvomath library"),
+        ]
+        if _ctypes.__file__.endswith(".so"):
+            cases.append(("another library", _ctypes.__file__, "is a library without a SONAME, this package binds"))
+        for what, path, message in cases:
+            with self.subTest(what):
+                with self.assertRaises(orvomath.LibraryError) as caught:
+                    orvomath.Tracker(library=path)
+                self.assertIn(message, str(caught.exception))
+                self.assertIsInstance(caught.exception, OSError)
+
+    def test_environment_names_the_library(self):
+        os.environ["ORVOMATH_LIBRARY"] = OTHER_VERSION
+        try:
+            with self.assertRaisesRegex(orvomath.LibraryError, "liborvomath.so.2"):
+                orvomath.Library()
+            os.environ["ORVOMATH_LIBRARY"] = LIBRARY
+            lib = orvomath.Library()
+            self.assertEqual(lib.soname, "liborvomath.so.1")
+            self.assertEqual(os.path.realpath(lib.path), os.path.realpath(LIBRARY))
+        finally:
+            del os.environ["ORVOMATH_LIBRARY"]
+
+
+class BadInput(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        n = 50
+        cls.time = numpy.arange(n) / 100.0
+        cls.gyro = numpy.zeros((n, 3))
+        cls.acc = numpy.tile([0.0, 0.0, -1.0], (n, 1))
+        cls.mag = numpy.tile([20.0, 0.0, 40.0], (n, 1))
+
+    def arrays(self, **changes):
+        a = {"time": self.time, "gyro": self.gyro, "acc": self.acc, "mag": self.mag}
+        a.update(changes)
+        return a
+
+    def test_arrays(self):
+        nan_gyro = self.gyro.copy()
+        nan_gyro[7, 1] = math.nan
+        inf_mag = self.mag.copy()
+        inf_mag[3, 2] = math.inf
+        nan_time = self.time.copy()
+        nan_time[4] = math.nan
+        back_time = self.time.copy()
+        back_time[10] = back_time[9]
+        fast = self.gyro.copy()
+        fast[2, 0] = 20000.0
+        cases = [
+            ("gyro (N, 2)", {"gyro": self.gyro[:, :2]}, ValueError, r"gyro: expected shape \(N, 3\), got \(50, 2\)"),
+            ("gyro 1-D", {"gyro": self.gyro.ravel()}, ValueError, r"gyro: expected shape \(N, 3\)"),
+            ("acc (N, 3, 1)", {"acc": self.acc[:, :, None]}, ValueError, r"acc: expected shape \(N, 3\)"),
+            ("mag rows", {"mag": self.mag[:-1]}, ValueError, "mag: 49 rows, the other arrays have 50"),
+            ("time 2-D", {"time": self.time[:, None]}, ValueError, r"time: expected shape \(N,\)"),
+            ("gyro strings", {"gyro": self.gyro.astype(str)}, TypeError, "gyro: expected real numbers"),
+            ("acc complex", {"acc": self.acc.astype(complex)}, TypeError, "acc: expected real numbers"),
+            ("mag objects", {"mag": self.mag.astype(object)}, TypeError, "mag: expected real numbers"),
+            ("gyro booleans", {"gyro": self.gyro > 0}, TypeError, "gyro: expected real numbers"),
+            ("gyro NaN", {"gyro": nan_gyro}, ValueError, "gyro row 7, y is nan"),
+            ("mag infinite", {"mag": inf_mag}, ValueError, "mag row 3, z is inf"),
+            ("time NaN", {"time": nan_time}, ValueError, "time row 4 is nan"),
+            ("time not rising", {"time": back_time}, ValueError, "index 10: time 0.090000 s does not come after"),
+            ("gyro beyond its range", {"gyro": fast}, ValueError, r"gyro row 2, x is 20000.0, beyond \+-10000"),
+            ("no rows", {"time": self.time[:0], "gyro": self.gyro[:0], "acc": self.acc[:0], "mag": self.mag[:0]},
+             ValueError, "gyro: no rows"),
+        ]
+        for what, changes, error, message in cases:
+            with self.subTest(what):
+                with self.assertRaisesRegex(error, message):
+                    orvomath.replay(library=LIBRARY, **self.arrays(**changes))
+        # Integers are numbers.
+        r = orvomath.replay(library=LIBRARY, **self.arrays(acc=self.acc.astype(int), mag=self.mag.astype(numpy.int16)))
+        self.assertEqual(len(r.time), 62)  # 0 to 0.49 s on the 8 ms grid
+
+    def test_options(self):
+        cases = [
+            ({"timing": "nearest"}, ValueError, "timing: expected 'resample' or 'scale'"),
+            ({"rate_hz": 0.5}, ValueError, "rate_hz: 0.5 is outside 1 to 10000"),
+            ({"max_gap_s": 0}, ValueError, "max_gap_s"),
+            ({"signs": (1, 0, 1)}, ValueError, "signs: expected three signs"),
+            ({"time": None}, ValueError, "time: needed unless rate_hz"),
+            ({"comp_gain": 2.0}, ValueError, "comp_gain: 2.0 is outside 0.0 to 1.0"),
+            ({"mode_code": 5}, ValueError, "mode_code: 5 is not one of"),
+            ({"gyro_sensitivity": (5, 5)}, ValueError, "gyro_sensitivity: expected one number or three"),
+            ({"gyro_sensitivity": 0}, ValueError, "gyro_sensitivity: 0.0 is outside above"),
+            ({"calc_options": 16}, ValueError, "calc_options: 16 is outside 0 to 15"),
+            ({"calc_options": 1.5}, TypeError, "calc_options: expected a whole number"),
+            ({"comp_gian": 0.1}, TypeError, "unknown setting comp_gian"),
+            ({"filter": "madgwick"}, NotImplementedError, "filter 'madgwick' is not available"),
+        ]
+        for changes, error, message in cases:
+            with self.subTest(changes):
+                kwargs = self.arrays()
+                kwargs.update(changes)
+                with self.assertRaisesRegex(error, message):
+                    orvomath.replay(library=LIBRARY, **kwargs)
+
+    def test_settings_reach_the_record(self):
+        t = orvomath.Tracker(library=LIBRARY, mode_code=numpy.int64(511), comp_gain=numpy.float32(0.25),
+                             gyro_sensitivity=numpy.array([5.0, 5.0, 4.0]), gyro_deadband=3, mag_inclination_deg=-20)
+        s = t.state
+        self.assertEqual((s.mode_code, s.comp_gain, list(s.gyro_sensitivity), list(s.gyro_deadband)),
+                         (511, 0.25, [5.0, 5.0, 4.0], [3.0, 3.0, 3.0]))
+        self.assertEqual((s.mag_inclination_deg, s.acc_scale_z, s.rate_tolerance_deg), (-20.0, 256.0, 0.5))
+        t.update((0, 0, 0), (0, 0, -1), (20, 0, 40))
+        self.assertEqual(s.calc_options, 15 & ~4)  # aligning: the gyroscope off for the first samples
+
+    def test_tracker_refuses_bad_readings_and_keeps_its_state(self):
+        tracker = orvomath.Tracker(library=LIBRARY)
+        tracker.update((1, 2, 3), (0, 0, -1), (20, 0, 40))
+        before = bytes(tracker.state)
+        cases = [
+            (((math.nan, 0, 0), (0, 0, -1), (20, 0, 40)), ValueError, "gyro x is nan"),
+            (((0, 0, 0), (0, math.inf, -1), (20, 0, 40)), ValueError, "acc y is inf"),
+            (((0, 0, 0), (0, 0, -1), (20, 0)), ValueError, r"mag: expected three numbers \(x, y, z\), got 2"),
+            (((0, 0, 0), "up", (20, 0, 40)), TypeError, "acc: expected three numbers"),
+            (((0, 0, 0), (0, 0, -1), 7.0), TypeError, "mag: expected three numbers"),
+        ]
+        for args, error, message in cases:
+            with self.subTest(message):
+                with self.assertRaisesRegex(error, message):
+                    tracker.update(*args)
+        with self.assertRaisesRegex(ValueError, "period_scale"):
+            tracker.update((0, 0, 0), (0, 0, -1), (20, 0, 40), period_scale=0)
+        self.assertEqual(bytes(tracker.state), before)
+        self.assertEqual(tracker.samples, 1)
+        with self.assertRaisesRegex(NotImplementedError, "filter 'ekf' is not available; this version has: orvomath"):
+            orvomath.Tracker(filter="ekf", library=LIBRARY)
+
+
+if __name__ == "__main__":
+    os.makedirs(WORK, exist_ok=True)
+    unittest.main(verbosity=2)

@@ -9,8 +9,8 @@ set(TESTBED_PREFIX_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/wine_prefix.sh)
 
 # testbed_wine_prefix(NAME PREFIX_DIR [SCRIPT script [ARGS...]])
 # Adds the tests NAME_wine_prefix_setup and NAME_wine_prefix_teardown, the
-# fixture NAME_wine, and sets NAME_WINE_ENV in the caller's scope to the
-# environment of a test in that prefix. SCRIPT replaces wine_prefix.sh (it
+# fixture NAME_wine, and sets NAME_WINE_ENV (a cache variable, so every
+# folder sees it) to the environment of a test in that prefix. SCRIPT replaces wine_prefix.sh (it
 # takes "setup PREFIX ARGS..." and "teardown PREFIX").
 function(testbed_wine_prefix name prefix)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "SCRIPT" "ARGS")
@@ -24,8 +24,9 @@ function(testbed_wine_prefix name prefix)
     FIXTURES_SETUP ${name}_wine TIMEOUT ${TESTBED_PREFIX_SETUP_TIMEOUT})
   set_tests_properties(${name}_wine_prefix_teardown PROPERTIES
     FIXTURES_CLEANUP ${name}_wine TIMEOUT ${TESTBED_PREFIX_TEARDOWN_TIMEOUT})
+  # Also for tests in other folders that use the same fixture.
   set(${name}_WINE_ENV "WINEPREFIX=${prefix};WINEARCH=win32;WINEDEBUG=-all;TESTBED_WINE_FIXTURE=1"
-      PARENT_SCOPE)
+      CACHE INTERNAL "Environment of a test in the ${name}_wine fixture's prefix")
 endfunction()
 
 # testbed_app_folder(TARGET DIR ITEM...)

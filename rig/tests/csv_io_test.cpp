@@ -265,6 +265,37 @@ TEST(LineSplitter, OverlongLineIsCountedToItsEndAndTheNextOneKept) {
     EXPECT_FALSE(s.finish());
 }
 
+TEST(LineSplitter, LfCrAndCrLfEachEndOneLine) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::vector<std::string> lines;
+        std::size_t last_number;
+    } cases[] = {
+        {"lf", "a\nb\n\nc", {"a", "b", "", "c"}, 4},
+        {"crlf", "a\r\nb\r\n\r\nc", {"a", "b", "", "c"}, 4},
+        {"cr only", "a\rb\r\rc", {"a", "b", "", "c"}, 4},
+        {"mixed", "a\rb\nc\r\nd\n\re", {"a", "b", "c", "d", "", "e"}, 6},
+        {"cr at the end", "a\r", {"a"}, 1},
+    };
+    for (const Case& c : cases) {
+        LineSplitter s;
+        std::vector<std::string> lines;
+        for (const char ch : c.input)
+            if (s.put(ch) == LineSplitter::Event::line) lines.push_back(s.text());
+        if (s.finish()) lines.push_back(s.text());
+        EXPECT_EQ(lines, c.lines) << c.name;
+        EXPECT_EQ(s.line_number(), c.last_number) << c.name;
+    }
+}
+
+TEST(SensorLogReader, ReadsALogWithCrLineEnds) {
+    const auto rows = read_all("0,0,0,0,0,0,-1,20,0,40\r0.01,1,0,0,0,0,-1,20,0,40\r");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].line, 2u);
+    EXPECT_EQ(rows[1].gyro_dps.x, 1.0);
+}
+
 TEST(CsvFields, SplitAndParse) {
     EXPECT_EQ(split_fields(" a , b,,c "), (std::vector<std::string>{"a", "b", "", "c"}));
     EXPECT_EQ(split_fields(""), (std::vector<std::string>{""}));

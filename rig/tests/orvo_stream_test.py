@@ -246,6 +246,18 @@ class ReplayEquality(TempDir):
         self.assertEqual(s.out.text(), "".join(replay(RECORDING)))
 
 
+    def test_board_ending_lines_with_cr_only_gives_the_same(self):
+        lines = recording_lines()[:1001]
+        path = os.path.join(self.dir, "part.csv")
+        with open(path, "w") as f:
+            f.write("".join(lines))
+        s = Stream(SIGNS)
+        s.feed("".join(l.replace("\n", "\r") for l in lines))
+        self.assertEqual(s.end(), 0)
+        self.assertEqual(s.out.text(), "".join(replay(path)))
+        self.assertIn("1000 samples in, ", s.err.text())
+
+
 class BadLines(TempDir):
     def test_bad_lines_are_skipped_counted_and_named(self):
         good = recording_lines()[:801]

@@ -18,6 +18,7 @@
 #include "cli_options.h"
 #include "live_stream.h"
 #include "log_input_options.h"
+#include "output_file.h"
 #include "serial_port.h"
 #include "udp_pose.h"
 
@@ -208,6 +209,10 @@ int main(int argc, char** argv) {
     const int parsed = parse_settings(argc, argv, settings);
     if (parsed != 0) return parsed < 0 ? 0 : parsed;
 
+    if (settings.serial.empty() && settings.csv && rig::same_regular_file(STDIN_FILENO, STDOUT_FILENO)) {
+        message("standard input and standard output are the same file: the stream would destroy the recording");
+        return 1;
+    }
     std::signal(SIGPIPE, SIG_IGN);
     const int sigfd = signal_descriptor();
     if (sigfd < 0) {

@@ -48,6 +48,8 @@ void remove_partial_file_on_signals();
 bool same_file(const std::string& a, const std::string& b);
 // True if path exists and is the file open as descriptor fd.
 bool same_file_as_descriptor(const std::string& path, int fd);
+// True if both descriptors are open on one regular file.
+bool same_regular_file(int a, int b);
 
 }  // namespace rig
 

@@ -413,6 +413,21 @@ class Options(TempDir):
                 self.assertEqual(r.returncode, 2, r.stderr)
                 self.assertIn(message, r.stderr)
 
+    def test_output_that_is_the_input_is_refused(self):
+        path = os.path.join(self.dir, "rec.csv")
+        text = "".join(recording_lines()[:200])
+        for mode in ("a", "r+"):  # >> rec.csv, 1<> rec.csv
+            with self.subTest(mode):
+                with open(path, "w") as f:
+                    f.write(text)
+                with open(path) as stdin, open(path, mode) as stdout:
+                    r = subprocess.run([STREAM, *SIGNS], stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
+                                       text=True, timeout=TIMEOUT)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertIn("standard input and standard output are the same file", r.stderr)
+                with open(path) as f:
+                    self.assertEqual(f.read(), text)
+
     def test_missing_serial_port_is_an_error(self):
         r = subprocess.run([STREAM, "--serial", os.path.join(self.dir, "none")], capture_output=True, text=True,
                            timeout=TIMEOUT, stdin=subprocess.DEVNULL)

@@ -286,6 +286,15 @@ class BadLines(TempDir):
         self.assertIn("5 lines skipped", err)
         self.assertLess(len(err), 2000)
 
+    def test_messages_escape_the_bytes_of_a_bad_line(self):
+        good = recording_lines()[:20]
+        s = Stream(SIGNS)
+        s.feed("".join(good) + "0.2,\x1b[2J\x00,0,0,0,0,-1,20,0,40\n")
+        self.assertEqual(s.end(), 0)
+        self.assertIn("line 21: column 2 (gyroscope x): '\\x1b[2J\\x00' is not a finite number (skipped)",
+                      s.err.text())
+        self.assertNotIn("\x1b", s.err.text())
+
     def test_a_file_still_stops_at_its_first_bad_line(self):
         path = os.path.join(self.dir, "bad.csv")
         good = recording_lines()[:50]

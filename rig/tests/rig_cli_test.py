@@ -67,6 +67,20 @@ class BadInput(TempDir):
         self.assertIn("log.csv line 3: column 2 (gyroscope x): 1e308 is beyond +-10000 deg/s", r.stderr)
         self.assertOnly("log.csv")
 
+    def test_messages_escape_input_bytes_and_stay_short(self):
+        with open(self.path("esc.csv"), "wb") as f:
+            f.write(rows([0]).encode() + b"0.01,1\x1b]0;owned\x07\x00y,0,0,0,0,-1,20,0,40\n")
+        r = subprocess.run([REPLAY, self.path("esc.csv"), self.path("out.csv")], capture_output=True, timeout=TIMEOUT)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn(b"'1\\x1b]0;owned\\x07\\x00y' is not a finite number", r.stderr)
+        self.assertFalse(set(r.stderr) & set(range(32)) - {10}, r.stderr)
+        # A finite time of 1e308: the summary stays short.
+        log = self.write("big.csv", "1e308," + GOOD_ROW + "\n")
+        r = run([REPLAY, log, self.path("out.csv")])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("(1e+308 s to 1e+308 s)", r.stderr)
+        self.assertLess(len(r.stderr), 300)
+
     def test_overlong_lines_take_bounded_memory_and_a_short_message(self):
         # 100 MB of commas on one line, then a 10 MB field, through a pipe.
         for name, line in (("commas", b"," * (100 << 20)), ("field", b"0," + b"x" * (10 << 20) + b",0\n")):

@@ -37,7 +37,7 @@ const char* const kUsage =
     "and, with --udp, a 48-byte pose datagram (six little-endian doubles: x, y, z in\n"
     "cm, here 0; yaw, pitch, roll in degrees). The stream never waits for the CSV\n"
     "reader: up to 256 KiB of CSV is held for one that falls behind, and lines beyond\n"
-    "that are dropped and counted (a replayed file's output waits for its reader).\n"
+    "that are dropped and counted (a replayed file's reading waits for its reader).\n"
     "Lines: time (s), gyroscope x y z (deg/s), accelerometer x y z (g), magnetometer\n"
     "x y z, as orvo_replay reads them; with --clock without the time column. LF, CR\n"
     "or CR LF ends a line. A bad line of a live stream is reported with its number and\n"
@@ -281,15 +281,16 @@ Batch read_available(int fd, std::vector<char>& buffer) {
     return b;
 }
 
-// At the end: held CSV goes out while the reader takes it, until it stops
-// taking it for kFinalDrainSeconds or a signal comes; the rest is dropped.
-void drain_output(rig::OutputQueue& out, int sigfd) {
+// At the end: held CSV goes out while the reader takes it, until a signal
+// comes or (patient false) the reader takes nothing for kFinalDrainSeconds;
+// the rest is dropped.
+void drain_output(rig::OutputQueue& out, int sigfd, bool patient) {
     double last_progress = monotonic_seconds();
     while (out.pending()) {
         const int left_ms = static_cast<int>((last_progress + kFinalDrainSeconds - monotonic_seconds()) * 1000.0);
-        if (left_ms <= 0) break;
+        if (!patient && left_ms <= 0) break;
         pollfd fds[2] = {{out.fd(), POLLOUT, 0}, {sigfd, POLLIN, 0}};
-        if (poll(fds, 2, left_ms) < 0 && errno != EINTR) break;
+        if (poll(fds, 2, patient ? -1 : left_ms) < 0 && errno != EINTR) break;
         if (fds[1].revents & POLLIN) break;
         if (fds[0].revents) {
             const std::size_t before = out.held_bytes();
@@ -340,7 +341,8 @@ int main(int argc, char** argv) {
     settings.stream.live = source.serial() || !is_regular_file(STDIN_FILENO);
 
     std::size_t udp_failures = 0;
-    // A replayed file waits for its reader; a live stream never does.
+    // A replayed file's CSV is all kept (reading waits while it is held up);
+    // a live stream's beyond the bound is dropped.
     rig::OutputQueue csv_out(STDOUT_FILENO, !settings.stream.live, kHeldCsvBytes);
     const auto write_csv = [&](const std::string& line) {
         if (!csv_out.push(line) && csv_out.dropped() == 1)
@@ -382,7 +384,7 @@ int main(int argc, char** argv) {
             nfds_t n = 0;
             fds[n++] = {sigfd, POLLIN, 0};
             nfds_t source_at = 4, commands_at = 4, out_at = 4;
-            if (source.fd() >= 0 && (source.serial() || stdin_ours)) {
+            if (source.fd() >= 0 && (source.serial() || stdin_ours) && !(csv_out.full() && !settings.stream.live)) {
                 source_at = n;
                 fds[n++] = {source.fd(), POLLIN, 0};
             }
@@ -441,7 +443,7 @@ int main(int argc, char** argv) {
             if (source.serial() && source.fd() < 0) source.try_reopen();
         }
         if (drain)
-            drain_output(csv_out, sigfd);
+            drain_output(csv_out, sigfd, !settings.stream.live);
         else
             csv_out.write_some();
     } catch (const rig::CsvError& e) {

@@ -19,10 +19,10 @@ namespace {
 
 }  // namespace
 
-OutputQueue::OutputQueue(int fd, bool blocking, std::size_t max_bytes)
-    : fd_(fd), blocking_(blocking), max_bytes_(max_bytes) {
+OutputQueue::OutputQueue(int fd, bool lossless, std::size_t max_bytes)
+    : fd_(fd), lossless_(lossless), max_bytes_(max_bytes) {
     struct stat st;
-    if (blocking_ || fstat(fd, &st) != 0 || S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || S_ISREG(st.st_mode)) {
         blocking_ = true;  // a regular file never holds a writer up for long
         return;
     }
@@ -69,7 +69,7 @@ bool OutputQueue::push(const std::string& line) {
         held_.clear();
         sent_ = 0;
     }
-    if (held_.size() - sent_ + line.size() > max_bytes_) {
+    if (!lossless_ && held_.size() - sent_ + line.size() > max_bytes_) {
         ++dropped_;
         return false;
     }

@@ -1,7 +1,7 @@
 // Lines for a descriptor whose reader may stop reading (a pipe, a terminal):
-// written without ever blocking, held up to a bound, and beyond it dropped
-// whole and counted. Or, for a reader that must get everything (a replayed
-// file's output), written at once, blocking.
+// written without ever blocking and held up to a bound; beyond it a lossy
+// queue drops lines whole and counts them, a lossless one keeps them (its
+// user stops making more while full()).
 #ifndef RIG_OUTPUT_QUEUE_H
 #define RIG_OUTPUT_QUEUE_H
 
@@ -15,7 +15,7 @@ public:
     // Non-blocking writes to fd go through a description of its own where
     // the system gives one (so others sharing fd keep their blocking
     // writes), else through fd with O_NONBLOCK set until destruction.
-    OutputQueue(int fd, bool blocking, std::size_t max_bytes);
+    OutputQueue(int fd, bool lossless, std::size_t max_bytes);
     ~OutputQueue();
     OutputQueue(const OutputQueue&) = delete;
     OutputQueue& operator=(const OutputQueue&) = delete;
@@ -30,6 +30,7 @@ public:
     int fd() const { return fd_; }
     bool pending() const { return sent_ < held_.size(); }
     std::size_t held_bytes() const { return held_.size() - sent_; }
+    bool full() const { return held_bytes() >= max_bytes_; }
     // Lines dropped: refused by push, and those still held at drop_held().
     std::size_t dropped() const { return dropped_; }
     // Gives up what is still held (counted as dropped, a line partly
@@ -42,7 +43,8 @@ private:
     int fd_;
     int own_fd_ = -1;
     int restore_flags_ = -1;
-    bool blocking_;
+    bool blocking_ = false;
+    bool lossless_;
     std::size_t max_bytes_;
     std::string held_;
     std::size_t sent_ = 0;

@@ -516,6 +516,29 @@ class Descriptors(TempDir):
         # Every line is either in the pipe whole or counted.
         self.assertEqual(got.count(b"\n") + int(m.group(2)), 1 + counts[-1])
 
+    def test_replayed_file_waits_for_its_reader_but_not_past_a_signal(self):
+        for read_it in (True, False):
+            with self.subTest(read_it=read_it):
+                r, w = os.pipe()
+                with open(RECORDING) as f:
+                    p = subprocess.Popen([STREAM, *SIGNS], stdin=f, stdout=w, stderr=subprocess.PIPE, text=True)
+                self.addCleanup(p.kill)
+                os.close(w)
+                time.sleep(0.3)  # the reader is away: the stream is held up
+                if read_it:
+                    with os.fdopen(r) as out:
+                        text = out.read()
+                    _, err = p.communicate(timeout=TIMEOUT)
+                    self.assertEqual(p.returncode, 0, err)
+                    self.assertEqual(text, "".join(replay(RECORDING)))
+                    self.assertNotIn("dropped", err)
+                else:
+                    p.send_signal(signal.SIGTERM)
+                    _, err = p.communicate(timeout=TIMEOUT)
+                    os.close(r)
+                    self.assertEqual(p.returncode, 0, err)
+                    self.assertRegex(err, r"\d+ samples in, \d+ samples out")
+
     def test_started_in_the_background_it_leaves_the_terminal_alone(self):
         board, port = os.openpty()
         self.addCleanup(os.close, board)
@@ -546,6 +569,7 @@ class Descriptors(TempDir):
             except FileNotFoundError:
                 return "gone"
 
+        stream_pid = None
         try:
             typed("%s --serial %s --csv - 2>%s & echo PID=$!\n" % (STREAM, os.ttyname(port), err_path))
             stream_pid = int(shell_prints(rb"PID=(\d+)").group(1))
@@ -560,7 +584,10 @@ class Descriptors(TempDir):
             wait_until(lambda: state(stream_pid) in ("Z", "gone"), "the stream to end on SIGINT")
             self.assertIn("0 samples in, 0 samples out", read_text(err_path))
         finally:
-            typed("kill %1 2>/dev/null; exit\n")
+            # The shell would not exit with a stopped job: it and the stream go.
+            if stream_pid and state(stream_pid) not in ("Z", "gone"):
+                os.kill(stream_pid, signal.SIGKILL)
+            os.kill(pid, signal.SIGKILL)
             os.waitpid(pid, 0)
             os.close(tty)
 

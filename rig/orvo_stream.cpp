@@ -345,7 +345,7 @@ int main(int argc, char** argv) {
     // a live stream's beyond the bound is dropped.
     rig::OutputQueue csv_out(STDOUT_FILENO, !settings.stream.live, kHeldCsvBytes);
     const auto write_csv = [&](const std::string& line) {
-        if (!csv_out.push(line) && csv_out.dropped() == 1)
+        if (!csv_out.push(line) && csv_out.dropped() == 1 && !settings.quiet)
             message("standard output does not keep up: CSV lines are dropped (counted in the summary)");
     };
     const auto output = [&](const rig::ReplaySample& s) {

@@ -6,13 +6,18 @@ void LineAssembler::Restart() {
     length_ = 0;
     synced_ = false;
     overflow_ = false;
+    after_cr_ = false;
 }
 
 size_t LineAssembler::Take(const char* bytes, size_t count, const char** line) {
     *line = nullptr;
     for (size_t i = 0; i < count; ++i) {
         const char c = bytes[i];
-        if (c != '\n') {
+        // LF, CR or CR LF ends a line.
+        const bool lf_of_crlf = after_cr_ && c == '\n';
+        after_cr_ = c == '\r';
+        if (lf_of_crlf) continue;
+        if (c != '\n' && c != '\r') {
             if (!synced_) continue;
             if (length_ < kMaxLine)
                 buffer_[length_++] = c;

@@ -1,7 +1,7 @@
-// Cuts the bytes from the serial port into lines. The text before the
-// first line end after a (re)start is dropped, since the port may have
-// been opened in the middle of a line; a line longer than the buffer is
-// dropped whole and counted.
+// Cuts the bytes from the serial port into lines (LF, CR or CR LF ends
+// one). The text before the first line end after a (re)start is dropped,
+// since the port may have been opened in the middle of a line; a line
+// longer than the buffer is dropped whole and counted.
 #ifndef DIYHEADSET_LINE_ASSEMBLER_H
 #define DIYHEADSET_LINE_ASSEMBLER_H
 
@@ -28,6 +28,7 @@ private:
     size_t length_ = 0;
     bool synced_ = false;
     bool overflow_ = false;
+    bool after_cr_ = false;
     unsigned long overlong_ = 0;
 };
 

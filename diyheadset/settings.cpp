@@ -5,14 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "baud_range.h"
 #include "text_fields.h"
 
 namespace diy {
 
 namespace {
 
-const unsigned long kMinBaud = 300;
-const unsigned long kMaxBaud = 4000000;
+const unsigned long kMinBaud = DIY_BAUD_MIN;
+const unsigned long kMaxBaud = DIY_BAUD_MAX;
 const int kMaxPort = 256;
 
 bool ParsePort(const char* value, Settings& s) {
@@ -55,7 +56,7 @@ struct Key {
 
 const Key kKeys[] = {
     {"port", "COM1 to COM256"},
-    {"baud", "a whole number from 300 to 4000000"},
+    {"baud", "a whole number from " DIY_BAUD_RANGE_TEXT},
     {"signs", "three signs, each 1 or -1, e.g. 1,-1,-1"},
     {"gyro_signs", "three signs, each 1 or -1"},
     {"acc_signs", "three signs, each 1 or -1"},

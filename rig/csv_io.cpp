@@ -96,8 +96,27 @@ bool parse_number(const std::string& field, double& value) {
 }
 
 std::string quote_field(const std::string& field) {
-    if (field.size() <= kQuotedFieldMax) return "'" + field + "'";
-    return "'" + field.substr(0, kQuotedFieldMax) + "...' (" + std::to_string(field.size()) + " characters)";
+    std::string out = "'";
+    for (std::size_t i = 0; i < field.size() && i < kQuotedFieldMax; ++i) {
+        const unsigned char c = static_cast<unsigned char>(field[i]);
+        if (c >= 0x20 && c < 0x7f && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        }
+    }
+    if (field.size() <= kQuotedFieldMax) return out + "'";
+    return out + "...' (" + std::to_string(field.size()) + " characters)";
+}
+
+std::string format_bounded(double v, int decimals) {
+    const std::string fixed = format_fixed(v, decimals);
+    if (fixed.size() <= 20) return fixed;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6g", v);
+    return buf;
 }
 
 LineKind parse_log_line(const std::string& raw, std::size_t line, const LogFormat& format, bool header_allowed,
@@ -124,7 +143,8 @@ LineKind parse_log_line(const std::string& raw, std::size_t line, const LogForma
         if (!parse_number(fields[i], v[i]))
             throw CsvError(line, where + ": " + quote_field(fields[i]) + " is not a finite number" + not_header);
         if (std::fabs(v[i]) > c.limit)
-            throw CsvError(line, where + ": " + fields[i] + " is beyond +-" + number_text(c.limit) + " " + c.unit);
+            throw CsvError(line, where + ": " + (fields[i].size() <= kQuotedFieldMax ? fields[i] : number_text(v[i])) +
+                                     " is beyond +-" + number_text(c.limit) + " " + c.unit);
     }
     const double* p = format.time_column ? v + 1 : v;
     row.line = line;

@@ -91,12 +91,15 @@ std::vector<std::string> split_fields(const std::string& line);
 // A whole finite number, or false.
 bool parse_number(const std::string& field, double& value);
 
-// 'field' in quotes for a message, cut after kQuotedFieldMax characters
-// with its length added.
+// 'field' in quotes for a message, cut after kQuotedFieldMax bytes with its
+// length added; a byte that is not printable ASCII, and the backslash, are
+// written as \xNN, so no terminal control or NUL reaches a message.
 std::string quote_field(const std::string& field);
 
 // Fixed-point text with the given number of decimals.
 std::string format_fixed(double v, int decimals);
+// The same for a message: at most 20 characters (%.6g beyond).
+std::string format_bounded(double v, int decimals);
 
 }  // namespace rig
 

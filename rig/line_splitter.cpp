@@ -16,9 +16,13 @@ void LineSplitter::start_line() {
 }
 
 LineSplitter::Event LineSplitter::put(char c) {
+    if (after_cr_) {
+        after_cr_ = false;
+        if (c == '\n') return Event::none;
+    }
     start_line();
-    if (c == '\n') {
-        if (!too_long_ && !text_.empty() && text_.back() == '\r') text_.pop_back();
+    if (c == '\n' || c == '\r') {
+        after_cr_ = c == '\r';
         in_line_ = false;
         ended_ = true;
         return Event::line;
@@ -37,13 +41,13 @@ LineSplitter::Event LineSplitter::put(char c) {
 
 bool LineSplitter::finish() {
     if (!in_line_) return false;
-    if (!too_long_ && !text_.empty() && text_.back() == '\r') text_.pop_back();
     in_line_ = false;
     ended_ = true;
     return true;
 }
 
 void LineSplitter::discard_partial() {
+    after_cr_ = false;
     if (!in_line_) return;
     in_line_ = false;
     ended_ = true;

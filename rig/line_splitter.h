@@ -18,7 +18,7 @@ public:
         overflow,  // the current line just grew past kMaxLineBytes
     };
 
-    // One byte of input; '\n' ends a line, a CR before it is dropped.
+    // One byte of input; LF, CR or CR LF ends a line.
     Event put(char c);
     // End of input: true if an unterminated last line is there.
     bool finish();
@@ -41,6 +41,7 @@ private:
     bool in_line_ = false;
     bool too_long_ = false;
     bool ended_ = true;
+    bool after_cr_ = false;  // a LF next belongs to this CR
 };
 
 }  // namespace rig

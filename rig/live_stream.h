@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "csv_io.h"
 #include "line_splitter.h"
@@ -18,11 +19,19 @@ namespace rig {
 
 struct StreamOptions {
     ReplayOptions replay;
-    // Lines without the time column, stamped with their arrival time.
+    // Lines without the time column, stamped with their arrival time: the
+    // lines of one arrival are spread evenly over the time since the line
+    // before them (at most kMaxClockSpread apart; the first arrival's
+    // kFirstClockSpread apart, ending at 0 s), the last at the arrival.
     bool clock = false;
     // false: a file; its first bad line ends the stream with CsvError.
     bool live = true;
 };
+
+// Spacing of clock stamps within one arrival: the first (when nothing tells
+// the rate yet; a 100 Hz board's) and the widest (after a silence).
+constexpr double kFirstClockSpread = 0.01;
+constexpr double kMaxClockSpread = 0.1;
 
 struct StreamCounts {
     std::size_t samples_in = 0;   // rows taken
@@ -39,8 +48,9 @@ public:
     // skipped line or restart.
     LiveSession(const StreamOptions& options, Output output, Report report);
 
-    // Bytes as they arrive; arrival_s is the monotonic time they arrived
-    // (used with clock). Throws CsvError for a bad line of a file.
+    // Bytes that arrived together; arrival_s is the monotonic time they
+    // arrived (used with clock). Throws CsvError for a bad line of a file,
+    // after the rows before it.
     void feed(const char* data, std::size_t n, double arrival_s);
     // End of input: an unterminated last line is taken too.
     void finish(double arrival_s);
@@ -55,8 +65,9 @@ public:
     std::size_t restarts() const { return pipeline_.summary().restarts; }
 
 private:
-    void take_line(double arrival_s);
-    void take_row(LogRow& row, double arrival_s);
+    void take_line();
+    void take_row(const LogRow& row);
+    void stamp_arrival(double arrival_s);
     void emit(const ReplaySample& s);
 
     StreamOptions options_;
@@ -71,6 +82,7 @@ private:
     Orientation last_;
     bool have_clock_start_ = false;
     double clock_start_ = 0.0, last_stamp_ = 0.0;
+    std::vector<LogRow> arrived_;  // rows of the current arrival, before stamping
     StreamCounts counts_;
 };
 

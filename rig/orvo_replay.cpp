@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli_options.h"
+#include "csv_io.h"
 #include "log_input_options.h"
 #include "output_file.h"
 #include "replay.h"
@@ -79,11 +80,12 @@ int main(int argc, char** argv) {
         const rig::ReplaySummary s = rig::replay_file(input, output, input_options.options);
         if (!quiet) {
             std::fprintf(stderr,
-                         "orvo_replay: %zu rows (%.2f s to %.2f s) -> %zu samples -> %s\n"
+                         "orvo_replay: %zu rows (%s s to %s s) -> %zu samples -> %s\n"
                          "final roll %.2f, pitch %.2f, yaw %.2f deg; gyroscope bias learned %.3f %.3f %.3f deg/s\n",
-                         s.rows, s.first_time, s.last_time, s.samples, output.c_str(), s.last.roll * rig::kRadToDeg,
-                         s.last.pitch * rig::kRadToDeg, s.last.yaw * rig::kRadToDeg, s.gyro_bias_dps.x,
-                         s.gyro_bias_dps.y, s.gyro_bias_dps.z);
+                         s.rows, rig::format_bounded(s.first_time, 2).c_str(),
+                         rig::format_bounded(s.last_time, 2).c_str(), s.samples, output.c_str(),
+                         s.last.roll * rig::kRadToDeg, s.last.pitch * rig::kRadToDeg, s.last.yaw * rig::kRadToDeg,
+                         s.gyro_bias_dps.x, s.gyro_bias_dps.y, s.gyro_bias_dps.z);
             if (s.restarts > 0)
                 std::fprintf(stderr, "orvo_replay: %zu gaps over 10 s not filled (grid started anew)\n", s.restarts);
         }

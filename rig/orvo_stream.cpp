@@ -1,6 +1,8 @@
 // orvo_stream: a live sensor stream (standard input or a serial port)
 // through Orvomath on the 125 Hz grid; each orientation goes out as soon as
 // it exists, as a CSV line and as a UDP pose datagram.
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -9,7 +11,9 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
@@ -18,6 +22,8 @@
 #include "cli_options.h"
 #include "live_stream.h"
 #include "log_input_options.h"
+#include "output_file.h"
+#include "output_queue.h"
 #include "serial_port.h"
 #include "udp_pose.h"
 
@@ -27,22 +33,31 @@ const char* const kUsage =
     "Usage: orvo_stream [options]\n"
     "Reads sensor lines as they arrive, from standard input or a serial port, runs\n"
     "Orvomath on the 125 Hz grid (as orvo_replay --timing resample) and writes every\n"
-    "new orientation at once: a CSV line on standard output (orvo_replay's columns,\n"
-    "flushed per sample) and, with --udp, a 48-byte pose datagram (six little-endian\n"
-    "doubles: x, y, z in cm, here 0; yaw, pitch, roll in degrees).\n"
+    "new orientation at once: a CSV line on standard output (orvo_replay's columns)\n"
+    "and, with --udp, a 48-byte pose datagram (six little-endian doubles: x, y, z in\n"
+    "cm, here 0; yaw, pitch, roll in degrees). The stream never waits for the CSV\n"
+    "reader: up to 256 KiB of CSV is held for one that falls behind, and lines beyond\n"
+    "that are dropped and counted (a replayed file's reading waits for its reader).\n"
     "Lines: time (s), gyroscope x y z (deg/s), accelerometer x y z (g), magnetometer\n"
-    "x y z, as orvo_replay reads them; with --clock without the time column. A bad\n"
-    "line of a live stream is reported with its number and skipped; standard input\n"
-    "that is a regular file is replayed and stops at its first bad line.\n"
+    "x y z, as orvo_replay reads them; with --clock without the time column. LF, CR\n"
+    "or CR LF ends a line. A bad line of a live stream is reported with its number and\n"
+    "skipped; standard input that is a regular file is replayed and stops at its first\n"
+    "bad line. Standard input that is a terminal held by another process group (the\n"
+    "stream started with & from a shell) is left alone until it comes back.\n"
     "SIGUSR1, or a line \"recenter\" on standard input while reading a serial port,\n"
     "makes the current attitude the centre: the output is then the rotation relative\n"
     "to it. End of input, SIGINT and SIGTERM end the stream with a summary on standard\n"
-    "error.\n"
+    "error (exit code 0); a read or write error ends it with exit code 1.\n"
     "  --serial DEVICE    read this serial port (raw mode) instead of standard input; if\n"
     "                     it disappears it is reopened every second\n"
-    "  --baud N           its rate (default 115200): 1200 to 2000000 in the standard steps\n"
+    "  --baud N           its rate (default 115200): " DIY_BAUD_RANGE_TEXT
+    " in the standard steps\n"
     "  --clock            lines carry no time column; each is stamped with its arrival\n"
-    "                     time (monotonic clock)\n"
+    "                     time (monotonic clock). Lines that arrive together are spread\n"
+    "                     evenly over the time since the line before them, ending at\n"
+    "                     their arrival, at most 0.1 s apart (the first ones 0.01 s\n"
+    "                     apart, as a 100 Hz board's), so a burst keeps its rotation;\n"
+    "                     with --rate HZ row i is taken at i/HZ instead\n"
     "  --udp HOST[:PORT]  send pose datagrams there (default port 4242)\n"
     "  --csv -            no CSV on standard output\n";
 
@@ -81,10 +96,10 @@ int parse_settings(int argc, char** argv, Settings& s) {
                 s.serial = args.take_value(opt);
                 if (s.serial.empty()) throw rig::UsageError("--serial needs a device");
             } else if (opt == "--baud") {
-                s.baud = static_cast<long>(rig::parse_int_arg(opt, args.take_value(opt), 1, 4000000));
+                s.baud = static_cast<long>(rig::parse_int_arg(opt, args.take_value(opt), rig::kMinBaud, rig::kMaxBaud));
                 if (!rig::is_supported_baud(s.baud))
                     throw rig::UsageError("--baud: " + std::to_string(s.baud) + " is not one of " +
-                                          rig::kSupportedBauds);
+                                          rig::supported_bauds());
             } else if (opt == "--clock") {
                 args.no_value(opt);
                 s.stream.clock = true;
@@ -189,7 +204,8 @@ public:
     bool read(OnLine on_line) {
         char buf[256];
         const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-        if (n < 0) return errno == EINTR || errno == EAGAIN;
+        // EIO: a terminal that another process group holds just now.
+        if (n < 0) return errno == EINTR || errno == EAGAIN || errno == EIO;
         if (n == 0) return false;
         for (ssize_t i = 0; i < n; ++i) {
             if (lines_.put(buf[i]) == rig::LineSplitter::Event::line && !lines_.too_long()) on_line(lines_.text());
@@ -201,6 +217,90 @@ private:
     rig::LineSplitter lines_;
 };
 
+// Descriptors 0, 1 and 2 found closed are opened on /dev/null, so that no
+// descriptor opened later (the signal descriptor, a port) takes their place
+// and is mistaken for them. Returns which were closed.
+std::array<bool, 3> open_missing_standard_descriptors() {
+    std::array<bool, 3> closed{};
+    for (int fd = 0; fd < 3; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        closed[static_cast<std::size_t>(fd)] = true;
+        const int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != fd) {
+            dup2(null, fd);
+            close(null);
+        }
+    }
+    return closed;
+}
+
+// False while fd is a terminal whose foreground is another process group
+// (started with & from a shell): reading it then would stop this process.
+bool may_read(int fd) {
+    if (!isatty(fd)) return true;
+    const pid_t foreground = tcgetpgrp(fd);
+    return foreground < 0 || foreground == getpgrp();
+}
+
+// CSV held for a standard output that does not keep up: about 20 s of it.
+constexpr std::size_t kHeldCsvBytes = 256 * 1024;
+// At the end of input, held CSV is given this long to go out while the reader makes no progress.
+constexpr double kFinalDrainSeconds = 2.0;
+// Bytes read together and stamped as one arrival at most.
+constexpr std::size_t kMaxBatchBytes = 1024 * 1024;
+
+// What one wake-up finds on a descriptor: the bytes there now (reads go on
+// while poll says more is waiting, up to the buffer's size), and whether the
+// input ended or failed after them.
+struct Batch {
+    std::size_t bytes = 0;
+    bool end = false;
+    int error = 0;
+};
+
+Batch read_available(int fd, std::vector<char>& buffer) {
+    Batch b;
+    while (b.bytes < buffer.size()) {
+        const std::size_t want = std::min<std::size_t>(64 * 1024, buffer.size() - b.bytes);
+        const ssize_t got = read(fd, buffer.data() + b.bytes, want);
+        if (got > 0) {
+            b.bytes += static_cast<std::size_t>(got);
+            pollfd more{fd, POLLIN, 0};
+            if (poll(&more, 1, 0) <= 0 || !(more.revents & (POLLIN | POLLHUP | POLLERR))) break;
+            continue;
+        }
+        if (got == 0) {
+            b.end = true;
+        } else if (errno == EINTR) {
+            continue;
+        } else if (errno != EAGAIN && errno != EWOULDBLOCK && !(errno == EIO && !may_read(fd))) {
+            b.error = errno;
+        }
+        break;
+    }
+    return b;
+}
+
+// At the end: held CSV goes out while the reader takes it, until a signal
+// comes or (patient false) the reader takes nothing for kFinalDrainSeconds;
+// the rest is dropped.
+void drain_output(rig::OutputQueue& out, int sigfd, bool patient) {
+    double last_progress = monotonic_seconds();
+    while (out.pending()) {
+        const int left_ms = static_cast<int>((last_progress + kFinalDrainSeconds - monotonic_seconds()) * 1000.0);
+        if (!patient && left_ms <= 0) break;
+        pollfd fds[2] = {{out.fd(), POLLOUT, 0}, {sigfd, POLLIN, 0}};
+        if (poll(fds, 2, patient ? -1 : left_ms) < 0 && errno != EINTR) break;
+        if (fds[1].revents & POLLIN) break;
+        if (fds[0].revents) {
+            const std::size_t before = out.held_bytes();
+            out.write_some();
+            if (out.held_bytes() != before) last_progress = monotonic_seconds();
+        }
+    }
+    out.drop_held();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -208,7 +308,22 @@ int main(int argc, char** argv) {
     const int parsed = parse_settings(argc, argv, settings);
     if (parsed != 0) return parsed < 0 ? 0 : parsed;
 
+    const std::array<bool, 3> closed = open_missing_standard_descriptors();
+    if (settings.serial.empty() && closed[0]) {
+        message("error: standard input is closed");
+        return 1;
+    }
+    if (settings.csv && closed[1]) {
+        message("error: standard output is closed (--csv - writes no CSV)");
+        return 1;
+    }
+    if (settings.serial.empty() && settings.csv && rig::same_regular_file(STDIN_FILENO, STDOUT_FILENO)) {
+        message("standard input and standard output are the same file: the stream would destroy the recording");
+        return 1;
+    }
     std::signal(SIGPIPE, SIG_IGN);
+    // A read of a terminal held by another process group fails (EIO) instead of stopping the process.
+    std::signal(SIGTTIN, SIG_IGN);
     const int sigfd = signal_descriptor();
     if (sigfd < 0) {
         message(std::string("cannot watch signals: ") + std::strerror(errno));
@@ -226,12 +341,15 @@ int main(int argc, char** argv) {
     settings.stream.live = source.serial() || !is_regular_file(STDIN_FILENO);
 
     std::size_t udp_failures = 0;
+    // A replayed file's CSV is all kept (reading waits while it is held up);
+    // a live stream's beyond the bound is dropped.
+    rig::OutputQueue csv_out(STDOUT_FILENO, !settings.stream.live, kHeldCsvBytes);
+    const auto write_csv = [&](const std::string& line) {
+        if (!csv_out.push(line) && csv_out.dropped() == 1 && !settings.quiet)
+            message("standard output does not keep up: CSV lines are dropped (counted in the summary)");
+    };
     const auto output = [&](const rig::ReplaySample& s) {
-        if (settings.csv) {
-            const std::string line = rig::format_replay_row(s);
-            if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0)
-                throw std::runtime_error(std::string("cannot write standard output: ") + std::strerror(errno));
-        }
+        if (settings.csv) write_csv(rig::format_replay_row(s));
         if (udp) {
             const rig::Orientation& o = s.orientation;
             rig::Pose p;
@@ -250,24 +368,37 @@ int main(int argc, char** argv) {
     };
 
     int code = 0;
-    bool commands_open = source.serial();
+    bool commands_open = source.serial() && !closed[0];
     Commands commands;
+    std::vector<char> buffer(kMaxBatchBytes);
+    bool drain = false;
     try {
-        if (settings.csv) {
-            const std::string header = rig::replay_header() + "\n";
-            if (std::fwrite(header.data(), 1, header.size(), stdout) != header.size() || std::fflush(stdout) != 0)
-                throw std::runtime_error(std::string("cannot write standard output: ") + std::strerror(errno));
-        }
+        if (settings.csv) write_csv(rig::replay_header() + "\n");
         bool running = true;
         while (running) {
-            pollfd fds[3];
+            // Standard input that is a terminal held by another process
+            // group is left alone and looked at again each second.
+            const bool stdin_ours = may_read(STDIN_FILENO);
+            bool stdin_waits = false;
+            pollfd fds[4];
             nfds_t n = 0;
             fds[n++] = {sigfd, POLLIN, 0};
-            const nfds_t source_at = source.fd() >= 0 ? n : 3;
-            if (source.fd() >= 0) fds[n++] = {source.fd(), POLLIN, 0};
-            const nfds_t commands_at = commands_open ? n : 3;
-            if (commands_open) fds[n++] = {STDIN_FILENO, POLLIN, 0};
-            const int timeout = source.fd() >= 0 ? -1 : source.wait_ms();
+            nfds_t source_at = 4, commands_at = 4, out_at = 4;
+            if (source.fd() >= 0 && (source.serial() || stdin_ours) && !(csv_out.full() && !settings.stream.live)) {
+                source_at = n;
+                fds[n++] = {source.fd(), POLLIN, 0};
+            }
+            stdin_waits = !stdin_ours && (commands_open || !source.serial());
+            if (commands_open && stdin_ours) {
+                commands_at = n;
+                fds[n++] = {STDIN_FILENO, POLLIN, 0};
+            }
+            if (csv_out.pending()) {
+                out_at = n;
+                fds[n++] = {csv_out.fd(), POLLOUT, 0};
+            }
+            int timeout = source.fd() >= 0 ? -1 : source.wait_ms();
+            if (stdin_waits) timeout = timeout < 0 ? 1000 : std::min(timeout, 1000);
             if (poll(fds, n, timeout) < 0 && errno != EINTR) throw std::runtime_error(std::strerror(errno));
 
             // Signals first: a signal sent before more input is acted on before it.
@@ -281,6 +412,7 @@ int main(int argc, char** argv) {
                 }
                 if (!running) break;
             }
+            if (out_at < n && fds[out_at].revents) csv_out.write_some();
             if (commands_at < n && fds[commands_at].revents) {
                 commands_open = commands.read([&](const std::string& line) {
                     const std::string word = rig::split_fields(line)[0];  // trimmed
@@ -291,24 +423,29 @@ int main(int argc, char** argv) {
                 });
             }
             if (source_at < n && fds[source_at].revents) {
-                char buf[4096];
-                const ssize_t got = read(source.fd(), buf, sizeof buf);
+                const Batch got = read_available(source.fd(), buffer);
                 const double now = monotonic_seconds();
-                if (got > 0) {
-                    session.feed(buf, static_cast<std::size_t>(got), now);
-                } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
-                    const int e = got == 0 ? 0 : errno;
+                if (got.bytes > 0) session.feed(buffer.data(), got.bytes, now);
+                if (got.end || got.error != 0) {
                     if (!source.serial()) {
+                        if (got.error != 0)
+                            throw std::runtime_error(std::string("cannot read standard input: ") +
+                                                     std::strerror(got.error));
                         session.finish(now);
                         running = false;
+                        drain = true;
                     } else {
                         session.drop_partial_line();
-                        source.lost(e == 0 ? "end of input" : std::strerror(e));
+                        source.lost(got.end ? "end of input" : std::strerror(got.error));
                     }
                 }
             }
             if (source.serial() && source.fd() < 0) source.try_reopen();
         }
+        if (drain)
+            drain_output(csv_out, sigfd, !settings.stream.live);
+        else
+            csv_out.write_some();
     } catch (const rig::CsvError& e) {
         message(std::string("error: ") + e.what());
         code = 1;
@@ -316,8 +453,11 @@ int main(int argc, char** argv) {
         message(std::string("error: ") + e.what());
         code = 1;
     }
+    csv_out.drop_held();
     const rig::StreamCounts& c = session.counts();
-    std::fprintf(stderr, "orvo_stream: %zu samples in, %zu samples out, %zu lines skipped\n", c.samples_in,
-                 c.samples_out, c.lines_skipped);
+    std::fprintf(stderr, "orvo_stream: %zu samples in, %zu samples out, %zu lines skipped", c.samples_in, c.samples_out,
+                 c.lines_skipped);
+    if (csv_out.dropped() > 0) std::fprintf(stderr, ", %zu CSV lines dropped", csv_out.dropped());
+    std::fprintf(stderr, "\n");
     return code;
 }

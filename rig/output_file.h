@@ -3,18 +3,21 @@
 #ifndef RIG_OUTPUT_FILE_H
 #define RIG_OUTPUT_FILE_H
 
-#include <fstream>
 #include <ostream>
 #include <string>
 
+#include "fd_output_buffer.h"
+
 namespace rig {
 
-// Writes into "<path>.partial" beside the target and renames it to the
-// target on commit(); destroying it uncommitted removes the partial file, so
-// an earlier file at the target stays as it was. A target that exists and
-// is not a regular file (a device such as /dev/stdout, a pipe) is written
-// directly. While a partial file exists, SIGINT and SIGTERM remove it (see
-// remove_partial_file_on_signals).
+// Writes into a new file of its own beside the target, "<path>.XXXXXXXX.partial"
+// (a random name, created exclusively and never through a link), and renames
+// it to the target on commit(); destroying it uncommitted removes that file,
+// so an earlier file at the target stays as it was and no other file is
+// touched. Two writers of one target each write their own file; the last
+// commit wins. A target that exists and is not a regular file (a device such
+// as /dev/stdout, a pipe) is written directly. While a partial file exists,
+// SIGINT and SIGTERM remove it (see remove_partial_file_on_signals).
 class AtomicOutputFile {
 public:
     explicit AtomicOutputFile(std::string path);  // throws std::runtime_error
@@ -31,7 +34,8 @@ public:
 private:
     std::string path_, temp_;
     bool direct_ = false;
-    std::ofstream out_;
+    FdOutputBuffer buffer_;
+    std::ostream out_;
     bool committed_ = false;
 };
 
@@ -44,6 +48,8 @@ void remove_partial_file_on_signals();
 bool same_file(const std::string& a, const std::string& b);
 // True if path exists and is the file open as descriptor fd.
 bool same_file_as_descriptor(const std::string& path, int fd);
+// True if both descriptors are open on one regular file.
+bool same_regular_file(int a, int b);
 
 }  // namespace rig
 

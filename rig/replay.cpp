@@ -97,8 +97,7 @@ ReplaySummary replay_stream(std::istream& in, std::ostream& out, const ReplayOpt
 }
 
 ReplaySummary replay_file(const std::string& input_path, const std::string& output_path, const ReplayOptions& options) {
-    if (output_path == "-" ? same_file_as_descriptor(input_path, STDOUT_FILENO)
-                           : same_file(input_path, output_path) || same_file(input_path, output_path + ".partial"))
+    if (output_path == "-" ? same_file_as_descriptor(input_path, STDOUT_FILENO) : same_file(input_path, output_path))
         throw ReplayError("input " + input_path + " and output " + output_path +
                           " are the same file: the replay would destroy the recording");
     std::ifstream in(input_path, std::ios::binary);

@@ -1,6 +1,7 @@
 #include "serial_port.h"
 
 #include <cerrno>
+#include <string>
 
 #include <fcntl.h>
 #include <termios.h>
@@ -15,14 +16,17 @@ struct BaudCode {
     speed_t code;
 };
 
+// The termios steps; those within the shared range are offered.
 const BaudCode kBauds[] = {
-    {1200, B1200},     {2400, B2400},       {4800, B4800},       {9600, B9600},
-    {19200, B19200},   {38400, B38400},     {57600, B57600},     {115200, B115200},
-    {230400, B230400}, {460800, B460800},   {500000, B500000},   {576000, B576000},
-    {921600, B921600}, {1000000, B1000000}, {1500000, B1500000}, {2000000, B2000000},
+    {300, B300},         {600, B600},         {1200, B1200},       {2400, B2400},       {4800, B4800},
+    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},     {115200, B115200},
+    {230400, B230400},   {460800, B460800},   {500000, B500000},   {576000, B576000},   {921600, B921600},
+    {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000},
+    {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
 };
 
 bool baud_code(long baud, speed_t& code) {
+    if (baud < kMinBaud || baud > kMaxBaud) return false;
     for (const BaudCode& b : kBauds) {
         if (b.baud == baud) {
             code = b.code;
@@ -34,9 +38,15 @@ bool baud_code(long baud, speed_t& code) {
 
 }  // namespace
 
-const char* const kSupportedBauds =
-    "1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 500000, 576000, 921600, 1000000, "
-    "1500000, 2000000";
+std::string supported_bauds() {
+    std::string text;
+    for (const BaudCode& b : kBauds) {
+        if (b.baud < kMinBaud || b.baud > kMaxBaud) continue;
+        if (!text.empty()) text += ", ";
+        text += std::to_string(b.baud);
+    }
+    return text;
+}
 
 bool is_supported_baud(long baud) {
     speed_t code;

@@ -5,13 +5,19 @@
 
 #include <string>
 
+#include "diyheadset/baud_range.h"
+
 namespace rig {
 
 constexpr long kDefaultBaud = 115200;
+// The range a board is read at, shared with the headset library's settings.
+constexpr long kMinBaud = DIY_BAUD_MIN;
+constexpr long kMaxBaud = DIY_BAUD_MAX;
 
-// The rates a port can be set to.
+// The rates a port can be set to: the standard steps within the range.
 bool is_supported_baud(long baud);
-extern const char* const kSupportedBauds;
+// Those rates, as a list for a message.
+std::string supported_bauds();
 
 // Opens and configures the port; -1 with errno set (ENOTTY for a file that
 // is not a terminal) on failure.

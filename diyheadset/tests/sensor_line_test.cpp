@@ -79,10 +79,18 @@ std::vector<std::string> Lines(diy::LineAssembler& a, const std::vector<std::str
 TEST(LineAssembler, DropsTheCutFirstLineAndJoinsPieces) {
     diy::LineAssembler a;
     a.Restart();
-    EXPECT_EQ(Lines(a, {"345,1,2\n1,2", ",3\r\n4,5,6\n7"}), (std::vector<std::string>{"1,2,3\r", "4,5,6"}));
+    EXPECT_EQ(Lines(a, {"345,1,2\n1,2", ",3\r\n4,5,6\n7"}), (std::vector<std::string>{"1,2,3", "4,5,6"}));
     // The started "7" is lost on a restart (the port was reopened).
     a.Restart();
     EXPECT_EQ(Lines(a, {"8\n9\n"}), (std::vector<std::string>{"9"}));
+}
+
+TEST(LineAssembler, CrAloneOrBeforeLfEndsALine) {
+    diy::LineAssembler a;
+    a.Restart();
+    // A board that ends its lines with CR only; a CR LF split over two reads.
+    EXPECT_EQ(Lines(a, {"cut\r1,2\r3,4\r", "5,6\r\n7,8\r", "\n\n9\r"}),
+              (std::vector<std::string>{"1,2", "3,4", "5,6", "7,8", "", "9"}));
 }
 
 TEST(LineAssembler, OverlongLineIsDroppedWholeAndCounted) {

@@ -221,6 +221,24 @@ TEST(SensorLogReader, BadFieldIsQuotedOnlyInPart) {
         EXPECT_EQ(e.detail(), "column 2 (gyroscope x): '1" + std::string(kQuotedFieldMax - 1, 'x') +
                                   "...' (60001 characters) is not a finite number");
     }
+    // Terminal controls and a NUL are escaped, and the reason follows them;
+    // a long number beyond the limit is shown short.
+    struct Case {
+        std::string field, detail;
+    } cases[] = {
+        {std::string("1\x1b[2J\0x\\\xc2\xb0", 10),
+         "column 2 (gyroscope x): '1\\x1b[2J\\x00x\\x5c\\xc2\\xb0' is not a finite number"},
+        {"1" + std::string(300, '0'), "column 2 (gyroscope x): 1e+300 is beyond +-10000 deg/s"},
+    };
+    for (const Case& c : cases) {
+        try {
+            read_all(good + "0.01," + c.field + ",0,0,0,0,-1,20,0,40\n");
+            ADD_FAILURE() << "no error";
+        } catch (const CsvError& e) {
+            EXPECT_EQ(e.detail().substr(0, c.detail.size()), c.detail);
+            EXPECT_LT(e.detail().size(), 200u);
+        }
+    }
     // A field of 10 MB makes the line too long: the message stays short.
     try {
         read_all(good + "0.01," + std::string(10 * 1000 * 1000, 'x') + ",0,0,0,0,-1,20,0,40\n");
@@ -263,6 +281,37 @@ TEST(LineSplitter, OverlongLineIsCountedToItsEndAndTheNextOneKept) {
     EXPECT_EQ(too_long, (std::vector<bool>{false, true, false}));
     EXPECT_EQ(s.line_number(), 3u);
     EXPECT_FALSE(s.finish());
+}
+
+TEST(LineSplitter, LfCrAndCrLfEachEndOneLine) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::vector<std::string> lines;
+        std::size_t last_number;
+    } cases[] = {
+        {"lf", "a\nb\n\nc", {"a", "b", "", "c"}, 4},
+        {"crlf", "a\r\nb\r\n\r\nc", {"a", "b", "", "c"}, 4},
+        {"cr only", "a\rb\r\rc", {"a", "b", "", "c"}, 4},
+        {"mixed", "a\rb\nc\r\nd\n\re", {"a", "b", "c", "d", "", "e"}, 6},
+        {"cr at the end", "a\r", {"a"}, 1},
+    };
+    for (const Case& c : cases) {
+        LineSplitter s;
+        std::vector<std::string> lines;
+        for (const char ch : c.input)
+            if (s.put(ch) == LineSplitter::Event::line) lines.push_back(s.text());
+        if (s.finish()) lines.push_back(s.text());
+        EXPECT_EQ(lines, c.lines) << c.name;
+        EXPECT_EQ(s.line_number(), c.last_number) << c.name;
+    }
+}
+
+TEST(SensorLogReader, ReadsALogWithCrLineEnds) {
+    const auto rows = read_all("0,0,0,0,0,0,-1,20,0,40\r0.01,1,0,0,0,0,-1,20,0,40\r");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].line, 2u);
+    EXPECT_EQ(rows[1].gyro_dps.x, 1.0);
 }
 
 TEST(CsvFields, SplitAndParse) {

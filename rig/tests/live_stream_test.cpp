@@ -2,6 +2,7 @@
 // the UDP target, and a session fed in pieces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -124,11 +125,48 @@ TEST(LiveSession, ClockStampsArrivalTimesThatAlwaysRise) {
     s.feed(two.data(), two.size(), 100.5);
     s.feed(row.data(), row.size(), 100.508);
     EXPECT_EQ(s.counts().samples_in, 4u);
-    // Rows at 0, 0.5, 0.500001 (the second of one read) and 0.508 s: samples
-    // at 0, 0.008 ... 0.496, then 0.504.
+    // Rows at 0, 0.4 and 0.5 (the two of one read, at most 0.1 s apart) and
+    // 0.508 s: samples at 0, 0.008 ... 0.496, then 0.504.
     ASSERT_EQ(times.size(), 1u + 62u + 1u);
     EXPECT_EQ(times[0], 0.0);
     EXPECT_NEAR(times.back(), 0.504, 1e-9);
+}
+
+TEST(LiveSession, ClockGivesTheSameStreamHoweverTheLinesAreGrouped) {
+    // A 100 Hz board turning at 90 deg/s about z for a second, between rests;
+    // line i is sent at 50 + i / 100 s, and read in groups of `group` lines
+    // (the bytes of a group arrive with its last line).
+    std::string lines[250];
+    for (int i = 0; i < 250; ++i)
+        lines[i] = std::string("0,0,") + (i >= 100 && i < 200 ? "90" : "0") + ",0,0,-1,20,0,40\n";
+    const auto run = [&](int group) {
+        std::vector<ReplaySample> out;
+        StreamOptions o;
+        o.clock = true;
+        LiveSession s(
+            o, [&](const ReplaySample& r) { out.push_back(r); }, [](const std::string&) {});
+        for (int i = 0; i < 250; i += group) {
+            std::string bytes;
+            for (int j = i; j < i + group && j < 250; ++j) bytes += lines[j];
+            s.feed(bytes.data(), bytes.size(), 50.0 + (std::min(i + group, 250) - 1) / 100.0);
+        }
+        s.finish(53.0);
+        return out;
+    };
+    const std::vector<ReplaySample> one_by_one = run(1);
+    ASSERT_EQ(one_by_one.size(), 312u);  // 0 to 2.488 s
+    EXPECT_NEAR(one_by_one.back().time, 2.488, 1e-9);
+    const double turn = (one_by_one.back().orientation.yaw - one_by_one[50].orientation.yaw) * kRadToDeg;
+    EXPECT_GT(std::fabs(turn), 5.0);
+    for (const int group : {2, 25, 50, 250}) {
+        SCOPED_TRACE(group);
+        const std::vector<ReplaySample> grouped = run(group);
+        ASSERT_EQ(grouped.size(), one_by_one.size());
+        for (std::size_t k = 0; k < grouped.size(); k += 10) {
+            EXPECT_NEAR(grouped[k].time, one_by_one[k].time, 1e-9);
+            EXPECT_NEAR(grouped[k].orientation.yaw, one_by_one[k].orientation.yaw, 1e-6) << k;
+        }
+    }
 }
 
 TEST(LiveSession, FileStopsAtTheFirstBadLine) {

@@ -11,6 +11,9 @@ with RIG_BIN (the directory of orvo_stream and orvo_replay) and
 RIG_RECORDING (data/sensor_data.csv) set."""
 import math
 import os
+import pty
+import re
+import select
 import shutil
 import signal
 import socket
@@ -145,6 +148,14 @@ class Stream:
         return self.p.returncode
 
 
+def read_text(path):
+    try:
+        with open(path) as f:
+            return f.read()
+    except FileNotFoundError:
+        return ""
+
+
 def csv_fields(line):
     return line.rstrip("\n").split(",")
 
@@ -246,6 +257,18 @@ class ReplayEquality(TempDir):
         self.assertEqual(s.out.text(), "".join(replay(RECORDING)))
 
 
+    def test_board_ending_lines_with_cr_only_gives_the_same(self):
+        lines = recording_lines()[:1001]
+        path = os.path.join(self.dir, "part.csv")
+        with open(path, "w") as f:
+            f.write("".join(lines))
+        s = Stream(SIGNS)
+        s.feed("".join(l.replace("\n", "\r") for l in lines))
+        self.assertEqual(s.end(), 0)
+        self.assertEqual(s.out.text(), "".join(replay(path)))
+        self.assertIn("1000 samples in, ", s.err.text())
+
+
 class BadLines(TempDir):
     def test_bad_lines_are_skipped_counted_and_named(self):
         good = recording_lines()[:801]
@@ -273,6 +296,15 @@ class BadLines(TempDir):
         self.assertIn("800 samples in, ", err)
         self.assertIn("5 lines skipped", err)
         self.assertLess(len(err), 2000)
+
+    def test_messages_escape_the_bytes_of_a_bad_line(self):
+        good = recording_lines()[:20]
+        s = Stream(SIGNS)
+        s.feed("".join(good) + "0.2,\x1b[2J\x00,0,0,0,0,-1,20,0,40\n")
+        self.assertEqual(s.end(), 0)
+        self.assertIn("line 21: column 2 (gyroscope x): '\\x1b[2J\\x00' is not a finite number (skipped)",
+                      s.err.text())
+        self.assertNotIn("\x1b", s.err.text())
 
     def test_a_file_still_stops_at_its_first_bad_line(self):
         path = os.path.join(self.dir, "bad.csv")
@@ -381,10 +413,191 @@ class Clock(TempDir):
         self.assertIn("1 lines skipped", s.err.text())
 
 
+class ClockBursts(TempDir):
+    """--clock: a turn keeps its angle however the lines are grouped on the way."""
+
+    RATE = 100.0  # the recording's rows per second
+    OPTIONS = ["--options", "4"]  # the gyroscope alone: timing errors stay in the angle
+
+    def slice(self):
+        # 14 s to 17 s of the recording: a roll of about 65 degrees.
+        return [l for l in recording_lines()[1:] if 14.0 <= float(l.split(",")[0]) < 17.0]
+
+    def final_roll(self, groups):
+        """Roll at the end, the lines without their time sent in groups of
+        the given size at the recording's pace."""
+        lines = [l.split(",", 1)[1] for l in self.slice()]
+        s = Stream(["--clock", *SIGNS, *self.OPTIONS])
+        start = time.monotonic()
+        for i in range(0, len(lines), groups):
+            delay = start + i / self.RATE - time.monotonic()
+            if delay > 0:
+                time.sleep(delay)
+            s.feed("".join(lines[i:i + groups]))
+        self.assertEqual(s.end(), 0, s.err.text())
+        return float(csv_fields(s.out.lines[-1])[1])
+
+    def test_a_turn_keeps_its_angle_whatever_the_grouping(self):
+        path = os.path.join(self.dir, "slice.csv")
+        with open(path, "w") as f:
+            f.write("".join(self.slice()))
+        want = float(csv_fields(replay(path, self.OPTIONS)[-1])[1])
+        self.assertGreater(abs(want), 50.0)
+        for groups in (1, 25, 300):  # 300: everything in one read
+            with self.subTest(groups=groups):
+                self.assertLess(abs(self.final_roll(groups) - want), 3.0)
+
+    def test_lines_without_time_and_without_clock_get_a_hint(self):
+        s = Stream([])
+        s.feed("".join(l.split(",", 1)[1] for l in self.slice()[:3]))
+        self.assertEqual(s.end(), 0)
+        for line in (1, 2, 3):
+            self.assertRegex(s.err.text(), r"line %d: expected 10 columns \(.*\), found 9 .*"
+                             r"\(lines without the time column need --clock\) \(skipped\)" % line)
+
+
+class Descriptors(TempDir):
+    """Closed standard descriptors, read errors, a reader that stops, a
+    terminal held by the shell: the stream neither hangs nor stops."""
+
+    def test_closed_descriptor_or_read_error_ends_with_a_message(self):
+        cases = [
+            ("exec \"$0\" <&-", "error: standard input is closed"),
+            ("exec \"$0\" >&-", "error: standard output is closed"),
+            ("exec \"$0\" < \"$1\"", "error: cannot read standard input: Is a directory"),
+        ]
+        for script, text in cases:
+            with self.subTest(script):
+                r = subprocess.run(["sh", "-c", script, STREAM, self.dir], capture_output=True, text=True,
+                                   timeout=TIMEOUT)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertIn(text, r.stderr)
+        # Without standard input a serial port is still read (and no commands).
+        r = subprocess.run(["sh", "-c", "exec \"$0\" --serial \"$1\" <&-", STREAM, os.path.join(self.dir, "none")],
+                           capture_output=True, text=True, timeout=TIMEOUT)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("cannot open", r.stderr)
+
+    def test_reader_that_stops_reading_holds_up_neither_udp_nor_signals(self):
+        lines = recording_lines()[:6001]
+        times = [float(l.split(",")[0]) for l in lines[1:]]
+        counts = grid_counts(times)
+        udp = UdpListener()
+        r, w = os.pipe()  # never read while the stream runs
+        p = subprocess.Popen([STREAM, *SIGNS, "--udp", "127.0.0.1:%d" % udp.port], stdin=subprocess.PIPE, stdout=w,
+                             stderr=subprocess.PIPE, text=True)
+        os.close(w)
+        err = Collector(p.stderr)
+        try:
+            for i in range(0, len(times), 100):
+                p.stdin.write("".join(lines[i + 1:i + 101] if i else lines[:101]))
+                p.stdin.flush()
+                n = counts[min(i + 100, len(times)) - 1]
+                wait_until(lambda: len(udp.datagrams) >= n, "%d datagrams" % n)
+            p.send_signal(signal.SIGTERM)
+            self.assertEqual(p.wait(TIMEOUT), 0)
+        finally:
+            if p.poll() is None:
+                p.kill()
+            p.stdin.close()
+            udp.close()
+        err.join()
+        got = b""
+        while True:
+            chunk = os.read(r, 1 << 16)
+            if not chunk:
+                break
+            got += chunk
+        os.close(r)
+        m = re.search(r"6000 samples in, (\d+) samples out, 0 lines skipped, (\d+) CSV lines dropped", err.text())
+        self.assertIsNotNone(m, err.text())
+        self.assertEqual(int(m.group(1)), counts[-1])
+        self.assertIn("standard output does not keep up", err.text())
+        # Every line is either in the pipe whole or counted.
+        self.assertEqual(got.count(b"\n") + int(m.group(2)), 1 + counts[-1])
+
+    def test_replayed_file_waits_for_its_reader_but_not_past_a_signal(self):
+        for read_it in (True, False):
+            with self.subTest(read_it=read_it):
+                r, w = os.pipe()
+                with open(RECORDING) as f:
+                    p = subprocess.Popen([STREAM, *SIGNS], stdin=f, stdout=w, stderr=subprocess.PIPE, text=True)
+                self.addCleanup(p.kill)
+                os.close(w)
+                time.sleep(0.3)  # the reader is away: the stream is held up
+                if read_it:
+                    with os.fdopen(r) as out:
+                        text = out.read()
+                    _, err = p.communicate(timeout=TIMEOUT)
+                    self.assertEqual(p.returncode, 0, err)
+                    self.assertEqual(text, "".join(replay(RECORDING)))
+                    self.assertNotIn("dropped", err)
+                else:
+                    p.send_signal(signal.SIGTERM)
+                    _, err = p.communicate(timeout=TIMEOUT)
+                    os.close(r)
+                    self.assertEqual(p.returncode, 0, err)
+                    self.assertRegex(err, r"\d+ samples in, \d+ samples out")
+
+    def test_started_in_the_background_it_leaves_the_terminal_alone(self):
+        board, port = os.openpty()
+        self.addCleanup(os.close, board)
+        self.addCleanup(os.close, port)
+        err_path = os.path.join(self.dir, "err")
+        pid, tty = pty.fork()
+        if pid == 0:
+            os.execve("/bin/bash", ["bash", "--norc", "--noprofile", "-i"],
+                      {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "PS1": "$ ", "TERM": "dumb"})
+        seen = [b""]
+
+        def typed(text):
+            os.write(tty, text.encode())
+
+        def shell_prints(pattern):
+            deadline = time.monotonic() + TIMEOUT
+            while not re.search(pattern, seen[0]):
+                if time.monotonic() > deadline:
+                    raise AssertionError("timed out waiting for %r; have %r" % (pattern, seen[0]))
+                if select.select([tty], [], [], 0.1)[0]:
+                    seen[0] += os.read(tty, 4096)
+            return re.search(pattern, seen[0])
+
+        def state(stream_pid):
+            try:
+                with open("/proc/%d/stat" % stream_pid) as f:
+                    return f.read().rsplit(")", 1)[1].split()[0]
+            except FileNotFoundError:
+                return "gone"
+
+        stream_pid = None
+        try:
+            typed("%s --serial %s --csv - 2>%s & echo PID=$!\n" % (STREAM, os.ttyname(port), err_path))
+            stream_pid = int(shell_prints(rb"PID=(\d+)").group(1))
+            wait_until(lambda: "reading" in read_text(err_path), "the port open")
+            # Typed while a foreground command runs, the line waits on the
+            # terminal for the shell; the stream must not try to read it.
+            typed("sleep 1\n")
+            typed("echo $((6 * 7))\n")
+            shell_prints(rb"\n42\r?\n")
+            self.assertNotEqual(state(stream_pid), "T")
+            os.kill(stream_pid, signal.SIGINT)
+            wait_until(lambda: state(stream_pid) in ("Z", "gone"), "the stream to end on SIGINT")
+            self.assertIn("0 samples in, 0 samples out", read_text(err_path))
+        finally:
+            # The shell would not exit with a stopped job: it and the stream go.
+            if stream_pid and state(stream_pid) not in ("Z", "gone"):
+                os.kill(stream_pid, signal.SIGKILL)
+            os.kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
+            os.close(tty)
+
+
 class Options(TempDir):
     def test_bad_options_are_refused(self):
         cases = [
-            (["--baud", "123"], "--baud: 123 is not one of"),
+            (["--baud", "123"], "--baud: '123' is out of range (300 to 4000000)"),
+            (["--baud", "4000001"], "--baud: '4000001' is out of range (300 to 4000000)"),
+            (["--baud", "250000"], "--baud: 250000 is not one of 300, 600, 1200,"),
             (["--baud", "1e10"], "--baud: '1e10' is not a whole number"),
             (["--udp", "127.0.0.1:70000"], "--udp: port '70000' is not 1 to 65535"),
             (["--udp", ":4242"], "--udp: no host"),
@@ -400,6 +613,35 @@ class Options(TempDir):
                                    stdin=subprocess.DEVNULL)
                 self.assertEqual(r.returncode, 2, r.stderr)
                 self.assertIn(message, r.stderr)
+
+    def test_output_that_is_the_input_is_refused(self):
+        path = os.path.join(self.dir, "rec.csv")
+        text = "".join(recording_lines()[:200])
+        for mode in ("a", "r+"):  # >> rec.csv, 1<> rec.csv
+            with self.subTest(mode):
+                with open(path, "w") as f:
+                    f.write(text)
+                with open(path) as stdin, open(path, mode) as stdout:
+                    r = subprocess.run([STREAM, *SIGNS], stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
+                                       text=True, timeout=TIMEOUT)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertIn("standard input and standard output are the same file", r.stderr)
+                with open(path) as f:
+                    self.assertEqual(f.read(), text)
+
+    def test_baud_range_is_the_headset_settings_range(self):
+        self.assertIn("300 to 4000000 in the standard steps", subprocess.run(
+            [STREAM, "--help"], capture_output=True, text=True, timeout=TIMEOUT).stdout)
+        board, port = os.openpty()
+        try:
+            for baud in ("300", "4000000"):
+                with self.subTest(baud):
+                    s = Stream(["--serial", os.ttyname(port), "--baud", baud, "--csv", "-"], stdin=subprocess.DEVNULL)
+                    s.wait_err("at %s baud" % baud)
+                    self.assertEqual(s.end(signal.SIGTERM), 0)
+        finally:
+            os.close(board)
+            os.close(port)
 
     def test_missing_serial_port_is_an_error(self):
         r = subprocess.run([STREAM, "--serial", os.path.join(self.dir, "none")], capture_output=True, text=True,

@@ -277,7 +277,7 @@ TEST_F(ReplayFiles, OtherFailuresAreReported) {
         {path("missing.csv"), path("out.csv"), "cannot open " + path("missing.csv")},
         {path("header.csv"), path("out.csv"), path("header.csv") + ": no sensor samples"},
         {path("good.csv"), path("no_dir/out.csv"),
-         "cannot create " + path("no_dir/out.csv") + ".partial: No such file or directory"},
+         "cannot create a file beside " + path("no_dir/out.csv") + ": No such file or directory"},
     };
     for (const Case& c : cases) {
         try {
@@ -295,8 +295,7 @@ TEST_F(ReplayFiles, InputIsNeverTheOutput) {
     write("log.csv", log);
     fs::create_hard_link(path("log.csv"), path("hard.csv"));
     fs::create_symlink(path("log.csv"), path("soft.csv"));
-    fs::create_symlink(path("log.csv"), path("out.csv.partial"));
-    for (const std::string out : {"log.csv", "hard.csv", "soft.csv", "./log.csv", "out.csv"}) {
+    for (const std::string out : {"log.csv", "hard.csv", "soft.csv", "./log.csv"}) {
         SCOPED_TRACE(out);
         try {
             replay_file(path("log.csv"), out[0] == '.' ? (dir_ / out).string() : path(out), ReplayOptions{});
@@ -307,6 +306,25 @@ TEST_F(ReplayFiles, InputIsNeverTheOutput) {
         std::ifstream in(path("log.csv"));
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), log);
     }
+}
+
+TEST_F(ReplayFiles, OutputNeverGoesThroughAnotherFile) {
+    // A link or a user's own file where a fixed partial name would be: left
+    // alone on success and on failure.
+    const std::string log = "0,0,0,0,0,0,-1,20,0,40\n0.01,0,0,0,0,0,-1,20,0,40\n";
+    write("log.csv", log);
+    write("bad.csv", "0,0,0,0,0,0,-1,20,0,40\nx\n");
+    write("mine.csv", "my own\n");
+    fs::create_symlink(path("mine.csv"), path("out.csv.partial"));
+    write("x.csv.partial", "my notes\n");
+    replay_file(path("log.csv"), path("out.csv"), ReplayOptions{});
+    EXPECT_EQ(lines(path("out.csv")).at(0), replay_header());
+    EXPECT_THROW(replay_file(path("bad.csv"), path("x.csv"), ReplayOptions{}), ReplayError);
+    EXPECT_EQ(lines(path("mine.csv")), std::vector<std::string>{"my own"});
+    EXPECT_EQ(lines(path("x.csv.partial")), std::vector<std::string>{"my notes"});
+    EXPECT_TRUE(fs::is_symlink(path("out.csv.partial")));
+    EXPECT_EQ(files(), (std::vector<std::string>{"bad.csv", "log.csv", "mine.csv", "out.csv", "out.csv.partial",
+                                                 "x.csv.partial"}));
 }
 
 TEST_F(ReplayFiles, ShippedRecordingReplays) {

@@ -67,6 +67,20 @@ class BadInput(TempDir):
         self.assertIn("log.csv line 3: column 2 (gyroscope x): 1e308 is beyond +-10000 deg/s", r.stderr)
         self.assertOnly("log.csv")
 
+    def test_messages_escape_input_bytes_and_stay_short(self):
+        with open(self.path("esc.csv"), "wb") as f:
+            f.write(rows([0]).encode() + b"0.01,1\x1b]0;owned\x07\x00y,0,0,0,0,-1,20,0,40\n")
+        r = subprocess.run([REPLAY, self.path("esc.csv"), self.path("out.csv")], capture_output=True, timeout=TIMEOUT)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn(b"'1\\x1b]0;owned\\x07\\x00y' is not a finite number", r.stderr)
+        self.assertFalse(set(r.stderr) & set(range(32)) - {10}, r.stderr)
+        # A finite time of 1e308: the summary stays short.
+        log = self.write("big.csv", "1e308," + GOOD_ROW + "\n")
+        r = run([REPLAY, log, self.path("out.csv")])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("(1e+308 s to 1e+308 s)", r.stderr)
+        self.assertLess(len(r.stderr), 300)
+
     def test_overlong_lines_take_bounded_memory_and_a_short_message(self):
         # 100 MB of commas on one line, then a 10 MB field, through a pipe.
         for name, line in (("commas", b"," * (100 << 20)), ("field", b"0," + b"x" * (10 << 20) + b",0\n")):
@@ -244,6 +258,60 @@ class WriteErrors(TempDir):
         self.assertTrue(os.path.islink(self.path("full")))
 
 
+def partial_files(directory):
+    return [n for n in os.listdir(directory) if n.endswith(".partial")]
+
+
+class PartialFiles(TempDir):
+    """The file written before the rename is a new one of each run's own."""
+
+    def programs(self):
+        log = self.write("log.csv", rows([i / 100 for i in range(2000)]))
+        return [
+            ("orvo_replay", lambda out: [REPLAY, "--quiet", log, out]),
+            ("rig_run", lambda out: [RIG_RUN, "--motion", "still", "--out", out]),
+            ("rig_export", lambda out: [EXPORT, "--motion", "still", "--out", out]),
+        ]
+
+    def test_links_and_a_users_own_partial_file_are_left_alone(self):
+        for name, args in self.programs():
+            with self.subTest(name):
+                victim = self.write("victim.txt", "precious\n")
+                out = self.path("out.csv")
+                os.symlink(victim, out + ".partial")
+                self.write("x.csv.partial", "my notes\n")
+                r = run(args(out))
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertTrue(os.path.islink(out + ".partial"))
+                r = subprocess.run(args(self.path("x.csv")), capture_output=True, text=True, timeout=TIMEOUT,
+                                   preexec_fn=limit_file_size)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                for path, text in ((victim, "precious\n"), (self.path("x.csv.partial"), "my notes\n")):
+                    with open(path) as f:
+                        self.assertEqual(f.read(), text)
+                self.assertIn("time", open(out).readline())
+                self.assertOnly("log.csv", "victim.txt", "out.csv", "out.csv.partial", "x.csv.partial")
+                for n in ("victim.txt", "out.csv", "out.csv.partial", "x.csv.partial"):
+                    os.remove(self.path(n))
+
+    def test_two_runs_to_one_output_give_one_whole_file(self):
+        for name, args in self.programs():
+            with self.subTest(name):
+                reference = self.path("reference.csv")
+                self.assertEqual(run(args(reference)).returncode, 0)
+                out = self.path("out.csv")
+                runs = [subprocess.Popen(args(out), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+                        for _ in range(4)]
+                for p in runs:
+                    _, err = p.communicate(timeout=TIMEOUT)
+                    self.assertEqual(p.returncode, 0, err)
+                with open(out) as f, open(reference) as g:
+                    self.assertTrue(f.read() == g.read())
+                self.assertOnly("log.csv", "reference.csv", "out.csv")
+                os.remove(out)
+                os.remove(reference)
+
+
 class Signals(TempDir):
     def test_interrupted_replay_leaves_no_partial_file(self):
         for sig in (signal.SIGINT, signal.SIGTERM):
@@ -256,9 +324,9 @@ class Signals(TempDir):
                     w.write(rows([i / 100 for i in range(500)]))
                     w.flush()
                     deadline = time.monotonic() + TIMEOUT
-                    while not os.path.exists(out + ".partial") and time.monotonic() < deadline:
+                    while not partial_files(self.dir) and time.monotonic() < deadline:
                         time.sleep(0.01)
-                    self.assertTrue(os.path.exists(out + ".partial"))
+                    self.assertTrue(partial_files(self.dir))
                     p.send_signal(sig)
                     p.wait(TIMEOUT)
                 p.stderr.close()

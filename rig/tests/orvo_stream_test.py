@@ -566,7 +566,7 @@ class Descriptors(TempDir):
             try:
                 with open("/proc/%d/stat" % stream_pid) as f:
                     return f.read().rsplit(")", 1)[1].split()[0]
-            except FileNotFoundError:
+            except (FileNotFoundError, ProcessLookupError):  # gone before or while reading
                 return "gone"
 
         stream_pid = None

@@ -1,6 +1,9 @@
 #include "ahrs_math.h"
 #include "ahrs_stages.h"
 
+/* Growth of the bias uncertainty about the vertical, relative to the other axes. */
+static const double VERTICAL_FORGETTING = 1e-4;
+
 /* The measurement noises are rate densities: a sample of length dt carries
  * dt seconds' worth of information, whatever the sample rate. */
 
@@ -10,13 +13,21 @@ void ahrs_bias_reset(OrvoAhrs* ahrs) {
     for (int i = 0; i < 9; ++i) ahrs->bias_p[i] = (i % 4 == 0) ? s * s : 0.0;
 }
 
-void ahrs_bias_predict(OrvoAhrs* ahrs, double dt) {
+void ahrs_bias_predict(OrvoAhrs* ahrs, const double q6[4], double dt) {
     const OrvoAhrsParams* p = &ahrs->params;
     double s = p->bias_sigma_init_deg_s * AHRS_DEG;
     double q = s * s * dt / p->bias_forgetting_s;
+    /* The accelerometer never sees the bias about the vertical: its
+     * uncertainty grows much slower, so that what rest taught stays.
+     * Q = q (I - (1 - f) u u^T), u the vertical in body axes. */
+    double w = q6[0], x = q6[1], y = q6[2], z = q6[3];
+    double u[3] = {2.0 * (x * z - w * y), 2.0 * (y * z + w * x), 1.0 - 2.0 * (x * x + y * y)};
+    double* P = ahrs->bias_p;
     for (int i = 0; i < 3; ++i) {
-        double* pii = &ahrs->bias_p[4 * i];
-        *pii += q;
+        for (int j = 0; j < 3; ++j) P[3 * i + j] += q * ((i == j ? 1.0 : 0.0) - (1.0 - VERTICAL_FORGETTING) * u[i] * u[j]);
+    }
+    for (int i = 0; i < 3; ++i) {
+        double* pii = &P[4 * i];
         if (*pii > s * s) *pii = s * s;
     }
 }
@@ -39,14 +50,18 @@ static void symmetrise(double p[9]) {
     }
 }
 
-void ahrs_bias_motion_step(OrvoAhrs* ahrs, const double q6[4], const double corr_rate[3], double dt) {
+void ahrs_bias_motion_step(OrvoAhrs* ahrs, const double q6[4], const double corr_rate[3], double dt, int update) {
     const OrvoAhrsParams* p = &ahrs->params;
-    /* H: the first two rows of the body-to-earth rotation. A residual bias e
-     * turns the gyro-integrated frame by R e per second; the correction
-     * undoes its horizontal part, so corr_rate_xy = -H e. */
+    /* the first two rows of R and R b_hat, low-passed as the accelerometer is */
     double w = q6[0], x = q6[1], y = q6[2], z = q6[3];
-    double h[2][3] = {{1.0 - 2.0 * (y * y + z * z), 2.0 * (x * y - w * z), 2.0 * (x * z + w * y)},
-                      {2.0 * (x * y + w * z), 1.0 - 2.0 * (x * x + z * z), 2.0 * (y * z - w * x)}};
+    double in[8] = {1.0 - 2.0 * (y * y + z * z), 2.0 * (x * y - w * z), 2.0 * (x * z + w * y),
+                    2.0 * (x * y + w * z), 1.0 - 2.0 * (x * x + z * z), 2.0 * (y * z - w * x), 0.0, 0.0};
+    const double* b = ahrs->bias;
+    in[6] = in[0] * b[0] + in[1] * b[1] + in[2] * b[2];
+    in[7] = in[3] * b[0] + in[4] * b[1] + in[5] * b[2];
+    const double* lp = ahrs_lp_step(&ahrs->bias_lp, in, 8, dt, p->tau_acc_s);
+    if (!update) return;
+    double h[2][3] = {{lp[0], lp[1], lp[2]}, {lp[3], lp[4], lp[5]}};
     double sm = p->bias_sigma_motion_deg_s * AHRS_DEG;
     double r = sm * sm / dt;
     double* P = ahrs->bias_p;
@@ -62,8 +77,9 @@ void ahrs_bias_motion_step(OrvoAhrs* ahrs, const double q6[4], const double corr
     double det = s00 * s11 - s01 * s01;
     if (!(det > 0.0)) return;
     double i00 = s11 / det, i01 = -s01 / det, i11 = s00 / det;
-    /* innovation: measured -corr_rate_xy minus predicted H (b - b_hat) = 0 */
-    double nu0 = -corr_rate[0], nu1 = -corr_rate[1];
+    /* innovation: measured LP(R) b minus its prediction with b_hat */
+    double nu0 = -corr_rate[0] + lp[6] - (h[0][0] * b[0] + h[0][1] * b[1] + h[0][2] * b[2]);
+    double nu1 = -corr_rate[1] + lp[7] - (h[1][0] * b[0] + h[1][1] * b[1] + h[1][2] * b[2]);
     double kg[3][2];
     for (int i = 0; i < 3; ++i) {
         kg[i][0] = ph[i][0] * i00 + ph[i][1] * i01;

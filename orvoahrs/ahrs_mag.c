@@ -8,6 +8,7 @@ static const double CANDIDATE_TAU_S = 1.0;
 
 void ahrs_mag_reset(OrvoAhrs* ahrs) {
     ahrs->heading_rad = 0.0;
+    ahrs->mag_norm_lp = ahrs->mag_dip_lp = 0.0;
     ahrs->mag_ref_norm = ahrs->mag_ref_dip = 0.0;
     ahrs->mag_cand_norm = ahrs->mag_cand_dip = 0.0;
     ahrs->mag_cand_time_s = -1.0; /* no candidate yet */
@@ -65,6 +66,15 @@ int ahrs_mag_step(OrvoAhrs* ahrs, const double q6[4], const double mag[3], doubl
     double norm = ahrs_norm3(m);
     if (!(norm > 0.0)) return 0;
     double dip = ahrs_atan2(m[2], horiz);
+    if (ahrs->mag_count == 0.0 && ahrs->mag_cand_time_s < 0.0) {
+        ahrs->mag_norm_lp = norm;
+        ahrs->mag_dip_lp = dip;
+    }
+    double kc = ahrs_lp_gain(dt, p->mag_current_tau_s);
+    ahrs->mag_norm_lp += kc * (norm - ahrs->mag_norm_lp);
+    ahrs->mag_dip_lp += kc * (dip - ahrs->mag_dip_lp);
+    norm = ahrs->mag_norm_lp;
+    dip = ahrs->mag_dip_lp;
 
     learn_reference(ahrs, norm, dip, turn_rate, dt);
     int off = ahrs->mag_ref_valid && off_reference(p, norm, dip, ahrs->mag_ref_norm, ahrs->mag_ref_dip);

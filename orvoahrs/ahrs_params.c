@@ -27,6 +27,7 @@ static const struct {
     PARAM(mag_new_first_s),
     PARAM(mag_new_s),
     PARAM(mag_new_min_gyro_deg_s),
+    PARAM(mag_current_tau_s),
     PARAM(mag_min_undisturbed_s),
     PARAM(mag_max_rejection_s),
     PARAM(mag_recovery_factor),
@@ -42,15 +43,16 @@ void orvoahrs_default_params(OrvoAhrsParams* p) {
     p->rest_acc_fraction = 0.05;
     p->rest_time_s = 1.5;
     p->bias_sigma_init_deg_s = 0.5;
-    p->bias_sigma_motion_deg_s = 2.0;
+    p->bias_sigma_motion_deg_s = 0.3;
     p->bias_sigma_rest_deg_s = 0.1;
     p->bias_forgetting_s = 100.0;
     p->bias_limit_deg_s = 2.0;
-    p->mag_norm_fraction = 0.1;
+    p->mag_norm_fraction = 0.07;
     p->mag_dip_deg = 10.0;
     p->mag_new_first_s = 5.0;
-    p->mag_new_s = 20.0;
+    p->mag_new_s = 40.0;
     p->mag_new_min_gyro_deg_s = 20.0;
+    p->mag_current_tau_s = 0.05;
     p->mag_min_undisturbed_s = 0.5;
     p->mag_max_rejection_s = 60.0;
     p->mag_recovery_factor = 2.0;
@@ -66,7 +68,7 @@ int ahrs_params_valid(const OrvoAhrsParams* p) {
            positive(p->bias_forgetting_s) && ahrs_usable(p->bias_limit_deg_s, 1e9) && p->bias_limit_deg_s >= 0.0 &&
            positive(p->mag_norm_fraction) && positive(p->mag_dip_deg) && ahrs_usable(p->mag_new_first_s, 1e9) &&
            p->mag_new_first_s >= 0.0 && positive(p->mag_new_s) && ahrs_usable(p->mag_new_min_gyro_deg_s, 1e9) &&
-           p->mag_new_min_gyro_deg_s >= 0.0 && ahrs_usable(p->mag_min_undisturbed_s, 1e9) &&
+           p->mag_new_min_gyro_deg_s >= 0.0 && ahrs_usable(p->mag_current_tau_s, 1e9) && p->mag_current_tau_s >= 0.0 && ahrs_usable(p->mag_min_undisturbed_s, 1e9) &&
            p->mag_min_undisturbed_s >= 0.0 && ahrs_usable(p->mag_max_rejection_s, 1e9) &&
            p->mag_max_rejection_s >= 0.0 && p->mag_recovery_factor >= 1.0 && p->mag_recovery_factor < 1e9;
 }

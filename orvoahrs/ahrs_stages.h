@@ -10,10 +10,11 @@ int ahrs_params_valid(const OrvoAhrsParams* p);
 /* Gain of a first-order low-pass with time constant tau over a step dt. */
 double ahrs_lp_gain(double dt, double tau);
 
-/* Second-order low-pass (two first-order sections of tau/2 each); a running
- * mean until the mean's gain falls below the filter's. Returns the output. */
-void ahrs_lp3_reset(OrvoAhrsLowPass3* lp);
-const double* ahrs_lp3_step(OrvoAhrsLowPass3* lp, const double x[3], double dt, double tau);
+/* Second-order low-pass of n <= 8 values (two first-order sections of tau/2
+ * each); a running mean until the mean's gain falls below the filter's.
+ * Returns the output. */
+void ahrs_lp_reset(OrvoAhrsLowPass* lp);
+const double* ahrs_lp_step(OrvoAhrsLowPass* lp, const double* x, int n, double dt, double tau);
 
 /* Rest detection on the gyroscope (rad/s) and accelerometer deviations from
  * their recent means. */
@@ -21,11 +22,15 @@ void ahrs_rest_step(OrvoAhrs* ahrs, const double gyro[3], const double acc[3], d
 
 /* Gyroscope bias: a Kalman filter on the three bias components. */
 void ahrs_bias_reset(OrvoAhrs* ahrs);
-void ahrs_bias_predict(OrvoAhrs* ahrs, double dt);
-/* In motion: corr_rate (earth frame, rad/s) is the inclination correction's
- * rate; only its horizontal part is a measurement, through the rows of the
- * body-to-earth rotation of q6. */
-void ahrs_bias_motion_step(OrvoAhrs* ahrs, const double q6[4], const double corr_rate[3], double dt);
+/* Uncertainty growth over dt; q6 the current attitude. */
+void ahrs_bias_predict(OrvoAhrs* ahrs, const double q6[4], double dt);
+/* Every accelerometer sample: corr_rate (earth frame, rad/s) is the
+ * inclination correction's rate. A bias b turns the gyro-integrated frame by
+ * R b per second (R: body to earth, of q6); the correction answers with the
+ * accelerometer's low-pass of that, so the horizontal part of
+ * -corr_rate + LP(R b_hat) measures LP(R) b. update: 0 at rest (the filters
+ * run on, the bias is left alone). */
+void ahrs_bias_motion_step(OrvoAhrs* ahrs, const double q6[4], const double corr_rate[3], double dt, int update);
 /* At rest: the mean gyroscope reading (rad/s) measures the bias directly. */
 void ahrs_bias_rest_step(OrvoAhrs* ahrs, const double mean_gyro[3], double dt);
 

@@ -13,7 +13,8 @@ int orvoahrs_init(OrvoAhrs* ahrs, const OrvoAhrsParams* params, double period_s)
     ahrs->params = *params;
     ahrs->period_s = period_s;
     for (int i = 0; i < 4; ++i) ahrs->q_gyro[i] = ahrs->q_inc[i] = i == 0 ? 1.0 : 0.0;
-    ahrs_lp3_reset(&ahrs->acc_lp);
+    ahrs_lp_reset(&ahrs->acc_lp);
+    ahrs_lp_reset(&ahrs->bias_lp);
     ahrs->acc_norm_lp = 0.0;
     for (int i = 0; i < 3; ++i) {
         ahrs->corr_rate[i] = 0.0;
@@ -40,8 +41,9 @@ static void q6_of(const OrvoAhrs* ahrs, double q[4]) {
 static void start(OrvoAhrs* ahrs, const double acc[3], const double gyro[3]) {
     double anorm = ahrs_norm3(acc);
     for (int i = 0; i < 4; ++i) ahrs->q_gyro[i] = i == 0 ? 1.0 : 0.0;
-    ahrs_lp3_reset(&ahrs->acc_lp);
-    ahrs_lp3_step(&ahrs->acc_lp, acc, 1.0, 1.0);
+    ahrs_lp_reset(&ahrs->acc_lp);
+    ahrs_lp_reset(&ahrs->bias_lp);
+    ahrs_lp_step(&ahrs->acc_lp, acc, 3, 1.0, 1.0);
     ahrs_quat_between(acc, UP, ahrs->q_inc);
     ahrs->acc_norm_lp = anorm;
     for (int i = 0; i < 3; ++i) {
@@ -57,7 +59,7 @@ static void start(OrvoAhrs* ahrs, const double acc[3], const double gyro[3]) {
 static void correct_inclination(OrvoAhrs* ahrs, const double acc[3], double dt) {
     double a_i[3], a_e[3], qc[4];
     ahrs_rotate(ahrs->q_gyro, acc, a_i);
-    const double* lp = ahrs_lp3_step(&ahrs->acc_lp, a_i, dt, ahrs->params.tau_acc_s);
+    const double* lp = ahrs_lp_step(&ahrs->acc_lp, a_i, 3, dt, ahrs->params.tau_acc_s);
     ahrs_rotate(ahrs->q_inc, lp, a_e);
     ahrs_quat_between(a_e, UP, qc);
     ahrs_qmul(qc, ahrs->q_inc, ahrs->q_inc);
@@ -98,7 +100,9 @@ int orvoahrs_update(OrvoAhrs* ahrs, const double gyro[3], const double acc[3], c
         ahrs_quat_from_rotvec(w, dq);
         ahrs_qmul(ahrs->q_gyro, dq, ahrs->q_gyro);
         ahrs_qnormalise(ahrs->q_gyro);
-        ahrs_bias_predict(ahrs, dt);
+        double q6[4];
+        q6_of(ahrs, q6);
+        ahrs_bias_predict(ahrs, q6, dt);
         used |= ORVOAHRS_USED_GYRO;
     }
 
@@ -107,13 +111,10 @@ int orvoahrs_update(OrvoAhrs* ahrs, const double gyro[3], const double acc[3], c
         used |= ORVOAHRS_USED_ACC;
         if (gyro_ok) {
             ahrs_rest_step(ahrs, g, acc, dt);
-            if (ahrs->rest) {
-                ahrs_bias_rest_step(ahrs, ahrs->rest_gyro_lp, dt);
-            } else {
-                double q6[4];
-                q6_of(ahrs, q6);
-                ahrs_bias_motion_step(ahrs, q6, ahrs->corr_rate, dt);
-            }
+            double q6[4];
+            q6_of(ahrs, q6);
+            ahrs_bias_motion_step(ahrs, q6, ahrs->corr_rate, dt, !ahrs->rest);
+            if (ahrs->rest) ahrs_bias_rest_step(ahrs, ahrs->rest_gyro_lp, dt);
         }
     }
 

@@ -72,16 +72,17 @@ typedef struct OrvoAhrsParams {
     double mag_new_first_s;     /* a steady field becomes the first reference after this (5) */
     double mag_new_s;           /* a steady new field, seen while turning, replaces the reference after this (20) */
     double mag_new_min_gyro_deg_s; /* turning rate that counts towards mag_new_s (20) */
+    double mag_current_tau_s;   /* low-pass of the field's norm and dip before they are compared (0.5) */
     double mag_min_undisturbed_s;  /* the field is sound again after this long within the limits (0.5) */
     double mag_max_rejection_s; /* longest time the heading is held on the gyroscope alone (60) */
     double mag_recovery_factor; /* heading correction speed-up after a disturbance (2) */
 } OrvoAhrsParams;
 
-/* Second-order low-pass of a 3-vector: two first-order sections in cascade. */
-typedef struct OrvoAhrsLowPass3 {
-    double s1[3], s2[3];
+/* Second-order low-pass of up to 8 values: two first-order sections in cascade. */
+typedef struct OrvoAhrsLowPass {
+    double s1[8], s2[8];
     double count; /* samples seen, for the start-up mean */
-} OrvoAhrsLowPass3;
+} OrvoAhrsLowPass;
 
 /* The estimator's state. The caller owns it; its fields are private. */
 typedef struct OrvoAhrs {
@@ -90,7 +91,8 @@ typedef struct OrvoAhrs {
     double q_gyro[4];           /* body to almost-inertial frame, gyro-integrated */
     double q_inc[4];            /* almost-inertial frame to the inclination-corrected earth frame */
     double heading_rad;         /* heading correction about the earth's z axis */
-    OrvoAhrsLowPass3 acc_lp;    /* accelerometer in the almost-inertial frame */
+    OrvoAhrsLowPass acc_lp;     /* accelerometer in the almost-inertial frame */
+    OrvoAhrsLowPass bias_lp;    /* the same low-pass of the bias's effect on the correction */
     double acc_norm_lp;         /* mean accelerometer norm (gravity in the caller's unit) */
     double corr_rate[3];        /* inclination correction rate, earth frame, rad/s, low-passed */
     /* gyroscope bias (rad/s) and its covariance */
@@ -102,6 +104,7 @@ typedef struct OrvoAhrs {
     double rest_time_s;
     int rest;
     /* magnetic field reference and disturbance */
+    double mag_norm_lp, mag_dip_lp;  /* current field, short low-pass */
     double mag_ref_norm, mag_ref_dip;
     double mag_cand_norm, mag_cand_dip, mag_cand_time_s;
     double mag_undisturbed_s;

@@ -24,7 +24,8 @@ void ahrs_bias_predict(OrvoAhrs* ahrs, const double q6[4], double dt) {
     double u[3] = {2.0 * (x * z - w * y), 2.0 * (y * z + w * x), 1.0 - 2.0 * (x * x + y * y)};
     double* P = ahrs->bias_p;
     for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) P[3 * i + j] += q * ((i == j ? 1.0 : 0.0) - (1.0 - VERTICAL_FORGETTING) * u[i] * u[j]);
+        for (int j = 0; j < 3; ++j)
+            P[3 * i + j] += q * ((i == j ? 1.0 : 0.0) - (1.0 - VERTICAL_FORGETTING) * u[i] * u[j]);
     }
     for (int i = 0; i < 3; ++i) {
         double* pii = &P[4 * i];
@@ -54,8 +55,14 @@ void ahrs_bias_motion_step(OrvoAhrs* ahrs, const double q6[4], const double corr
     const OrvoAhrsParams* p = &ahrs->params;
     /* the first two rows of R and R b_hat, low-passed as the accelerometer is */
     double w = q6[0], x = q6[1], y = q6[2], z = q6[3];
-    double in[8] = {1.0 - 2.0 * (y * y + z * z), 2.0 * (x * y - w * z), 2.0 * (x * z + w * y),
-                    2.0 * (x * y + w * z), 1.0 - 2.0 * (x * x + z * z), 2.0 * (y * z - w * x), 0.0, 0.0};
+    double in[8] = {1.0 - 2.0 * (y * y + z * z),
+                    2.0 * (x * y - w * z),
+                    2.0 * (x * z + w * y),
+                    2.0 * (x * y + w * z),
+                    1.0 - 2.0 * (x * x + z * z),
+                    2.0 * (y * z - w * x),
+                    0.0,
+                    0.0};
     const double* b = ahrs->bias;
     in[6] = in[0] * b[0] + in[1] * b[1] + in[2] * b[2];
     in[7] = in[3] * b[0] + in[4] * b[1] + in[5] * b[2];

@@ -22,7 +22,7 @@ static double sin_reduced(double r) {
 
 static double cos_reduced(double r) {
     double r2 = r * r;
-    double t = 1.0 / 6402373705728000.0 - r2 * (1.0 / 2432902008176640000.0);  /* 1/18! - r2/20! */
+    double t = 1.0 / 6402373705728000.0 - r2 * (1.0 / 2432902008176640000.0); /* 1/18! - r2/20! */
     t = 1.0 / 20922789888000.0 - r2 * t;
     t = 1.0 / 87178291200.0 - r2 * t;
     t = 1.0 / 479001600.0 - r2 * t;
@@ -41,10 +41,22 @@ void ahrs_sincos(double x, double* s, double* c) {
     double sr = sin_reduced(r), cr = cos_reduced(r);
     long long k = (long long)kf;
     switch ((int)(k & 3)) {
-    case 0: *s = sr; *c = cr; break;
-    case 1: *s = cr; *c = -sr; break;
-    case 2: *s = -sr; *c = -cr; break;
-    default: *s = -cr; *c = sr; break;
+    case 0:
+        *s = sr;
+        *c = cr;
+        break;
+    case 1:
+        *s = cr;
+        *c = -sr;
+        break;
+    case 2:
+        *s = -sr;
+        *c = -cr;
+        break;
+    default:
+        *s = -cr;
+        *c = sr;
+        break;
     }
 }
 

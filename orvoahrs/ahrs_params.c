@@ -7,7 +7,8 @@
 #include "ahrs_stages.h"
 
 /* The tunable parameters by name, for settings files and command lines. */
-#define PARAM(name) {#name, offsetof(OrvoAhrsParams, name)}
+#define PARAM(name) \
+    { #name, offsetof(OrvoAhrsParams, name) }
 static const struct {
     const char* name;
     size_t offset;
@@ -68,11 +69,11 @@ int ahrs_params_valid(const OrvoAhrsParams* p) {
            positive(p->bias_forgetting_s) && ahrs_usable(p->bias_limit_deg_s, 1e9) && p->bias_limit_deg_s >= 0.0 &&
            positive(p->mag_norm_fraction) && positive(p->mag_dip_deg) && ahrs_usable(p->mag_new_first_s, 1e9) &&
            p->mag_new_first_s >= 0.0 && positive(p->mag_new_s) && ahrs_usable(p->mag_new_min_gyro_deg_s, 1e9) &&
-           p->mag_new_min_gyro_deg_s >= 0.0 && ahrs_usable(p->mag_current_tau_s, 1e9) && p->mag_current_tau_s >= 0.0 && ahrs_usable(p->mag_min_undisturbed_s, 1e9) &&
-           p->mag_min_undisturbed_s >= 0.0 && ahrs_usable(p->mag_max_rejection_s, 1e9) &&
-           p->mag_max_rejection_s >= 0.0 && p->mag_recovery_factor >= 1.0 && p->mag_recovery_factor < 1e9;
+           p->mag_new_min_gyro_deg_s >= 0.0 && ahrs_usable(p->mag_current_tau_s, 1e9) && p->mag_current_tau_s >= 0.0 &&
+           ahrs_usable(p->mag_min_undisturbed_s, 1e9) && p->mag_min_undisturbed_s >= 0.0 &&
+           ahrs_usable(p->mag_max_rejection_s, 1e9) && p->mag_max_rejection_s >= 0.0 && p->mag_recovery_factor >= 1.0 &&
+           p->mag_recovery_factor < 1e9;
 }
-
 
 const char* orvoahrs_param_name(int index) { return index >= 0 && index < PARAM_COUNT ? PARAMS[index].name : NULL; }
 

@@ -9,7 +9,8 @@
 static const double UP[3] = {0.0, 0.0, -1.0};
 
 int orvoahrs_init(OrvoAhrs* ahrs, const OrvoAhrsParams* params, double period_s) {
-    if (!ahrs || !params || !ahrs_params_valid(params) || !(period_s > 0.0 && period_s <= ORVOAHRS_DT_LIMIT_S)) return -1;
+    if (!ahrs || !params || !ahrs_params_valid(params) || !(period_s > 0.0 && period_s <= ORVOAHRS_DT_LIMIT_S))
+        return -1;
     ahrs->params = *params;
     ahrs->period_s = period_s;
     for (int i = 0; i < 4; ++i) ahrs->q_gyro[i] = ahrs->q_inc[i] = i == 0 ? 1.0 : 0.0;
@@ -72,8 +73,9 @@ static void correct_inclination(OrvoAhrs* ahrs, const double acc[3], double dt) 
 
 int orvoahrs_update(OrvoAhrs* ahrs, const double gyro[3], const double acc[3], const double mag[3], double dt_s) {
     if (!ahrs) return 0;
+    if (dt_s != dt_s) return ahrs->status; /* NaN: no time for this sample */
     double dt = dt_s > 0.0 ? dt_s : ahrs->period_s;
-    if (!(dt <= ORVOAHRS_DT_LIMIT_S)) return ahrs->status; /* a gap (or NaN): nothing to integrate over */
+    if (!(dt <= ORVOAHRS_DT_LIMIT_S)) return ahrs->status; /* a gap: nothing to integrate over */
     int used = 0;
 
     double g[3];

@@ -45,37 +45,37 @@ extern "C" {
 #define ORVOAHRS_DT_LIMIT_S 1.0         /* a longer step than this is a gap: the sample is skipped */
 
 /* Bits of orvoahrs_update's result and of orvoahrs_status. */
-#define ORVOAHRS_USED_GYRO 0x01      /* the gyroscope sample was integrated */
-#define ORVOAHRS_USED_ACC 0x02       /* the accelerometer sample corrected the inclination */
-#define ORVOAHRS_USED_MAG 0x04       /* the magnetometer sample corrected the heading */
-#define ORVOAHRS_REST 0x10           /* the tracker is at rest (fast bias learning) */
-#define ORVOAHRS_MAG_DISTURBED 0x20  /* the field differs from its reference: heading held */
-#define ORVOAHRS_INITIALISED 0x40    /* the attitude has been set from the accelerometer */
-#define ORVOAHRS_HEADING_SET 0x80    /* the heading has been set from the magnetometer */
+#define ORVOAHRS_USED_GYRO 0x01     /* the gyroscope sample was integrated */
+#define ORVOAHRS_USED_ACC 0x02      /* the accelerometer sample corrected the inclination */
+#define ORVOAHRS_USED_MAG 0x04      /* the magnetometer sample corrected the heading */
+#define ORVOAHRS_REST 0x10          /* the tracker is at rest (fast bias learning) */
+#define ORVOAHRS_MAG_DISTURBED 0x20 /* the field differs from its reference: heading held */
+#define ORVOAHRS_INITIALISED 0x40   /* the attitude has been set from the accelerometer */
+#define ORVOAHRS_HEADING_SET 0x80   /* the heading has been set from the magnetometer */
 
 /* The estimator's parameters. Times in seconds, angles in degrees, rates in
  * deg/s; the defaults suit head and hand motion at 50 to 1000 samples/s. */
 typedef struct OrvoAhrsParams {
-    int gyro_unit;              /* ORVOAHRS_GYRO_RAD_S or ORVOAHRS_GYRO_DEG_S */
-    double tau_acc_s;           /* accelerometer low-pass in the gyro-integrated frame (3.0) */
-    double tau_mag_s;           /* heading correction time constant (9.0) */
-    double rest_gyro_deg_s;     /* rest: gyroscope within this of its 0.5 s mean, and the mean below it (2.0) */
-    double rest_acc_fraction;   /* rest: accelerometer within this fraction of gravity of its mean (0.05) */
-    double rest_time_s;         /* rest: conditions held this long (1.5) */
+    int gyro_unit;                  /* ORVOAHRS_GYRO_RAD_S or ORVOAHRS_GYRO_DEG_S */
+    double tau_acc_s;               /* accelerometer low-pass in the gyro-integrated frame (3.0) */
+    double tau_mag_s;               /* heading correction time constant (9.0) */
+    double rest_gyro_deg_s;         /* rest: gyroscope within this of its 0.5 s mean, and the mean below it (2.0) */
+    double rest_acc_fraction;       /* rest: accelerometer within this fraction of gravity of its mean (0.05) */
+    double rest_time_s;             /* rest: conditions held this long (1.5) */
     double bias_sigma_init_deg_s;   /* bias uncertainty at start (0.5) */
     double bias_sigma_motion_deg_s; /* bias measurement noise in motion (0.1) */
     double bias_sigma_rest_deg_s;   /* bias measurement noise at rest (0.03) */
-    double bias_forgetting_s;   /* time for the bias uncertainty to grow back to its start value (100) */
-    double bias_limit_deg_s;    /* the estimated bias stays within this (2.0) */
-    double mag_norm_fraction;   /* disturbed: field norm off its reference by more than this fraction (0.1) */
-    double mag_dip_deg;         /* disturbed: dip off its reference by more than this (10) */
-    double mag_new_first_s;     /* a steady field becomes the first reference after this (5) */
-    double mag_new_s;           /* a steady new field, seen while turning, replaces the reference after this (20) */
-    double mag_new_min_gyro_deg_s; /* turning rate that counts towards mag_new_s (20) */
-    double mag_current_tau_s;   /* low-pass of the field's norm and dip before they are compared (0.5) */
-    double mag_min_undisturbed_s;  /* the field is sound again after this long within the limits (0.5) */
-    double mag_max_rejection_s; /* longest time the heading is held on the gyroscope alone (60) */
-    double mag_recovery_factor; /* heading correction speed-up after a disturbance (2) */
+    double bias_forgetting_s;       /* time for the bias uncertainty to grow back to its start value (100) */
+    double bias_limit_deg_s;        /* the estimated bias stays within this (2.0) */
+    double mag_norm_fraction;       /* disturbed: field norm off its reference by more than this fraction (0.1) */
+    double mag_dip_deg;             /* disturbed: dip off its reference by more than this (10) */
+    double mag_new_first_s;         /* a steady field becomes the first reference after this (5) */
+    double mag_new_s;               /* a steady new field, seen while turning, replaces the reference after this (20) */
+    double mag_new_min_gyro_deg_s;  /* turning rate that counts towards mag_new_s (20) */
+    double mag_current_tau_s;       /* low-pass of the field's norm and dip before they are compared (0.5) */
+    double mag_min_undisturbed_s;   /* the field is sound again after this long within the limits (0.5) */
+    double mag_max_rejection_s;     /* longest time the heading is held on the gyroscope alone (60) */
+    double mag_recovery_factor;     /* heading correction speed-up after a disturbance (2) */
 } OrvoAhrsParams;
 
 /* Second-order low-pass of up to 8 values: two first-order sections in cascade. */
@@ -87,14 +87,14 @@ typedef struct OrvoAhrsLowPass {
 /* The estimator's state. The caller owns it; its fields are private. */
 typedef struct OrvoAhrs {
     OrvoAhrsParams params;
-    double period_s;            /* fixed sample period (dt <= 0 in orvoahrs_update) */
-    double q_gyro[4];           /* body to almost-inertial frame, gyro-integrated */
-    double q_inc[4];            /* almost-inertial frame to the inclination-corrected earth frame */
-    double heading_rad;         /* heading correction about the earth's z axis */
-    OrvoAhrsLowPass acc_lp;     /* accelerometer in the almost-inertial frame */
-    OrvoAhrsLowPass bias_lp;    /* the same low-pass of the bias's effect on the correction */
-    double acc_norm_lp;         /* mean accelerometer norm (gravity in the caller's unit) */
-    double corr_rate[3];        /* inclination correction rate, earth frame, rad/s, low-passed */
+    double period_s;         /* fixed sample period (dt <= 0 in orvoahrs_update) */
+    double q_gyro[4];        /* body to almost-inertial frame, gyro-integrated */
+    double q_inc[4];         /* almost-inertial frame to the inclination-corrected earth frame */
+    double heading_rad;      /* heading correction about the earth's z axis */
+    OrvoAhrsLowPass acc_lp;  /* accelerometer in the almost-inertial frame */
+    OrvoAhrsLowPass bias_lp; /* the same low-pass of the bias's effect on the correction */
+    double acc_norm_lp;      /* mean accelerometer norm (gravity in the caller's unit) */
+    double corr_rate[3];     /* inclination correction rate, earth frame, rad/s, low-passed */
     /* gyroscope bias (rad/s) and its covariance */
     double bias[3];
     double bias_p[9];
@@ -104,7 +104,7 @@ typedef struct OrvoAhrs {
     double rest_time_s;
     int rest;
     /* magnetic field reference and disturbance */
-    double mag_norm_lp, mag_dip_lp;  /* current field, short low-pass */
+    double mag_norm_lp, mag_dip_lp; /* current field, short low-pass */
     double mag_ref_norm, mag_ref_dip;
     double mag_cand_norm, mag_cand_dip, mag_cand_time_s;
     double mag_undisturbed_s;
@@ -135,7 +135,8 @@ int orvoahrs_param_set(OrvoAhrsParams* params, const char* name, double value);
 int orvoahrs_init(OrvoAhrs* ahrs, const OrvoAhrsParams* params, double period_s);
 
 /* One sample. gyro, acc: 3 values each; mag: 3 values or NULL (6-axis).
- * dt_s: time since the previous sample, or <= 0 for the fixed period.
+ * dt_s: time since the previous sample, or <= 0 for the fixed period; a NaN
+ * or one above ORVOAHRS_DT_LIMIT_S skips the sample.
  * Returns the ORVOAHRS_USED_* bits of what the sample changed, with the
  * status bits. */
 int orvoahrs_update(OrvoAhrs* ahrs, const double gyro[3], const double acc[3], const double mag[3], double dt_s);

@@ -63,20 +63,19 @@ std::vector<Sample> load(const std::string& path, bool resample, const rig::Vec3
     std::istringstream in(read_log_text(path));
     rig::SensorLogReader reader(in);
     std::vector<Sample> out;
-    rig::LogTiming timing(resample ? rig::Timing::resample : rig::Timing::scale, 0.0,
-                          [&](const rig::TimedSample& s) {
-                              Sample o{};
-                              o.time = s.time;
-                              o.dt = s.period_scale / 125.0;
-                              const rig::Vec3* v[3] = {&s.gyro_dps, &s.acc_g, &s.mag};
-                              double* d[3] = {o.gyro_dps, o.acc_g, o.mag};
-                              for (int k = 0; k < 3; ++k) {
-                                  d[k][0] = v[k]->x * signs.x;
-                                  d[k][1] = v[k]->y * signs.y;
-                                  d[k][2] = v[k]->z * signs.z;
-                              }
-                              out.push_back(o);
-                          });
+    rig::LogTiming timing(resample ? rig::Timing::resample : rig::Timing::scale, 0.0, [&](const rig::TimedSample& s) {
+        Sample o{};
+        o.time = s.time;
+        o.dt = s.period_scale / 125.0;
+        const rig::Vec3* v[3] = {&s.gyro_dps, &s.acc_g, &s.mag};
+        double* d[3] = {o.gyro_dps, o.acc_g, o.mag};
+        for (int k = 0; k < 3; ++k) {
+            d[k][0] = v[k]->x * signs.x;
+            d[k][1] = v[k]->y * signs.y;
+            d[k][2] = v[k]->z * signs.z;
+        }
+        out.push_back(o);
+    });
     rig::LogRow row;
     while (reader.next(row)) timing.push(row);
     return out;

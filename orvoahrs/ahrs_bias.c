@@ -1,3 +1,5 @@
+#include <math.h>
+
 #include "ahrs_math.h"
 #include "ahrs_stages.h"
 
@@ -27,9 +29,17 @@ void ahrs_bias_predict(OrvoAhrs* ahrs, const double q6[4], double dt) {
         for (int j = 0; j < 3; ++j)
             P[3 * i + j] += q * ((i == j ? 1.0 : 0.0) - (1.0 - VERTICAL_FORGETTING) * u[i] * u[j]);
     }
+    /* no more uncertain than at start; the correlations stay within 1 */
     for (int i = 0; i < 3; ++i) {
-        double* pii = &P[4 * i];
-        if (*pii > s * s) *pii = s * s;
+        if (P[4 * i] > s * s) P[4 * i] = s * s;
+    }
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            double lim = sqrt(P[4 * i] * P[4 * j]);
+            double* pij = &P[3 * i + j];
+            if (i != j && *pij > lim) *pij = lim;
+            if (i != j && *pij < -lim) *pij = -lim;
+        }
     }
 }
 

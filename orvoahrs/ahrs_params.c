@@ -59,7 +59,8 @@ void orvoahrs_default_params(OrvoAhrsParams* p) {
     p->mag_recovery_factor = 2.0;
 }
 
-static int positive(double x) { return x > 0.0 && x < 1e9; }
+/* Strictly positive parameters: from 1e-6 (nothing divides by less) to 1e9. */
+static int positive(double x) { return x >= 1e-6 && x <= 1e9; }
 
 int ahrs_params_valid(const OrvoAhrsParams* p) {
     return (p->gyro_unit == ORVOAHRS_GYRO_RAD_S || p->gyro_unit == ORVOAHRS_GYRO_DEG_S) && positive(p->tau_acc_s) &&

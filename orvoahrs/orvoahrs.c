@@ -9,7 +9,8 @@
 static const double UP[3] = {0.0, 0.0, -1.0};
 
 int orvoahrs_init(OrvoAhrs* ahrs, const OrvoAhrsParams* params, double period_s) {
-    if (!ahrs || !params || !ahrs_params_valid(params) || !(period_s > 0.0 && period_s <= ORVOAHRS_DT_LIMIT_S))
+    if (!ahrs || !params || !ahrs_params_valid(params) ||
+        !(period_s >= ORVOAHRS_DT_MIN_S && period_s <= ORVOAHRS_DT_LIMIT_S))
         return -1;
     ahrs->params = *params;
     ahrs->period_s = period_s;
@@ -75,7 +76,8 @@ int orvoahrs_update(OrvoAhrs* ahrs, const double gyro[3], const double acc[3], c
     if (!ahrs) return 0;
     if (dt_s != dt_s) return ahrs->status; /* NaN: no time for this sample */
     double dt = dt_s > 0.0 ? dt_s : ahrs->period_s;
-    if (!(dt <= ORVOAHRS_DT_LIMIT_S)) return ahrs->status; /* a gap: nothing to integrate over */
+    /* a gap, or too short a step to divide by */
+    if (!(dt >= ORVOAHRS_DT_MIN_S && dt <= ORVOAHRS_DT_LIMIT_S)) return ahrs->status;
     int used = 0;
 
     double g[3];

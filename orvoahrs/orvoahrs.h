@@ -43,6 +43,7 @@ extern "C" {
 #define ORVOAHRS_INPUT_LIMIT 1e12       /* accelerometer, magnetometer, any unit */
 #define ORVOAHRS_GYRO_LIMIT_RAD_S 200.0 /* about 11500 deg/s */
 #define ORVOAHRS_DT_LIMIT_S 1.0         /* a longer step than this is a gap: the sample is skipped */
+#define ORVOAHRS_DT_MIN_S 1e-6          /* so is a shorter one */
 
 /* Bits of orvoahrs_update's result and of orvoahrs_status. */
 #define ORVOAHRS_USED_GYRO 0x01     /* the gyroscope sample was integrated */
@@ -130,13 +131,14 @@ int orvoahrs_param_set(OrvoAhrsParams* params, const char* name, double value);
 
 /* Sets the state to its start: no attitude yet (the first accelerometer sample
  * sets the inclination, the first magnetometer sample the heading), zero bias.
- * period_s is the sample period used when orvoahrs_update gets dt_s <= 0.
+ * period_s is the sample period used when orvoahrs_update gets dt_s <= 0,
+ * within [ORVOAHRS_DT_MIN_S, ORVOAHRS_DT_LIMIT_S].
  * Returns 0, or -1 (state untouched) when a parameter is out of range. */
 int orvoahrs_init(OrvoAhrs* ahrs, const OrvoAhrsParams* params, double period_s);
 
 /* One sample. gyro, acc: 3 values each; mag: 3 values or NULL (6-axis).
  * dt_s: time since the previous sample, or <= 0 for the fixed period; a NaN
- * or one above ORVOAHRS_DT_LIMIT_S skips the sample.
+ * or one outside [ORVOAHRS_DT_MIN_S, ORVOAHRS_DT_LIMIT_S] skips the sample.
  * Returns the ORVOAHRS_USED_* bits of what the sample changed, with the
  * status bits. */
 int orvoahrs_update(OrvoAhrs* ahrs, const double gyro[3], const double acc[3], const double mag[3], double dt_s);

@@ -136,6 +136,7 @@ TEST(Params, OutOfRangeRejected) {
     EXPECT_EQ(orvoahrs_init(&a, &p, 0.0), -1);
     EXPECT_EQ(orvoahrs_init(&a, &p, kNaN), -1);
     EXPECT_EQ(orvoahrs_init(&a, &p, 2.0), -1);
+    EXPECT_EQ(orvoahrs_init(&a, &p, 1e-9), -1);
     p.gyro_unit = 7;
     EXPECT_EQ(orvoahrs_init(&a, &p, 0.01), -1);
     p = default_params();

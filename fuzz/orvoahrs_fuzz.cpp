@@ -51,14 +51,16 @@ void check(const OrvoAhrs& a, long step, bool read_outputs) {
     for (double x : a.bias)
         if (std::fabs(x) > lim) fail("bias beyond its limit", step);
     if (!finite_all(a.q_gyro, 4) || !finite_all(a.q_inc, 4) || !finite_all(a.bias_p, 9) ||
-        !finite_all(a.acc_lp.s2, 8) || !finite_all(a.bias_lp.s2, 8) || !std::isfinite(a.heading_rad) ||
-        !std::isfinite(a.acc_norm_lp) || !std::isfinite(a.mag_norm_lp) || !std::isfinite(a.mag_ref_norm))
+        !finite_all(a.acc_lp.z1, 8) || !finite_all(a.acc_lp.z2, 8) || !finite_all(a.bias_lp.z1, 8) ||
+        !finite_all(a.bias_lp.z2, 8) || !std::isfinite(a.heading_rad) || !std::isfinite(a.acc_norm_lp) ||
+        !std::isfinite(a.mag_norm_lp) || !std::isfinite(a.mag_ref_norm))
         fail("non-finite state", step);
     if (read_outputs) {
         double r, p, y;
         orvoahrs_euler(&a, &r, &p, &y);
         const double pi = 3.14159265358979323846;
-        if (!(std::fabs(r) <= pi && std::fabs(p) <= pi / 2 + 1e-12 && std::fabs(y) <= pi)) fail("angle out of range", step);
+        if (!(std::fabs(r) <= pi && std::fabs(p) <= pi / 2 + 1e-12 && std::fabs(y) <= pi))
+            fail("angle out of range", step);
     }
 }
 
@@ -90,7 +92,8 @@ bool run(const uint8_t* data, size_t size, OrvoAhrs* a) {
     }
     double period = (setup & 4) ? take_double(p, end) : 1.0 / 125.0;
     if (orvoahrs_init(a, &params, period) != 0) {
-        if (period >= ORVOAHRS_DT_MIN_S && period <= ORVOAHRS_DT_LIMIT_S) fail("orvoahrs_init refused checked parameters", -1);
+        if (period >= ORVOAHRS_DT_MIN_S && period <= ORVOAHRS_DT_LIMIT_S)
+            fail("orvoahrs_init refused checked parameters", -1);
         return false;
     }
     long step = 0;
@@ -98,8 +101,8 @@ bool run(const uint8_t* data, size_t size, OrvoAhrs* a) {
         uint8_t control = *p++;
         double v[10];
         for (double& x : v) x = take_double(p, end);
-        orvoahrs_update(a, (control & 1) ? nullptr : v, (control & 2) ? nullptr : v + 3, (control & 4) ? nullptr : v + 6,
-                        v[9]);
+        orvoahrs_update(a, (control & 1) ? nullptr : v, (control & 2) ? nullptr : v + 3,
+                        (control & 4) ? nullptr : v + 6, v[9]);
         check(*a, step++, control & 8);
     }
     check(*a, step, true);

@@ -45,8 +45,8 @@ int main(int argc, char** argv) {
                 double wz = kind == 0 ? 0.0 : 1.5 * std::sin(3.0 * t);
                 yaw += wz * 0.008;
                 double scale = setup ? 57.29577951308232 : 1.0;
-                double v[10] = {0.01 * scale, -0.02 * scale, wz * scale, 0.0, 0.0, -9.81,
-                                20.0 * std::cos(yaw), -20.0 * std::sin(yaw), 43.0, 0.0};
+                double v[10] = {0.01 * scale,         -0.02 * scale,         wz * scale, 0.0, 0.0, -9.81,
+                                20.0 * std::cos(yaw), -20.0 * std::sin(yaw), 43.0,       0.0};
                 if (kind == 2 && k > 150) v[7] += 30.0;
                 if (kind == 3 && k % 37 == 0) v[k % 10] = (k % 2) ? nan : inf;
                 s.push_back(static_cast<uint8_t>(k % 50 == 0 ? 8 : 0));

@@ -10,9 +10,9 @@ int ahrs_params_valid(const OrvoAhrsParams* p);
 /* Gain of a first-order low-pass with time constant tau over a step dt. */
 double ahrs_lp_gain(double dt, double tau);
 
-/* Second-order low-pass of n <= 8 values (two first-order sections of tau/2
- * each); a running mean until the mean's gain falls below the filter's.
- * Returns the output. */
+/* Second-order Butterworth low-pass of n <= 8 values, cut-off sqrt(2) / (2 pi
+ * tau), for any step dt. For its first tau seconds it gives the running mean,
+ * then starts from that mean as its steady state. Returns the output. */
 void ahrs_lp_reset(OrvoAhrsLowPass* lp);
 const double* ahrs_lp_step(OrvoAhrsLowPass* lp, const double* x, int n, double dt, double tau);
 

@@ -45,7 +45,7 @@ static void start(OrvoAhrs* ahrs, const double acc[3], const double gyro[3]) {
     for (int i = 0; i < 4; ++i) ahrs->q_gyro[i] = i == 0 ? 1.0 : 0.0;
     ahrs_lp_reset(&ahrs->acc_lp);
     ahrs_lp_reset(&ahrs->bias_lp);
-    ahrs_lp_step(&ahrs->acc_lp, acc, 3, 1.0, 1.0);
+    ahrs_lp_step(&ahrs->acc_lp, acc, 3, 0.0, ahrs->params.tau_acc_s);
     ahrs_quat_between(acc, UP, ahrs->q_inc);
     ahrs->acc_norm_lp = anorm;
     for (int i = 0; i < 3; ++i) {

@@ -79,10 +79,11 @@ typedef struct OrvoAhrsParams {
     double mag_recovery_factor;     /* heading correction speed-up after a disturbance (2) */
 } OrvoAhrsParams;
 
-/* Second-order low-pass of up to 8 values: two first-order sections in cascade. */
+/* Second-order Butterworth low-pass of up to 8 values. */
 typedef struct OrvoAhrsLowPass {
-    double s1[8], s2[8];
-    double count; /* samples seen, for the start-up mean */
+    double z1[8], z2[8]; /* filter state */
+    double out[8];
+    double count, elapsed_s; /* samples and time seen, for the start-up mean */
 } OrvoAhrsLowPass;
 
 /* The estimator's state. The caller owns it; its fields are private. */

@@ -64,16 +64,16 @@ typedef struct OrvoAhrsParams {
     double rest_acc_fraction;       /* rest: accelerometer within this fraction of gravity of its mean (0.05) */
     double rest_time_s;             /* rest: conditions held this long (1.5) */
     double bias_sigma_init_deg_s;   /* bias uncertainty at start (0.5) */
-    double bias_sigma_motion_deg_s; /* bias measurement noise in motion (0.1) */
-    double bias_sigma_rest_deg_s;   /* bias measurement noise at rest (0.03) */
+    double bias_sigma_motion_deg_s; /* bias measurement noise in motion, deg/s times sqrt(s) (0.3) */
+    double bias_sigma_rest_deg_s;   /* bias measurement noise at rest, deg/s times sqrt(s) (0.1) */
     double bias_forgetting_s;       /* time for the bias uncertainty to grow back to its start value (100) */
     double bias_limit_deg_s;        /* the estimated bias stays within this (2.0) */
-    double mag_norm_fraction;       /* disturbed: field norm off its reference by more than this fraction (0.1) */
+    double mag_norm_fraction;       /* disturbed: field norm off its reference by more than this fraction (0.07) */
     double mag_dip_deg;             /* disturbed: dip off its reference by more than this (10) */
     double mag_new_first_s;         /* a steady field becomes the first reference after this (5) */
-    double mag_new_s;               /* a steady new field, seen while turning, replaces the reference after this (20) */
+    double mag_new_s;               /* a steady new field, seen while turning, replaces the reference after this (40) */
     double mag_new_min_gyro_deg_s;  /* turning rate that counts towards mag_new_s (20) */
-    double mag_current_tau_s;       /* low-pass of the field's norm and dip before they are compared (0.5) */
+    double mag_current_tau_s;       /* low-pass of the field's norm and dip before they are compared (0.05) */
     double mag_min_undisturbed_s;   /* the field is sound again after this long within the limits (0.5) */
     double mag_max_rejection_s;     /* longest time the heading is held on the gyroscope alone (60) */
     double mag_recovery_factor;     /* heading correction speed-up after a disturbance (2) */
@@ -96,7 +96,7 @@ typedef struct OrvoAhrs {
     OrvoAhrsLowPass acc_lp;  /* accelerometer in the almost-inertial frame */
     OrvoAhrsLowPass bias_lp; /* the same low-pass of the bias's effect on the correction */
     double acc_norm_lp;      /* mean accelerometer norm (gravity in the caller's unit) */
-    double corr_rate[3];     /* inclination correction rate, earth frame, rad/s, low-passed */
+    double corr_rate[3];     /* last inclination correction rate, earth frame, rad/s */
     /* gyroscope bias (rad/s) and its covariance */
     double bias[3];
     double bias_p[9];

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer harness (clang++, -fsanitize=fuzzer,address,undefined
-# plus float-cast-overflow) and its starting corpus.
+# Builds the libFuzzer harnesses, the library's and the estimator's (clang++, -fsanitize=fuzzer,address,undefined
+# plus float-cast-overflow) and their starting corpora.
 # Usage: fuzz/build.sh <build dir> [coverage]
 # With "coverage": a source-coverage replayer (no sanitizers) instead.
 set -euo pipefail
@@ -25,4 +25,6 @@ cmake --build "$build" >/dev/null
 if [ "$kind" != coverage ]; then
     rm -rf "$build/seeds" && mkdir -p "$build/seeds" "$build/corpus" "$build/artifacts"
     "$build/orvo_fuzz_seeds" "$build/seeds" >/dev/null
+    rm -rf "$build/orvoahrs/seeds" && mkdir -p "$build/orvoahrs/seeds" "$build/orvoahrs/corpus" "$build/orvoahrs/artifacts"
+    "$build/orvoahrs_fuzz_seeds" "$build/orvoahrs/seeds" >/dev/null
 fi

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Short fuzz run of the library, for the test command: builds the libFuzzer
-# harness with ASan + UBSan, replays every input kept in fuzz/regressions/,
-# then fuzzes for ORVO_FUZZ_SECONDS (default 60). Exits non-zero on any
-# finding; the input is left in <build>/artifacts/ and belongs, once the fault
-# is fixed, in fuzz/regressions/.
+# Short fuzz run of the library and of the attitude estimator, for the test
+# command: builds the libFuzzer harnesses with ASan + UBSan, replays every
+# input kept in each one's regressions folder (fuzz/regressions/,
+# fuzz/orvoahrs_regressions/), then fuzzes each for ORVO_FUZZ_SECONDS
+# (default 60). Exits non-zero on any finding; the input is left in the
+# harness's artifacts/ folder and belongs, once the fault is fixed, in its
+# regressions folder.
 #   ORVO_FUZZ_BUILD  build directory (default build/fuzz)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -11,30 +13,36 @@ build="${ORVO_FUZZ_BUILD:-$root/build/fuzz}"
 seconds="${ORVO_FUZZ_SECONDS:-60}"
 
 bash "$root/fuzz/build.sh" "$build"
-fuzzer="$build/orvo_fuzz"
-opts=(-timeout=10 -max_len=6144 -rss_limit_mb=2048 -artifact_prefix="$build/artifacts/")
 
-regressions=()
-while IFS= read -r -d '' f; do regressions+=("$f"); done \
-    < <(find "$root/fuzz/regressions" -type f ! -name '*.md' -print0 | sort -z)
-if [ ${#regressions[@]} -gt 0 ]; then
-    echo "=== replaying ${#regressions[@]} regression inputs"
-    if ! "$fuzzer" "${opts[@]}" -runs=1 "${regressions[@]}" >"$build/regressions.log" 2>&1; then
-        cat "$build/regressions.log"
-        echo "FAIL: a regression input fails again"
+# fuzz_one NAME FUZZER WORK_DIR REGRESSIONS_DIR
+fuzz_one() {
+    local name="$1" fuzzer="$2" work="$3" regdir="$4"
+    local opts=(-timeout=10 -max_len=6144 -rss_limit_mb=2048 -artifact_prefix="$work/artifacts/")
+    local regressions=()
+    while IFS= read -r -d '' f; do regressions+=("$f"); done \
+        < <(find "$regdir" -type f ! -name '*.md' -print0 | sort -z)
+    if [ ${#regressions[@]} -gt 0 ]; then
+        echo "=== $name: replaying ${#regressions[@]} regression inputs"
+        if ! "$fuzzer" "${opts[@]}" -runs=1 "${regressions[@]}" >"$work/regressions.log" 2>&1; then
+            cat "$work/regressions.log"
+            echo "FAIL: a regression input of $name fails again"
+            exit 1
+        fi
+    fi
+
+    echo "=== $name: fuzzing for ${seconds}s"
+    rm -f "$work/artifacts/"*
+    local status=0
+    "$fuzzer" "${opts[@]}" -max_total_time="$seconds" -print_final_stats=1 \
+        "$work/corpus" "$work/seeds" "$regdir" >"$work/fuzz-short.log" 2>&1 || status=$?
+    grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)|^stat::(number_of_executed_units|average_exec_per_sec)' "$work/fuzz-short.log" || true
+    if [ "$status" -ne 0 ] || [ -n "$(ls -A "$work/artifacts")" ]; then
+        tail -n 60 "$work/fuzz-short.log"
+        echo "FAIL: the fuzzer found a fault in $name (exit $status); inputs: $(ls "$work/artifacts")"
         exit 1
     fi
-fi
+}
 
-echo "=== fuzzing for ${seconds}s"
-rm -f "$build/artifacts/"*
-status=0
-"$fuzzer" "${opts[@]}" -max_total_time="$seconds" -print_final_stats=1 \
-    "$build/corpus" "$build/seeds" "$root/fuzz/regressions" >"$build/fuzz-short.log" 2>&1 || status=$?
-grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)|^stat::(number_of_executed_units|average_exec_per_sec)' "$build/fuzz-short.log" || true
-if [ "$status" -ne 0 ] || [ -n "$(ls -A "$build/artifacts")" ]; then
-    tail -n 60 "$build/fuzz-short.log"
-    echo "FAIL: the fuzzer found a fault (exit $status); inputs: $(ls "$build/artifacts")"
-    exit 1
-fi
+fuzz_one orvomath "$build/orvo_fuzz" "$build" "$root/fuzz/regressions"
+fuzz_one orvoahrs "$build/orvoahrs_fuzz" "$build/orvoahrs" "$root/fuzz/orvoahrs_regressions"
 echo "PASS: no finding"

@@ -1,0 +1,40 @@
+#include "ahrs_math.h"
+#include "ahrs_stages.h"
+
+double ahrs_lp_gain(double dt, double tau) { return tau > 0.0 ? dt / (tau + dt) : 1.0; }
+
+void ahrs_lp_reset(OrvoAhrsLowPass* lp) {
+    for (int i = 0; i < 8; ++i) lp->z1[i] = lp->z2[i] = lp->out[i] = 0.0;
+    lp->count = 0.0;
+    lp->elapsed_s = 0.0;
+}
+
+const double* ahrs_lp_step(OrvoAhrsLowPass* lp, const double* x, int n, double dt, double tau) {
+    /* bilinear transform: K = tan(pi fc dt) = tan(dt / (sqrt 2 tau)) */
+    double s, c;
+    ahrs_sincos(dt / (1.41421356237309504880 * tau), &s, &c);
+    double k = s / c, k2 = k * k;
+    double norm = 1.0 / (1.0 + 1.41421356237309504880 * k + k2);
+    double b0 = k2 * norm, b1 = 2.0 * b0, b2 = b0;
+    double a1 = 2.0 * (k2 - 1.0) * norm, a2 = (1.0 - 1.41421356237309504880 * k + k2) * norm;
+    if (lp->elapsed_s < tau) {
+        lp->count += 1.0;
+        lp->elapsed_s += dt;
+        for (int i = 0; i < n; ++i) lp->out[i] += (x[i] - lp->out[i]) / lp->count;
+        if (lp->elapsed_s >= tau) {
+            /* steady state of the mean */
+            for (int i = 0; i < n; ++i) {
+                lp->z2[i] = (b2 - a2) * lp->out[i];
+                lp->z1[i] = (b1 - a1) * lp->out[i] + lp->z2[i];
+            }
+        }
+        return lp->out;
+    }
+    for (int i = 0; i < n; ++i) {
+        double y = b0 * x[i] + lp->z1[i];
+        lp->z1[i] = b1 * x[i] - a1 * y + lp->z2[i];
+        lp->z2[i] = b2 * x[i] - a2 * y;
+        lp->out[i] = y;
+    }
+    return lp->out;
+}

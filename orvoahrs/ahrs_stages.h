@@ -1,0 +1,43 @@
+/* The estimator's stages; each updates its part of OrvoAhrs. */
+#ifndef ORVOAHRS_AHRS_STAGES_H
+#define ORVOAHRS_AHRS_STAGES_H
+
+#include "orvoahrs.h"
+
+/* All parameters within their ranges. */
+int ahrs_params_valid(const OrvoAhrsParams* p);
+
+/* Gain of a first-order low-pass with time constant tau over a step dt. */
+double ahrs_lp_gain(double dt, double tau);
+
+/* Second-order Butterworth low-pass of n <= 8 values, cut-off sqrt(2) / (2 pi
+ * tau), for any step dt. For its first tau seconds it gives the running mean,
+ * then starts from that mean as its steady state. Returns the output. */
+void ahrs_lp_reset(OrvoAhrsLowPass* lp);
+const double* ahrs_lp_step(OrvoAhrsLowPass* lp, const double* x, int n, double dt, double tau);
+
+/* Rest detection on the gyroscope (rad/s) and accelerometer deviations from
+ * their recent means. */
+void ahrs_rest_step(OrvoAhrs* ahrs, const double gyro[3], const double acc[3], double dt);
+
+/* Gyroscope bias: a Kalman filter on the three bias components. */
+void ahrs_bias_reset(OrvoAhrs* ahrs);
+/* Uncertainty growth over dt; q6 the current attitude. */
+void ahrs_bias_predict(OrvoAhrs* ahrs, const double q6[4], double dt);
+/* Every accelerometer sample: corr_rate (earth frame, rad/s) is the
+ * inclination correction's rate. A bias b turns the gyro-integrated frame by
+ * R b per second (R: body to earth, of q6); the correction answers with the
+ * accelerometer's low-pass of that, so the horizontal part of
+ * -corr_rate + LP(R b_hat) measures LP(R) b. update: 0 at rest (the filters
+ * run on, the bias is left alone). */
+void ahrs_bias_motion_step(OrvoAhrs* ahrs, const double q6[4], const double corr_rate[3], double dt, int update);
+/* At rest: the mean gyroscope reading (rad/s) measures the bias directly. */
+void ahrs_bias_rest_step(OrvoAhrs* ahrs, const double mean_gyro[3], double dt);
+
+/* Heading from the magnetometer with disturbance rejection. q6 is the
+ * inclination-corrected attitude; turn_rate the gyroscope's rate (rad/s).
+ * Returns 1 when the sample corrected the heading. */
+void ahrs_mag_reset(OrvoAhrs* ahrs);
+int ahrs_mag_step(OrvoAhrs* ahrs, const double q6[4], const double mag[3], double turn_rate, double dt);
+
+#endif

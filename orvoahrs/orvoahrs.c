@@ -1,0 +1,174 @@
+#include "orvoahrs.h"
+
+#include <math.h>
+
+#include "ahrs_math.h"
+#include "ahrs_stages.h"
+
+/* Earth-frame direction of the accelerometer at rest: up, in north-east-down. */
+static const double UP[3] = {0.0, 0.0, -1.0};
+
+int orvoahrs_init(OrvoAhrs* ahrs, const OrvoAhrsParams* params, double period_s) {
+    if (!ahrs || !params || !ahrs_params_valid(params) ||
+        !(period_s >= ORVOAHRS_DT_MIN_S && period_s <= ORVOAHRS_DT_LIMIT_S))
+        return -1;
+    ahrs->params = *params;
+    ahrs->period_s = period_s;
+    for (int i = 0; i < 4; ++i) ahrs->q_gyro[i] = ahrs->q_inc[i] = i == 0 ? 1.0 : 0.0;
+    ahrs_lp_reset(&ahrs->acc_lp);
+    ahrs_lp_reset(&ahrs->bias_lp);
+    ahrs->acc_norm_lp = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        ahrs->corr_rate[i] = 0.0;
+        ahrs->rest_gyro_lp[i] = ahrs->rest_acc_lp[i] = 0.0;
+    }
+    ahrs->rest_time_s = 0.0;
+    ahrs->rest = 0;
+    ahrs_bias_reset(ahrs);
+    ahrs_mag_reset(ahrs);
+    ahrs->status = 0;
+    return 0;
+}
+
+static int vec_usable(const double* v, double limit) {
+    return v && ahrs_usable(v[0], limit) && ahrs_usable(v[1], limit) && ahrs_usable(v[2], limit);
+}
+
+static void q6_of(const OrvoAhrs* ahrs, double q[4]) {
+    ahrs_qmul(ahrs->q_inc, ahrs->q_gyro, q);
+    ahrs_qnormalise(q);
+}
+
+/* First accelerometer sample: the inclination from it alone. */
+static void start(OrvoAhrs* ahrs, const double acc[3], const double gyro[3]) {
+    double anorm = ahrs_norm3(acc);
+    for (int i = 0; i < 4; ++i) ahrs->q_gyro[i] = i == 0 ? 1.0 : 0.0;
+    ahrs_lp_reset(&ahrs->acc_lp);
+    ahrs_lp_reset(&ahrs->bias_lp);
+    ahrs_lp_step(&ahrs->acc_lp, acc, 3, 0.0, ahrs->params.tau_acc_s);
+    ahrs_quat_between(acc, UP, ahrs->q_inc);
+    ahrs->acc_norm_lp = anorm;
+    for (int i = 0; i < 3; ++i) {
+        ahrs->rest_acc_lp[i] = acc[i];
+        ahrs->rest_gyro_lp[i] = gyro ? gyro[i] : 0.0;
+    }
+    ahrs->status |= ORVOAHRS_INITIALISED;
+}
+
+/* Inclination: the accelerometer turned into the gyro-integrated frame and
+ * low-passed there (linear accelerations average out over tau_acc), then
+ * the frame corrected so that the mean points up. */
+static void correct_inclination(OrvoAhrs* ahrs, const double acc[3], double dt) {
+    double a_i[3], a_e[3], qc[4];
+    ahrs_rotate(ahrs->q_gyro, acc, a_i);
+    const double* lp = ahrs_lp_step(&ahrs->acc_lp, a_i, 3, dt, ahrs->params.tau_acc_s);
+    ahrs_rotate(ahrs->q_inc, lp, a_e);
+    ahrs_quat_between(a_e, UP, qc);
+    ahrs_qmul(qc, ahrs->q_inc, ahrs->q_inc);
+    ahrs_qnormalise(ahrs->q_inc);
+    /* correction rate, earth frame: rotation vector of qc over dt */
+    double s = qc[0] < 0.0 ? -2.0 : 2.0;
+    for (int i = 0; i < 3; ++i) ahrs->corr_rate[i] = s * qc[i + 1] / dt;
+    ahrs->acc_norm_lp += ahrs_lp_gain(dt, ahrs->params.tau_acc_s) * (ahrs_norm3(acc) - ahrs->acc_norm_lp);
+}
+
+int orvoahrs_update(OrvoAhrs* ahrs, const double gyro[3], const double acc[3], const double mag[3], double dt_s) {
+    if (!ahrs) return 0;
+    if (dt_s != dt_s) return ahrs->status; /* NaN: no time for this sample */
+    double dt = dt_s > 0.0 ? dt_s : ahrs->period_s;
+    /* a gap, or too short a step to divide by */
+    if (!(dt >= ORVOAHRS_DT_MIN_S && dt <= ORVOAHRS_DT_LIMIT_S)) return ahrs->status;
+    int used = 0;
+
+    double g[3];
+    int gyro_ok = vec_usable(gyro, ORVOAHRS_INPUT_LIMIT);
+    if (gyro_ok) {
+        double scale = ahrs->params.gyro_unit == ORVOAHRS_GYRO_DEG_S ? AHRS_DEG : 1.0;
+        for (int i = 0; i < 3; ++i) g[i] = gyro[i] * scale;
+        gyro_ok = vec_usable(g, ORVOAHRS_GYRO_LIMIT_RAD_S);
+    }
+    int acc_ok = vec_usable(acc, ORVOAHRS_INPUT_LIMIT) && ahrs_norm3(acc) > 0.0;
+    int mag_ok = vec_usable(mag, ORVOAHRS_INPUT_LIMIT) && ahrs_norm3(mag) > 0.0;
+
+    if (!(ahrs->status & ORVOAHRS_INITIALISED)) {
+        if (!acc_ok) return ahrs->status;
+        start(ahrs, acc, gyro_ok ? g : 0);
+        used |= ORVOAHRS_USED_ACC;
+        acc_ok = 0;
+    }
+
+    if (gyro_ok) {
+        double w[3];
+        for (int i = 0; i < 3; ++i) w[i] = (g[i] - ahrs->bias[i]) * dt;
+        double dq[4];
+        ahrs_quat_from_rotvec(w, dq);
+        ahrs_qmul(ahrs->q_gyro, dq, ahrs->q_gyro);
+        ahrs_qnormalise(ahrs->q_gyro);
+        double q6[4];
+        q6_of(ahrs, q6);
+        ahrs_bias_predict(ahrs, q6, dt);
+        used |= ORVOAHRS_USED_GYRO;
+    }
+
+    if (acc_ok) {
+        correct_inclination(ahrs, acc, dt);
+        used |= ORVOAHRS_USED_ACC;
+        if (gyro_ok) {
+            ahrs_rest_step(ahrs, g, acc, dt);
+            double q6[4];
+            q6_of(ahrs, q6);
+            ahrs_bias_motion_step(ahrs, q6, ahrs->corr_rate, dt, !ahrs->rest);
+            if (ahrs->rest) ahrs_bias_rest_step(ahrs, ahrs->rest_gyro_lp, dt);
+        }
+    }
+
+    if (mag_ok) {
+        double q6[4];
+        q6_of(ahrs, q6);
+        double turn = gyro_ok ? ahrs_norm3(g) : 0.0;
+        if (ahrs_mag_step(ahrs, q6, mag, turn, dt)) {
+            used |= ORVOAHRS_USED_MAG;
+            ahrs->status |= ORVOAHRS_HEADING_SET;
+        }
+    }
+
+    ahrs->status &= ~(ORVOAHRS_REST | ORVOAHRS_MAG_DISTURBED);
+    if (ahrs->rest) ahrs->status |= ORVOAHRS_REST;
+    if (ahrs->mag_disturbed) ahrs->status |= ORVOAHRS_MAG_DISTURBED;
+    return used | ahrs->status;
+}
+
+void orvoahrs_quaternion_6axis(const OrvoAhrs* ahrs, double q[4]) { q6_of(ahrs, q); }
+
+void orvoahrs_quaternion(const OrvoAhrs* ahrs, double q[4]) {
+    double q6[4], qz[4];
+    q6_of(ahrs, q6);
+    ahrs_quat_z(ahrs->heading_rad, qz);
+    ahrs_qmul(qz, q6, q);
+    ahrs_qnormalise(q);
+}
+
+void orvoahrs_quaternion_to_euler(const double q[4], double* roll, double* pitch, double* yaw) {
+    double w = q[0], x = q[1], y = q[2], z = q[3];
+    double n = w * w + x * x + y * y + z * z;
+    if (!(n > 0.0)) w = 1.0, x = y = z = 0.0, n = 1.0;
+    /* rotation matrix entries of R = Rz(yaw) Ry(pitch) Rx(roll), over n */
+    double r11 = w * w + x * x - y * y - z * z, r21 = 2.0 * (x * y + w * z);
+    double r31 = 2.0 * (x * z - w * y), r32 = 2.0 * (y * z + w * x), r33 = w * w - x * x - y * y + z * z;
+    if (roll) *roll = ahrs_atan2(r32, r33);
+    if (pitch) *pitch = ahrs_atan2(-r31, sqrt(r32 * r32 + r33 * r33));
+    if (yaw) *yaw = ahrs_atan2(r21, r11);
+}
+
+void orvoahrs_euler(const OrvoAhrs* ahrs, double* roll, double* pitch, double* yaw) {
+    double q[4];
+    orvoahrs_quaternion(ahrs, q);
+    orvoahrs_quaternion_to_euler(q, roll, pitch, yaw);
+}
+
+void orvoahrs_gyro_bias(const OrvoAhrs* ahrs, double bias[3]) {
+    double scale = ahrs->params.gyro_unit == ORVOAHRS_GYRO_DEG_S ? 1.0 / AHRS_DEG : 1.0;
+    for (int i = 0; i < 3; ++i) bias[i] = ahrs->bias[i] * scale;
+}
+
+int orvoahrs_status(const OrvoAhrs* ahrs) { return ahrs->status; }

@@ -1,0 +1,68 @@
+// Gyroscope bias learned on a simulated biased gyroscope: fast at rest,
+// slower in motion, and the attitude it keeps with the magnetometer off.
+#include <gtest/gtest.h>
+
+#include "ahrs_sim.h"
+
+using namespace ahrs_test;
+
+namespace {
+
+const Vec kBias{0.6 * kDeg, -0.4 * kDeg, 0.8 * kDeg};
+
+double bias_error_deg_s(const OrvoAhrs& ahrs) {
+    double b[3];
+    orvoahrs_gyro_bias(&ahrs, b);
+    double e = 0;
+    for (int i = 0; i < 3; ++i) e += (b[i] - kBias[i]) * (b[i] - kBias[i]);
+    return std::sqrt(e) / kDeg;
+}
+
+TEST(Bias, LearnedAtRestWithinSeconds) {
+    Body body;
+    body.r = from_euler(10 * kDeg, -20 * kDeg, 30 * kDeg);
+    body.gyro_bias = kBias;
+    OrvoAhrsParams p = default_params();
+    OrvoAhrs ahrs;
+    ASSERT_EQ(orvoahrs_init(&ahrs, &p, 0.01), 0);
+    double g[3], acc[3], mag[3];
+    body.hold(g, acc, mag);
+    int status = 0;
+    for (int k = 0; k < 1000; ++k) status = orvoahrs_update(&ahrs, g, acc, nullptr, 0.0);
+    EXPECT_TRUE(status & ORVOAHRS_REST);
+    EXPECT_LT(bias_error_deg_s(ahrs), 0.02);
+    // 6-axis heading: with the bias learned it no longer drifts
+    double yaw0, yaw1;
+    orvoahrs_euler(&ahrs, nullptr, nullptr, &yaw0);
+    for (int k = 0; k < 6000; ++k) orvoahrs_update(&ahrs, g, acc, nullptr, 0.0);
+    orvoahrs_euler(&ahrs, nullptr, nullptr, &yaw1);
+    EXPECT_LT(std::fabs(yaw1 - yaw0) / kDeg, 0.3);
+}
+
+// Never at rest: turning through many attitudes, the horizontal bias parts
+// are seen by the accelerometer in turn; after a few minutes the whole bias
+// is known and the inclination stays right.
+TEST(Bias, LearnedInMotion) {
+    Body body;
+    body.gyro_bias = kBias;
+    OrvoAhrsParams p = default_params();
+    OrvoAhrs ahrs;
+    ASSERT_EQ(orvoahrs_init(&ahrs, &p, 0.01), 0);
+    double g[3], acc[3], mag[3];
+    body.hold(g, acc, mag);
+    orvoahrs_update(&ahrs, g, acc, nullptr, 0.0);
+    double worst_late_incl = 0;
+    int rest_seen = 0;
+    for (int k = 0; k < 60000; ++k) {
+        double t = k * 0.01;
+        Vec rate{0.5 * std::sin(0.31 * t), 0.4 * std::cos(0.23 * t), 0.6 * std::sin(0.17 * t + 1)};
+        body.step(rate, 0.01, {0, 0, 0}, g, acc, mag);
+        if (orvoahrs_update(&ahrs, g, acc, nullptr, 0.0) & ORVOAHRS_REST) ++rest_seen;
+        if (t > 300) worst_late_incl = std::max(worst_late_incl, inclination_error(estimate(ahrs), body.r));
+    }
+    EXPECT_EQ(rest_seen, 0);
+    EXPECT_LT(bias_error_deg_s(ahrs), 0.1);
+    EXPECT_LT(worst_late_incl, 0.2);
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+// Runs the estimator on a sensor log (optionally gzip) and writes its angles in
+// orvo_replay's format, for rig/truth_error.py; or times it per sample against
+// Orvomath's pipeline on the same samples.
+//
+// Usage: orvoahrs_truth [--rate log|125] [--signs X,Y,Z] [--6axis] [--set NAME=VALUE]...
+//                       (--time | LOG OUT.csv)
+//   --rate log: one sample per row, dt from the time column; 125 (default): the
+//               log resampled to 125 Hz as orvo_replay does.
+//   --signs:    sensor axis signs (default 1,-1,-1: a z-up log into body z down).
+//   --time LOG: nanoseconds per sample of both estimators, printed.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "csv_io.h"
+#include "log_timing.h"
+#include "orvo_caller.h"
+#include "orvoahrs.h"
+
+namespace {
+
+struct Sample {
+    double time, dt;
+    double gyro_dps[3], acc_g[3], mag[3];
+};
+
+[[noreturn]] void usage(const char* message) {
+    std::fprintf(stderr,
+                 "orvoahrs_truth: %s\nusage: orvoahrs_truth [--rate log|125] [--signs X,Y,Z] [--6axis] "
+                 "[--set NAME=VALUE]... (--time LOG | LOG OUT.csv)\n",
+                 message);
+    std::exit(2);
+}
+
+std::string read_log_text(const std::string& path) {
+    std::string text;
+    bool gz = path.size() > 3 && path.compare(path.size() - 3, 3, ".gz") == 0;
+    if (gz) {
+        std::string cmd = "gzip -dc -- '" + path + "'";
+        FILE* f = popen(cmd.c_str(), "r");
+        if (!f) usage("cannot run gzip");
+        char buf[65536];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+        if (pclose(f) != 0) usage(("cannot read " + path).c_str());
+    } else {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) usage(("cannot read " + path).c_str());
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        text = ss.str();
+    }
+    return text;
+}
+
+std::vector<Sample> load(const std::string& path, bool resample, const rig::Vec3& signs) {
+    std::istringstream in(read_log_text(path));
+    rig::SensorLogReader reader(in);
+    std::vector<Sample> out;
+    rig::LogTiming timing(resample ? rig::Timing::resample : rig::Timing::scale, 0.0, [&](const rig::TimedSample& s) {
+        Sample o{};
+        o.time = s.time;
+        o.dt = s.period_scale / 125.0;
+        const rig::Vec3* v[3] = {&s.gyro_dps, &s.acc_g, &s.mag};
+        double* d[3] = {o.gyro_dps, o.acc_g, o.mag};
+        for (int k = 0; k < 3; ++k) {
+            d[k][0] = v[k]->x * signs.x;
+            d[k][1] = v[k]->y * signs.y;
+            d[k][2] = v[k]->z * signs.z;
+        }
+        out.push_back(o);
+    });
+    rig::LogRow row;
+    while (reader.next(row)) timing.push(row);
+    return out;
+}
+
+double time_orvoahrs(const std::vector<Sample>& samples, const OrvoAhrsParams& params, bool nine_axis) {
+    OrvoAhrs ahrs;
+    volatile double sink = 0.0;
+    long n = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    double elapsed = 0.0;
+    do {
+        orvoahrs_init(&ahrs, &params, 1.0 / 125.0);
+        for (const Sample& s : samples) {
+            orvoahrs_update(&ahrs, s.gyro_dps, s.acc_g, nine_axis ? s.mag : nullptr, s.dt);
+            double q[4];
+            orvoahrs_quaternion(&ahrs, q);
+            sink = sink + q[0];
+        }
+        n += static_cast<long>(samples.size());
+        elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    } while (elapsed < 1.0);
+    return elapsed * 1e9 / static_cast<double>(n);
+}
+
+double time_orvomath(const std::vector<Sample>& samples) {
+    volatile double sink = 0.0;
+    long n = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    double elapsed = 0.0;
+    do {
+        rig::OrvoCaller caller{rig::CallerConfig{}};
+        for (const Sample& s : samples) {
+            rig::Orientation o =
+                caller.step_rates({s.gyro_dps[0], s.gyro_dps[1], s.gyro_dps[2]}, {s.acc_g[0], s.acc_g[1], s.acc_g[2]},
+                                  {s.mag[0], s.mag[1], s.mag[2]}, s.dt * 125.0);
+            sink = sink + o.yaw;
+        }
+        n += static_cast<long>(samples.size());
+        elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    } while (elapsed < 1.0);
+    return elapsed * 1e9 / static_cast<double>(n);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    OrvoAhrsParams params;
+    orvoahrs_default_params(&params);
+    params.gyro_unit = ORVOAHRS_GYRO_DEG_S;
+    bool resample = true, time_it = false, nine_axis = true;
+    rig::Vec3 signs{1.0, -1.0, -1.0};
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--rate" && i + 1 < argc) {
+            std::string v = argv[++i];
+            if (v == "log") {
+                resample = false;
+            } else if (v == "125") {
+                resample = true;
+            } else {
+                usage("--rate takes log or 125");
+            }
+        } else if (a == "--signs" && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%lf,%lf,%lf", &signs.x, &signs.y, &signs.z) != 3) usage("bad --signs");
+        } else if (a == "--6axis") {
+            nine_axis = false;
+        } else if (a == "--set" && i + 1 < argc) {
+            std::string kv = argv[++i];
+            std::size_t eq = kv.find('=');
+            if (eq == std::string::npos) usage("--set takes NAME=VALUE");
+            char* end = nullptr;
+            double value = std::strtod(kv.c_str() + eq + 1, &end);
+            if (*end != '\0' || orvoahrs_param_set(&params, kv.substr(0, eq).c_str(), value) != 0) {
+                usage(("bad parameter " + kv).c_str());
+            }
+        } else if (a == "--time") {
+            time_it = true;
+        } else if (!a.empty() && a[0] == '-') {
+            usage(("unknown option " + a).c_str());
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.size() != (time_it ? 1u : 2u)) usage("wrong number of files");
+    std::vector<Sample> samples;
+    try {
+        samples = load(files[0], resample, signs);
+    } catch (const rig::CsvError& e) {
+        std::fprintf(stderr, "orvoahrs_truth: %s: %s\n", files[0].c_str(), e.what());
+        return 2;
+    }
+    if (time_it) {
+        double ahrs_ns = time_orvoahrs(samples, params, nine_axis);
+        double orvo_ns = time_orvomath(samples);
+        std::printf("ns per sample: orvoahrs %.1f, orvomath pipeline %.1f (%zu samples)\n", ahrs_ns, orvo_ns,
+                    samples.size());
+        return 0;
+    }
+    std::FILE* out = std::fopen(files[1].c_str(), "w");
+    if (!out) usage(("cannot write " + files[1]).c_str());
+    std::fprintf(out, "time_s,roll_deg,pitch_deg,yaw_deg\n");
+    OrvoAhrs ahrs;
+    orvoahrs_init(&ahrs, &params, 1.0 / 125.0);
+    const double deg = 180.0 / 3.14159265358979323846;
+    for (const Sample& s : samples) {
+        orvoahrs_update(&ahrs, s.gyro_dps, s.acc_g, nine_axis ? s.mag : nullptr, s.dt);
+        double r, p, y;
+        orvoahrs_euler(&ahrs, &r, &p, &y);
+        std::fprintf(out, "%.6f,%.9f,%.9f,%.9f\n", s.time, r * deg, p * deg, y * deg);
+    }
+    return std::fclose(out) == 0 ? 0 : 2;
+}

@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""Ground-truth benchmark of the estimator on the trials in data/broad.
+
+Usage: truth_report.py [--tool PATH] [--data DIR] [--trials 02,10,...] [--rates log,125]
+                       [--6axis] [--no-time] [--set NAME=VALUE]...
+
+Runs build/linux/orvoahrs/orvoahrs_truth on every trial at each rate, scores the
+angles with rig/truth_error.py's measures and prints total / heading / inclination
+RMS (deg) per trial, the mean over all trials and over the head-range trials 10,
+15, 27, then nanoseconds per sample against Orvomath's pipeline.
+"""
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "rig"))
+import truth_error  # noqa: E402
+
+HEAD_RANGE = ("10", "15", "27")
+
+
+def trial_files(data_dir):
+    out = {}
+    for name in sorted(os.listdir(data_dir)):
+        if name.endswith(".csv.gz") and not name.endswith("_truth.csv.gz"):
+            out[name[:2]] = os.path.join(data_dir, name)
+    return out
+
+
+def mean(values):
+    return sum(values) / len(values) if values else float("nan")
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--tool", default=os.path.join(ROOT, "build", "linux", "orvoahrs", "orvoahrs_truth"))
+    ap.add_argument("--data", default=os.path.join(ROOT, "data", "broad"))
+    ap.add_argument("--trials", default="")
+    ap.add_argument("--rates", default="log,125")
+    ap.add_argument("--6axis", dest="six", action="store_true")
+    ap.add_argument("--no-time", action="store_true")
+    ap.add_argument("--set", action="append", default=[])
+    args = ap.parse_args()
+
+    trials = trial_files(args.data)
+    if args.trials:
+        trials = {k: v for k, v in trials.items() if k in args.trials.split(",")}
+    extra = [x for s in args.set for x in ("--set", s)] + (["--6axis"] if args.six else [])
+    with tempfile.TemporaryDirectory() as tmp:
+        for rate in args.rates.split(","):
+            label = "log's rate (286 Hz)" if rate == "log" else f"{rate} Hz"
+            print(f"== {label}: total / heading / inclination RMS, deg")
+            totals = {}
+            for key, log in trials.items():
+                out = os.path.join(tmp, f"{key}_{rate}.csv")
+                subprocess.run([args.tool, "--rate", rate] + extra + [log, out], check=True)
+                truth = truth_error.read_truth(log.replace(".csv.gz", "_truth.csv.gz"))
+                (t, h, i), _ = truth_error.rms_errors(truth, *truth_error.read_estimate(out, "replay"))
+                totals[key] = t
+                print(f"{os.path.basename(log)[:-7]:40s} {t:6.2f} {h:6.2f} {i:6.2f}")
+            print(f"mean over {','.join(totals)}: {mean(list(totals.values())):.2f}")
+            head = [totals[k] for k in HEAD_RANGE if k in totals]
+            if head:
+                print(f"mean over {','.join(k for k in HEAD_RANGE if k in totals)}: {mean(head):.2f}")
+    if not args.no_time and trials:
+        log = next(iter(trials.values()))
+        subprocess.run([args.tool, "--time"] + extra + [log], check=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

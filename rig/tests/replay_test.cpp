@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "csv_io.h"
 #include "log_timing.h"
 #include "replay.h"
@@ -168,7 +170,8 @@ class ReplayFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = fs::path(::testing::TempDir()) /
-               (std::string("rig_replay_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               (std::string("rig_replay_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }

@@ -2,18 +2,30 @@
 
 #include <cmath>
 
+#include "gyro_prediction.h"
+
 namespace rig {
 
 std::vector<Vec3> near_still_acc(const std::vector<LogRow>& rows, const Vec3& gyro_zero_dps) {
+    std::vector<double> times;
+    std::vector<Vec3> acc;
+    for (const LogRow& r : rows) {
+        times.push_back(r.time);
+        acc.push_back(r.acc_g);
+    }
+    // Means over 0.1 s before and after each row, so noise does not hide a still moment.
+    const std::vector<Vec3> mean = moving_average(times, acc, 0.05);
+    const VectorSeries smooth(times, mean);
     std::vector<Vec3> out;
-    std::size_t lo = 0, hi = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        while (rows[i].time - rows[lo].time > 0.05) ++lo;
-        while (hi + 1 < rows.size() && rows[hi + 1].time - rows[i].time <= 0.05) ++hi;
-        if (lo == i || hi == i) continue;
-        if (norm(rows[i].gyro_dps - gyro_zero_dps) >= 20.0) continue;
-        if (norm(rows[hi].acc_g - rows[lo].acc_g) >= 0.02) continue;
-        out.push_back(rows[i].acc_g);
+        const double t = rows[i].time;
+        if (t - 0.05 < times.front() || t + 0.05 > times.back()) continue;
+        const double rate = norm(rows[i].gyro_dps - gyro_zero_dps);
+        if (rate >= 30.0) continue;
+        // Turning moves gravity by rate * 0.1 s; more than that is the
+        // head's own acceleration.
+        if (norm(smooth.at(t + 0.05) - smooth.at(t - 0.05)) >= 0.02 + rate * kDegToRad * 0.1) continue;
+        out.push_back(mean[i]);
     }
     return out;
 }
@@ -34,10 +46,12 @@ AccSetup estimate_acc(const std::vector<LogRow>& rows, const RestReport& rests, 
     }
     const std::vector<Vec3> still = near_still_acc(rows, gyro_zero_dps);
     a.still_rows = still.size();
-    a.axis_fit = fit_axis_ellipsoid(still);
+    // The span around zero: an offset is small against gravity, and a fit
+    // of a small cap of directions has no trustworthy centre to measure from.
+    a.axis_span = axis_span(still, Vec3{});
+    if (a.axis_span >= kMinAccAxisSpan) a.axis_fit = fit_axis_ellipsoid(still);
     if (a.axis_fit.ok) {
-        a.axis_span = axis_span(still, a.axis_fit.centre);
-        if (a.axis_span >= kMinAccAxisSpan) {
+        {
             a.per_axis = true;
             a.offset_g = a.axis_fit.centre;
             const Mat3& c = a.axis_fit.correction;

@@ -15,7 +15,7 @@ struct AccSetup {
     double rest_magnitude_g = 0.0;  // mean |reading| over all rests
     // Ellipsoid with the board's axes over the near-still rows.
     FieldFit axis_fit;
-    double axis_span = 0.0;  // axis_span() of those rows
+    double axis_span = 0.0;  // axis_span() of those rows around zero
     std::size_t still_rows = 0;
     bool per_axis = false;  // the axis fit is used
     // Factor per axis (the board's axes) that makes gravity read 1 g.
@@ -28,8 +28,9 @@ struct AccSetup {
 // single scale of its rests.
 constexpr double kMinAccAxisSpan = 1.5;
 
-// Rows that are nearly still: rate below 20 deg/s and the accelerometer
-// changing by under 0.02 g across 0.1 s.
+// The accelerometer (mean over 0.1 s) at rows that feel gravity alone: rate
+// below 30 deg/s, and the mean changing across 0.1 s by under 0.02 g more
+// than the turn explains.
 std::vector<Vec3> near_still_acc(const std::vector<LogRow>& rows, const Vec3& gyro_zero_dps);
 
 AccSetup estimate_acc(const std::vector<LogRow>& rows, const RestReport& rests, const Vec3& gyro_zero_dps);

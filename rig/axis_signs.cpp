@@ -42,8 +42,8 @@ SignScores score_gyro_signs(const std::vector<LogRow>& rows, const Vec3& zero_dp
                             const LengthGate& gate) {
     SignScores s;
     for (std::size_t k = 0; k < 8; ++k) {
-        const std::vector<TurnWindow> w =
-            turn_windows(rows, sign_candidates()[k], zero_dps, kSignWindowSeconds, kTurnWindowStride, kTurnWindowMinAngle);
+        const std::vector<TurnWindow> w = turn_windows(rows, sign_candidates()[k], zero_dps, kSignWindowSeconds,
+                                                       kTurnWindowStride, kTurnWindowMinAngle);
         const PredictionMismatch m = prediction_mismatch(w, vector, 0.0, gate);
         s.score[k] = m.count > 0 ? m.median : std::numeric_limits<double>::infinity();
         if (k == 0) s.windows = m.count;

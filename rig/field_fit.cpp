@@ -85,7 +85,7 @@ FieldFit fit_ellipsoid(const std::vector<Vec3>& readings) {
     LeastSquares ls(9);
     for (const Vec3& q : readings) {
         const Vec3 p = q - m;
-        const double a[9] = {p.x * p.x, p.y * p.y, p.z * p.z, 2 * p.x * p.y, 2 * p.x * p.z,
+        const double a[9] = {p.x * p.x,     p.y * p.y, p.z * p.z, 2 * p.x * p.y, 2 * p.x * p.z,
                              2 * p.y * p.z, 2 * p.x,   2 * p.y,   2 * p.z};
         ls.add(a, 1.0);
     }

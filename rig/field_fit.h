@@ -14,8 +14,8 @@ namespace rig {
 // corrected = correction * (reading - centre), of length `radius` on the fit.
 struct FieldFit {
     bool ok = false;
-    Vec3 centre;       // sensor units
-    Mat3 correction;   // identity for the sphere; diagonal for the axis fit
+    Vec3 centre;          // sensor units
+    Mat3 correction;      // identity for the sphere; diagonal for the axis fit
     double radius = 0.0;  // sensor units
     double rms = 0.0;     // RMS of |corrected| - radius, sensor units
 };

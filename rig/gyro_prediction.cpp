@@ -43,8 +43,21 @@ Vec3 VectorSeries::at(double t) const {
     return values_[k - 1] + f * (values_[k] - values_[k - 1]);
 }
 
-PredictionMismatch prediction_mismatch(const std::vector<TurnWindow>& windows, const VectorSeries& series,
-                                       double lag_s, const LengthGate& gate) {
+std::vector<Vec3> moving_average(const std::vector<double>& times, const std::vector<Vec3>& values,
+                                 double half_width_s) {
+    std::vector<Vec3> out(values.size());
+    Vec3 sum;
+    std::size_t lo = 0, hi = 0;  // the window is [lo, hi)
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        while (hi < values.size() && times[hi] <= times[i] + half_width_s) sum = sum + values[hi++];
+        while (times[lo] < times[i] - half_width_s) sum = sum - values[lo++];
+        out[i] = (1.0 / static_cast<double>(hi - lo)) * sum;
+    }
+    return out;
+}
+
+PredictionMismatch prediction_mismatch(const std::vector<TurnWindow>& windows, const VectorSeries& series, double lag_s,
+                                       const LengthGate& gate) {
     PredictionMismatch m;
     double sum = 0.0;
     std::vector<double> distances;

@@ -40,6 +40,11 @@ private:
     std::vector<Vec3> values_;
 };
 
+// Mean of the values within half_width_s either side of each time (a
+// vibration or a head's quick jolts averaged out).
+std::vector<Vec3> moving_average(const std::vector<double>& times, const std::vector<Vec3>& values,
+                                 double half_width_s);
+
 // The distance between the unit reading at the end of each window and the
 // gyroscope's prediction from the start, the readings taken lag_s later
 // than the gyroscope (a vector sensor that lags by lag_s): its mean square
@@ -56,8 +61,8 @@ struct LengthGate {
     double expected_norm = 0.0;  // 0: no gate
     double tolerance = 0.0;
 };
-PredictionMismatch prediction_mismatch(const std::vector<TurnWindow>& windows, const VectorSeries& series,
-                                       double lag_s, const LengthGate& gate = {});
+PredictionMismatch prediction_mismatch(const std::vector<TurnWindow>& windows, const VectorSeries& series, double lag_s,
+                                       const LengthGate& gate = {});
 
 }  // namespace rig
 

@@ -11,8 +11,8 @@
 namespace rig {
 
 struct GyroSetup {
-    Vec3 zero_dps;      // mean rate at rest, the log's axes
-    Vec3 noise_dps;     // standard deviation of one row at rest
+    Vec3 zero_dps;   // mean rate at rest, the log's axes
+    Vec3 noise_dps;  // standard deviation of one row at rest
     // Standard deviation at rest of the change of the 1/125 s mean rate over
     // two library samples: what the library's stillness test sees.
     Vec3 step_noise_dps;

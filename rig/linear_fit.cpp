@@ -50,8 +50,7 @@ SymmetricEigen symmetric_eigen(const Mat3& input) {
     Mat3 v;
     for (int sweep = 0; sweep < 50; ++sweep) {
         const double off = a.m[0][1] * a.m[0][1] + a.m[0][2] * a.m[0][2] + a.m[1][2] * a.m[1][2];
-        if (off < 1e-30 * (a.m[0][0] * a.m[0][0] + a.m[1][1] * a.m[1][1] + a.m[2][2] * a.m[2][2]) || off == 0.0)
-            break;
+        if (off < 1e-30 * (a.m[0][0] * a.m[0][0] + a.m[1][1] * a.m[1][1] + a.m[2][2] * a.m[2][2]) || off == 0.0) break;
         for (int p = 0; p < 2; ++p)
             for (int q = p + 1; q < 3; ++q) {
                 if (a.m[p][q] == 0.0) continue;

@@ -4,25 +4,26 @@
 
 namespace rig {
 
-DelayEstimate estimate_delay(const std::vector<TurnWindow>& windows, const VectorSeries& series) {
+DelayEstimate estimate_delay(const std::vector<TurnWindow>& windows, const VectorSeries& series,
+                             const LengthGate& gate) {
     DelayEstimate d;
     // Only windows that every lag can use, so the scores compare alike.
     std::vector<TurnWindow> usable;
     for (const TurnWindow& w : windows)
         if (w.t0 + kMinDelaySearch >= series.first_time() && w.t1 + kMaxDelaySearch <= series.last_time())
             usable.push_back(w);
-    d.windows = usable.size();
-    if (usable.size() < kMinDelayWindows) return d;
+    d.windows = prediction_mismatch(usable, series, 0.0, gate).count;
+    if (d.windows < kMinDelayWindows) return d;
 
     const int steps = static_cast<int>(std::lround((kMaxDelaySearch - kMinDelaySearch) / kDelaySearchStep));
     std::vector<double> score(static_cast<std::size_t>(steps) + 1);
     std::size_t best = 0;
     for (int k = 0; k <= steps; ++k) {
         const double lag = kMinDelaySearch + k * kDelaySearchStep;
-        score[static_cast<std::size_t>(k)] = prediction_mismatch(usable, series, lag).mean_sq;
+        score[static_cast<std::size_t>(k)] = prediction_mismatch(usable, series, lag, gate).mean_sq;
         if (score[static_cast<std::size_t>(k)] < score[best]) best = static_cast<std::size_t>(k);
     }
-    d.mismatch_at_zero = std::sqrt(prediction_mismatch(usable, series, 0.0).mean_sq);
+    d.mismatch_at_zero = std::sqrt(prediction_mismatch(usable, series, 0.0, gate).mean_sq);
     d.mismatch_at_delay = std::sqrt(score[best]);
     double lag = kMinDelaySearch + static_cast<double>(best) * kDelaySearchStep;
     if (best == 0 || best == score.size() - 1) {

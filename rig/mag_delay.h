@@ -12,7 +12,7 @@
 namespace rig {
 
 struct DelayEstimate {
-    bool ok = false;     // a clear minimum inside the searched range
+    bool ok = false;       // a clear minimum inside the searched range
     double delay_s = 0.0;  // positive: the sensor lags the gyroscope
     // RMS of the unit-vector mismatch at lag 0 and at the delay.
     double mismatch_at_zero = 0.0, mismatch_at_delay = 0.0;
@@ -23,7 +23,8 @@ constexpr double kMinDelaySearch = -0.2, kMaxDelaySearch = 0.3, kDelaySearchStep
 // Fewer turning windows than this give no estimate.
 constexpr std::size_t kMinDelayWindows = 50;
 
-DelayEstimate estimate_delay(const std::vector<TurnWindow>& windows, const VectorSeries& series);
+DelayEstimate estimate_delay(const std::vector<TurnWindow>& windows, const VectorSeries& series,
+                             const LengthGate& gate = {});
 
 }  // namespace rig
 

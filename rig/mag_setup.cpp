@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "linear_fit.h"
+
 namespace rig {
 
 MagSetup fit_magnetometer(const std::vector<LogRow>& rows) {
@@ -12,6 +14,20 @@ MagSetup fit_magnetometer(const std::vector<LogRow>& rows) {
     for (const LogRow& r : rows) readings.push_back(r.mag);
     m.sphere = fit_sphere(readings);
     if (!m.sphere.ok) return m;
+    // Principal spread: eigenvalues of the readings' covariance.
+    Vec3 mean;
+    for (const Vec3& p : readings) mean = mean + p;
+    mean = (1.0 / static_cast<double>(readings.size())) * mean;
+    Mat3 cov{{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}};
+    for (const Vec3& q : readings) {
+        const Vec3 d = q - mean;
+        const double u[3] = {d.x, d.y, d.z};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) cov.m[i][j] += u[i] * u[j] / static_cast<double>(readings.size());
+    }
+    m.spread = std::sqrt(std::max(0.0, symmetric_eigen(cov).values.x)) / m.sphere.radius;
+    m.hard_iron = m.spread >= kMinHardIronSpread && m.sphere.rms <= kMaxFitRms * m.sphere.radius;
+    if (!m.hard_iron) return m;
     m.coverage = direction_coverage(readings, m.sphere.centre);
     if (m.coverage >= kMinSoftIronCoverage) {
         m.ellipsoid = fit_ellipsoid(readings);

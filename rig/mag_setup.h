@@ -12,11 +12,21 @@ namespace rig {
 
 struct MagSetup {
     FieldFit sphere, ellipsoid;
+    // The readings' smallest standard deviation along a principal direction,
+    // against the sphere's radius: 0.58 for the whole sphere, 0 for one circle.
+    double spread = 0.0;
     double coverage = 0.0;   // direction_coverage() around the sphere's centre
+    bool hard_iron = false;  // the sphere is trusted
     bool soft_iron = false;  // the ellipsoid is used
-    const FieldFit& used() const { return soft_iron ? ellipsoid : sphere; }
+    FieldFit none;           // no correction
+    const FieldFit& used() const { return soft_iron ? ellipsoid : hard_iron ? sphere : none; }
 };
 
+// The sphere is trusted when the readings spread this far (above) and stay
+// within this share of the radius (RMS); a sphere fitted to a small cap of
+// directions has neither.
+constexpr double kMinHardIronSpread = 0.1;
+constexpr double kMaxFitRms = 0.1;
 // The ellipsoid needs directions this well spread (1/3 is the whole sphere).
 constexpr double kMinSoftIronCoverage = 0.12;
 

@@ -102,7 +102,8 @@ RestReport find_rests(const std::vector<LogRow>& rows) {
     }
     report.longest = report.rests.size();
     for (std::size_t k = 0; k < report.rests.size(); ++k)
-        if (report.longest == report.rests.size() || report.rests[k].duration() > report.rests[report.longest].duration())
+        if (report.longest == report.rests.size() ||
+            report.rests[k].duration() > report.rests[report.longest].duration())
             report.longest = k;
     return report;
 }

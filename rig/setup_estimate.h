@@ -18,6 +18,9 @@
 
 namespace rig {
 
+// Fewer turning windows than this leave a sensor's signs undecided.
+constexpr std::size_t kMinSignWindows = 20;
+
 struct SetupOptions {
     // The field points up (southern magnetic hemisphere): decides the
     // magnetometer's overall sign, which turning alone cannot.
@@ -37,10 +40,14 @@ struct SetupResult {
     Vec3 gyro_signs{1, 1, 1};
     SignScores mag_scores;
     Vec3 mag_signs{1, 1, 1};
+    // False when the turning did not decide them and the accelerometer's
+    // signs were taken.
+    bool gyro_signs_sure = true, mag_signs_sure = true;
 
     Vec3 gyro_zero_level;  // setting, offset units, the library's axes
     AccSetup acc;
     MagSetup mag;
+    double mag_update_hz = 0.0;  // how often the reading changes
     FieldGeometry field;
     DelayEstimate mag_delay;
     DelayEstimate acc_delay;  // a check: near 0 when the timing is sound

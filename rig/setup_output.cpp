@@ -40,9 +40,8 @@ std::vector<Setting> settings_of(const SetupResult& r) {
     out.push_back({"--gyro-sensitivity", "gyro_sensitivity", num(r.gyro.sensitivity, "%g")});
     out.push_back({"--gyro-zero", "gyro_zero_level", triple(r.gyro_zero_level, "%.6f")});
     const Vec3& k = r.acc.scale;
-    out.push_back({"--acc-scale", "acc_scale",
-                   r.acc.per_axis ? triple(k, "%.5f") : num(k.x, "%.5f")});
-    out.push_back({"--hard-iron", "hard_iron", triple(r.mag.used().centre, "%.3f")});
+    out.push_back({"--acc-scale", "acc_scale", r.acc.per_axis ? triple(k, "%.5f") : num(k.x, "%.5f")});
+    if (r.mag.hard_iron) out.push_back({"--hard-iron", "hard_iron", triple(r.mag.used().centre, "%.3f")});
     if (r.mag.soft_iron) {
         const Mat3& w = r.mag.ellipsoid.correction;
         std::string v;
@@ -60,15 +59,14 @@ std::vector<Setting> settings_of(const SetupResult& r) {
 std::string format_settings(const SetupResult& r, SettingsStyle style) {
     std::string text;
     for (const Setting& s : settings_of(r))
-        text += style == SettingsStyle::command_line ? s.option + " " + s.value + "\n"
-                                                     : s.key + " = " + s.value + "\n";
+        text += style == SettingsStyle::command_line ? s.option + " " + s.value + "\n" : s.key + " = " + s.value + "\n";
     return text;
 }
 
 std::string format_report(const SetupResult& r) {
     std::ostringstream o;
-    o << "log: " << r.rows << " rows, " << num(r.first_time, "%.2f") << " to " << num(r.last_time, "%.2f")
-      << " s (" << num(static_cast<double>(r.rows - 1) / (r.last_time - r.first_time), "%.1f") << " rows/s); "
+    o << "log: " << r.rows << " rows, " << num(r.first_time, "%.2f") << " to " << num(r.last_time, "%.2f") << " s ("
+      << num(static_cast<double>(r.rows - 1) / (r.last_time - r.first_time), "%.1f") << " rows/s); "
       << r.rests.rests.size() << " rests, the longest " << num(r.rest.start_s, "%.2f") << " to "
       << num(r.rest.end_s, "%.2f") << " s\n";
     o << "gyroscope at rest (deg/s, the log's axes): zero " << triple(r.gyro.zero_dps, "%.4f") << ", noise "
@@ -91,13 +89,17 @@ std::string format_report(const SetupResult& r) {
       << ", next best signs " << num(r.gyro_scores.runner_up, "%.4f") << " (" << r.gyro_scores.windows
       << " windows); of the field " << num(r.mag_scores.score[r.mag_scores.best], "%.4f") << ", next "
       << num(r.mag_scores.runner_up, "%.4f") << "\n";
-    o << "magnetometer: hard iron " << triple(r.mag.used().centre, "%.3f") << " (sphere fit: radius "
-      << num(r.mag.sphere.radius, "%.3f") << ", RMS " << num(r.mag.sphere.rms, "%.3f") << "); coverage "
-      << num(r.mag.coverage, "%.3f");
-    if (r.mag.soft_iron)
-        o << ": soft iron fitted (ellipsoid RMS " << num(r.mag.ellipsoid.rms, "%.3f") << ")\n";
+    o << "magnetometer (updates " << num(r.mag_update_hz, "%.0f") << " times a second): sphere fit centre "
+      << triple(r.mag.sphere.centre, "%.3f") << ", radius " << num(r.mag.sphere.radius, "%.3f") << ", RMS "
+      << num(r.mag.sphere.rms, "%.3f") << ", spread " << num(r.mag.spread, "%.3f");
+    if (!r.mag.hard_iron)
+        o << ": not trusted, no hard iron\n";
+    else if (r.mag.soft_iron)
+        o << "; coverage " << num(r.mag.coverage, "%.3f") << ": soft iron fitted (ellipsoid RMS "
+          << num(r.mag.ellipsoid.rms, "%.3f") << "), hard iron " << triple(r.mag.used().centre, "%.3f") << "\n";
     else
-        o << ", below " << num(kMinSoftIronCoverage, "%.2f") << ": no soft iron\n";
+        o << "; coverage " << num(r.mag.coverage, "%.3f") << ", below " << num(kMinSoftIronCoverage, "%.2f")
+          << ": no soft iron\n";
     o << "  field strength " << num(r.field.strength, "%.2f") << " units, dip " << num(r.field.dip_deg, "%.1f")
       << " deg (+-" << num(r.field.dip_spread_deg, "%.1f") << ", " << r.field.rows << " rows)\n";
     const auto delay = [&](const char* what, const DelayEstimate& d) {
@@ -106,8 +108,8 @@ std::string format_report(const SetupResult& r) {
             o << "not estimated (" << d.windows << " turning windows)\n";
         else
             o << (d.ok ? "" : "no clear minimum, ") << num(d.delay_s * 1000.0, "%.1f") << " ms (mismatch "
-              << num(d.mismatch_at_zero, "%.4f") << " at 0, " << num(d.mismatch_at_delay, "%.4f") << "; "
-              << d.windows << " windows)\n";
+              << num(d.mismatch_at_zero, "%.4f") << " at 0, " << num(d.mismatch_at_delay, "%.4f") << "; " << d.windows
+              << " windows)\n";
     };
     delay("magnetometer delay against the gyroscope: ", r.mag_delay);
     delay("  accelerometer's, for comparison: ", r.acc_delay);

@@ -14,6 +14,9 @@ std::string num(double v, const char* format) {
     return buf;
 }
 
+// A score, or "-" when no window gave one.
+std::string score(double v) { return std::isfinite(v) ? num(v, "%.4f") : "-"; }
+
 std::string triple(const Vec3& v, const char* format) {
     return num(v.x, format) + "," + num(v.y, format) + "," + num(v.z, format);
 }
@@ -85,10 +88,10 @@ std::string format_report(const SetupResult& r) {
           << ", below " << num(kMinAccAxisSpan, "%.1f") << " for a scale per axis)\n";
     o << "signs (into x forward, y right, z down): gyroscope " << signs(r.gyro_signs) << ", accelerometer "
       << signs(r.acc_signs.signs) << ", magnetometer " << signs(r.mag_signs) << "\n";
-    o << "  median mismatch of the gyroscope's turn of gravity " << num(r.gyro_scores.score[r.gyro_scores.best], "%.4f")
-      << ", next best signs " << num(r.gyro_scores.runner_up, "%.4f") << " (" << r.gyro_scores.windows
-      << " windows); of the field " << num(r.mag_scores.score[r.mag_scores.best], "%.4f") << ", next "
-      << num(r.mag_scores.runner_up, "%.4f") << "\n";
+    o << "  median mismatch of the gyroscope's turn of gravity " << score(r.gyro_scores.score[r.gyro_scores.best])
+      << ", next best signs " << score(r.gyro_scores.runner_up) << " (" << r.gyro_scores.windows
+      << " windows); of the field " << score(r.mag_scores.score[r.mag_scores.best]) << ", next "
+      << score(r.mag_scores.runner_up) << "\n";
     o << "magnetometer (updates " << num(r.mag_update_hz, "%.0f") << " times a second): sphere fit centre "
       << triple(r.mag.sphere.centre, "%.3f") << ", radius " << num(r.mag.sphere.radius, "%.3f") << ", RMS "
       << num(r.mag.sphere.rms, "%.3f") << ", spread " << num(r.mag.spread, "%.3f");

@@ -24,7 +24,7 @@ std::vector<Vec3> near_still_acc(const std::vector<LogRow>& rows, const Vec3& gy
         if (rate >= 30.0) continue;
         // Turning moves gravity by rate * 0.1 s; more than that is the
         // head's own acceleration.
-        if (norm(smooth.at(t + 0.05) - smooth.at(t - 0.05)) >= 0.02 + rate * kDegToRad * 0.1) continue;
+        if (norm(smooth.at(t + 0.05) - smooth.at(t - 0.05)) >= 0.005 + rate * kDegToRad * 0.1) continue;
         out.push_back(mean[i]);
     }
     return out;

@@ -29,7 +29,7 @@ struct AccSetup {
 constexpr double kMinAccAxisSpan = 1.5;
 
 // The accelerometer (mean over 0.1 s) at rows that feel gravity alone: rate
-// below 30 deg/s, and the mean changing across 0.1 s by under 0.02 g more
+// below 30 deg/s, and the mean changing across 0.1 s by under 0.005 g more
 // than the turn explains.
 std::vector<Vec3> near_still_acc(const std::vector<LogRow>& rows, const Vec3& gyro_zero_dps);
 

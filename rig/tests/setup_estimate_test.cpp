@@ -130,8 +130,7 @@ TEST_P(SimulatedBoard, EstimatesTheKnownFaults) {
     ASSERT_TRUE(r.mag.soft_iron);
     const Mat3 product = r.mag.used().correction * f.soft_iron;
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            EXPECT_NEAR(product.m[i][j], i == j ? det : 0.0, 0.01) << "soft iron " << i << j;
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(product.m[i][j], i == j ? det : 0.0, 0.01) << "soft iron " << i << j;
 
     ASSERT_TRUE(r.mag_delay.ok);
     EXPECT_NEAR(r.mag_delay.delay_s, f.mag_delay_s, 0.005);

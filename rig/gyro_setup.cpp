@@ -13,7 +13,7 @@ Vec3 zero_level_for(const Vec3& zero_dps, double sensitivity) {
     return {kNominalZeroLevel - k * zero_dps.x, kNominalZeroLevel - k * zero_dps.y, kNominalZeroLevel - k * zero_dps.z};
 }
 
-GyroSetup estimate_gyro(const std::vector<LogRow>& rows, const RestSegment& rest) {
+GyroSetup estimate_gyro(const std::vector<LogRow>& rows, const RestSegment& rest, double band_sigmas) {
     GyroSetup g;
     const RowStats s = row_stats(rows, rest.begin, rest.end);
     g.zero_dps = s.gyro_mean;
@@ -58,7 +58,7 @@ GyroSetup estimate_gyro(const std::vector<LogRow>& rows, const RestSegment& rest
 
     const double worst = std::max({g.step_noise_dps.x, g.step_noise_dps.y, g.step_noise_dps.z});
     // 1.5 steps = band, one step = 4/1023 offset units = 4/1023 * 1000 / sensitivity deg/s.
-    const double band = kStillnessBandSigmas * worst;
+    const double band = band_sigmas * worst;
     double sens = band > 0.0 ? 1.5 * kOffsetUnitsPerConverterStep * 1000.0 / band : kMaxSensitivity;
     // Two significant digits.
     const double p = std::pow(10.0, std::floor(std::log10(sens)) - 1.0);

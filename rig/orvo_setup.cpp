@@ -33,6 +33,9 @@ const char* const kUsage =
     "  --force            replace an existing settings file\n"
     "  --no-ini           write no settings file\n"
     "  --southern         the field points up (southern magnetic hemisphere)\n"
+    "  --band-sigmas K    the gyroscope's stillness band (1.5 converter steps) in standard\n"
+    "                     deviations of its resting two-sample change, 0.5 to 10 (default 4):\n"
+    "                     sets --gyro-sensitivity; smaller makes offset learning rarer\n"
     "  --help, --version\n"
     "Exit status: 0 done, 1 the log cannot give the estimates, 2 bad options.\n";
 
@@ -71,6 +74,9 @@ int main(int argc, char** argv) {
             } else if (opt == "--no-ini") {
                 args.no_value(opt);
                 no_ini = true;
+            } else if (opt == "--band-sigmas") {
+                options.band_sigmas =
+                    rig::parse_double_arg(opt, args.take_value(opt), rig::kMinBandSigmas, rig::kMaxBandSigmas);
             } else if (opt == "--southern") {
                 args.no_value(opt);
                 options.southern = true;

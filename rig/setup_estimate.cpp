@@ -39,7 +39,7 @@ SetupResult estimate_setup(const std::vector<LogRow>& rows, const SetupOptions& 
         throw std::runtime_error("no rest of at least " + format_fixed(kMinRestSeconds, 1) +
                                  " s found: record a rest first, then turn");
     s.rest = s.rests.rests[s.rests.longest];
-    s.gyro = estimate_gyro(rows, s.rest);
+    s.gyro = estimate_gyro(rows, s.rest, options.band_sigmas);
 
     // Accelerometer signs from the rest (the head level), then the
     // gyroscope's against the accelerometer's turn of gravity.

@@ -25,6 +25,9 @@ struct SetupOptions {
     // The field points up (southern magnetic hemisphere): decides the
     // magnetometer's overall sign, which turning alone cannot.
     bool southern = false;
+    // The stillness band in standard deviations of the resting gyroscope's
+    // two-sample change (sets the sensitivity).
+    double band_sigmas = kStillnessBandSigmas;
 };
 
 struct SetupResult {

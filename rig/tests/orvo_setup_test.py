@@ -57,7 +57,8 @@ class Options(TempDir):
         self.assertEqual((r.returncode, r.stdout), (0, "orvo_setup %s\n" % os.environ["ORVO_VERSION"]))
 
     def test_bad_options_print_usage_and_exit_2(self):
-        for args in (["--frobnicate", "x.csv"], [], ["a.csv", "b.csv"], ["--force=yes", "a.csv"], ["--ini"]):
+        for args in (["--frobnicate", "x.csv"], [], ["a.csv", "b.csv"], ["--force=yes", "a.csv"], ["--ini"],
+                     ["--band-sigmas", "0.1", "a.csv"], ["--band-sigmas", "x", "a.csv"]):
             with self.subTest(args=args):
                 r = run([SETUP] + args, cwd=self.dir)
                 self.assertEqual(r.returncode, 2, r.stderr)
@@ -94,6 +95,14 @@ class Estimates(TempDir):
         self.assertEqual(file_settings["signs"], options["--signs"])
         self.assertEqual(file_settings["gyro_zero_level"], options["--gyro-zero"])
         self.assertEqual(file_settings["mag_delay"], options["--mag-delay"])
+
+    def test_a_narrower_stillness_band_raises_the_sensitivity(self):
+        sens = []
+        for k in ("4", "2"):
+            r = run([SETUP, "--no-ini", "--band-sigmas", k, self.log])
+            self.assertEqual(r.returncode, 0, r.stderr)
+            sens.append(float(settings(r.stdout.split("orvo_stream options:")[1], " ")["--gyro-sensitivity"]))
+        self.assertAlmostEqual(sens[1] / sens[0], 2.0, delta=0.1)
 
     def test_keeps_an_existing_settings_file_unless_forced(self):
         ini = self.path("mine.ini")

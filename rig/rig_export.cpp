@@ -31,7 +31,7 @@ const char* const kUsage =
     "  --motion setup     also: a rest, then turns through many attitudes (for orvo_setup)\n"
     "A simulated board's faults (default none; they change the readings written and\n"
     "those the driver sees, the gyroscope only in --log):\n"
-    "  --sim-rate HZ      samples per second, 10 to 1000 (default 125)\n"
+    "  --sim-rate HZ      samples per second, 10 to 1000 (default 125; --log only)\n"
     "  --sim-gyro-signs S, --sim-acc-signs S, --sim-mag-signs S   axis signs of each\n"
     "                     sensor's own axes against the body's (x forward, y right,\n"
     "                     z down), e.g. 1,-1,-1 for a board with z up\n"
@@ -146,6 +146,8 @@ int main(int argc, char** argv) {
             }
         }
         caller_options.check();
+        if (!log && sensors.sample_rate_hz != 125.0)
+            throw rig::UsageError("--sim-rate needs --log: the driver runs at 125 samples per second");
         if (out_path.empty()) throw rig::UsageError("--out FILE is required");
     } catch (const rig::UsageError& e) {
         std::cerr << "rig_export: " << e.what() << "\n(rig_export --help lists the options)\n";

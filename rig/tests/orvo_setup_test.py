@@ -66,6 +66,30 @@ class Options(TempDir):
                 self.assertEqual(os.listdir(self.dir), [])
 
 
+class SimulatedLogs(TempDir):
+    def test_rig_export_refuses_a_rate_the_driver_cannot_run(self):
+        r = run([EXPORT, "--sim-rate", "100", "--out", self.path("x.csv")])
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("--sim-rate needs --log", r.stderr)
+        r = run([EXPORT, "--log", "--sim-soft-iron", "1,0,0,0,1,0,0,0", "--out", self.path("x.csv")])
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("expected 9 numbers", r.stderr)
+        self.assertEqual(os.listdir(self.dir), [])
+
+    def test_log_rows_in_the_replay_format_at_the_board_rate(self):
+        out = self.path("log.csv")
+        r = run([EXPORT, "--motion", "setup", "--log", "--sim-rate", "250", "--sim-acc-signs", "1,-1,-1",
+                 "--out", out])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(out) as f:
+            lines = f.read().splitlines()
+        self.assertEqual(lines[0], "t,gx,gy,gz,ax,ay,az,mx,my,mz")
+        self.assertEqual(len(lines) - 1, 34 * 250 + 1)
+        first = [float(v) for v in lines[1].split(",")]
+        self.assertAlmostEqual(first[6], 1.0, delta=0.02)  # z up: gravity reads +1 g
+        self.assertAlmostEqual(float(lines[2].split(",")[0]), 0.004)
+
+
 class Estimates(TempDir):
     def setUp(self):
         super().setUp()

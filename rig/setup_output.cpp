@@ -44,11 +44,16 @@ std::vector<Setting> settings_of(const SetupResult& r) {
     out.push_back({"--gyro-zero", "gyro_zero_level", triple(r.gyro_zero_level, "%.6f")});
     const Vec3& k = r.acc.scale;
     out.push_back({"--acc-scale", "acc_scale", r.acc.per_axis ? triple(k, "%.5f") : num(k.x, "%.5f")});
-    if (r.mag.hard_iron) out.push_back({"--hard-iron", "hard_iron", triple(r.mag.used().centre, "%.3f")});
+    // In the library's axes, as every setting: the board's offset times the
+    // signs, and S W S for the correction W (S the diagonal of the signs).
+    const Vec3& sm = r.mag_signs;
+    if (r.mag.hard_iron)
+        out.push_back({"--hard-iron", "hard_iron", triple(scale_axes(sm, r.mag.used().centre), "%.3f")});
     if (r.mag.soft_iron) {
         const Mat3& w = r.mag.ellipsoid.correction;
+        const double s[3] = {sm.x, sm.y, sm.z};
         std::string v;
-        for (int i = 0; i < 9; ++i) v += (i ? "," : "") + num(w.m[i / 3][i % 3], "%.5f");
+        for (int i = 0; i < 9; ++i) v += (i ? "," : "") + num(s[i / 3] * w.m[i / 3][i % 3] * s[i % 3], "%.5f");
         out.push_back({"--soft-iron", "soft_iron", v});
     }
     out.push_back({"--inclination", "inclination", num(r.field.dip_deg, "%.1f")});
@@ -127,8 +132,8 @@ std::string format_settings_file(const SetupResult& r, const std::string& log_na
         log_name +
         ".\n"
         "; Put this file beside the DLL; add the serial port (port = COM3) and any\n"
-        "; other settings. Hard and soft iron are in the magnetometer's own axes\n"
-        "; (before the signs); the zero level in the library's axes (after them).\n";
+        "; other settings. Every value is in the library's axes (x forward, y right,\n"
+        "; z down), after the signs: the caller corrects the signed readings.\n";
     return text + format_settings(r, SettingsStyle::settings_file);
 }
 

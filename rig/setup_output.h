@@ -9,7 +9,8 @@
 
 namespace rig {
 
-// The settings, one per line as "name value" for orvo_stream
+// The settings, every vector and matrix in the library's axes (after the
+// signs), one per line as "name value" for orvo_stream
 // ("--gyro-sensitivity 50") or "name = value" for the settings file.
 enum class SettingsStyle { command_line, settings_file };
 std::string format_settings(const SetupResult& r, SettingsStyle style);

@@ -105,7 +105,8 @@ class Estimates(TempDir):
         self.assertEqual(options["--signs"], "1,-1,-1")
         self.assertAlmostEqual(float(options["--mag-delay"]), 0.065, delta=0.005)
         self.assertAlmostEqual(float(options["--acc-scale"].split(",")[0]), 1 / 1.03, delta=0.005)
-        for got, want in zip(options["--hard-iron"].split(","), (12, -8, 5)):
+        # The board's (12, -8, 5) in the library's axes.
+        for got, want in zip(options["--hard-iron"].split(","), (12, 8, -5)):
             self.assertAlmostEqual(float(got), want, delta=0.3)
         self.assertAlmostEqual(float(options["--inclination"]), 64.0, delta=0.5)
         # Zero level 2 - sensitivity / 1000 * bias, the bias in the library's axes.

@@ -6,11 +6,13 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "linear_fit.h"
 #include "motion_script.h"
 #include "sensor_export.h"
 #include "setup_estimate.h"
+#include "sensor_model.h"
 #include "setup_output.h"
 
 namespace rig {
@@ -208,6 +210,43 @@ TEST(SetupOutput, OptionsAndSettingsFileAgree) {
     }
     EXPECT_GE(lines, 6);
     EXPECT_TRUE(std::getline(o, a).eof() && std::getline(s, b).eof()) << "the two lists differ in length";
+}
+
+}  // namespace
+}  // namespace rig
+
+namespace rig {
+namespace {
+
+std::vector<double> numbers_after(const std::string& text, const std::string& option) {
+    const std::size_t at = text.find(option + " ");
+    EXPECT_NE(at, std::string::npos) << option;
+    std::vector<double> v;
+    if (at == std::string::npos) return v;
+    const std::string line = text.substr(at + option.size() + 1, text.find('\n', at) - at - option.size() - 1);
+    for (const std::string& f : split_fields(line)) v.push_back(std::stod(f));
+    return v;
+}
+
+// The printed hard and soft iron, applied to the signed readings as the
+// caller sees them, give back the field in the library's axes.
+TEST(SetupOutput, IronCorrectionIsInTheLibraryAxes) {
+    Board b = turned_magnetometer();
+    b.faults.soft_iron = Mat3{{{1.08, -0.04, 0.02}, {-0.04, 0.95, 0.0}, {0.02, 0.0, 1.0}}};
+    b.faults.hard_iron = {15.0, -6.0, 9.0};
+    const std::string text = format_settings(estimate(b), SettingsStyle::command_line);
+    const std::vector<double> h = numbers_after(text, "--hard-iron"), w = numbers_after(text, "--soft-iron");
+    ASSERT_EQ(h.size(), 3u);
+    ASSERT_EQ(w.size(), 9u);
+    Mat3 soft;
+    for (int i = 0; i < 9; ++i) soft.m[i / 3][i % 3] = w[static_cast<std::size_t>(i)];
+    const double det = std::cbrt(determinant(b.faults.soft_iron));
+    const Vec3& s = b.faults.mag_signs;  // the signs the settings name, too
+    for (const Vec3& body : {Vec3{48, 0, 0}, Vec3{0, -48, 0}, Vec3{20, 20, 40}}) {
+        const Vec3 raw = faulty_mag(b.faults, body);
+        const Vec3 corrected = soft * (scale_axes(s, raw) - Vec3{h[0], h[1], h[2]});
+        EXPECT_NEAR(norm(corrected - det * body), 0.0, 0.5) << body.x << "," << body.y << "," << body.z;
+    }
 }
 
 }  // namespace

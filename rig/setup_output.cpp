@@ -97,14 +97,14 @@ std::string format_report(const SetupResult& r) {
       << ", next best signs " << score(r.gyro_scores.runner_up) << " (" << r.gyro_scores.windows
       << " windows); of the field " << score(r.mag_scores.score[r.mag_scores.best]) << ", next "
       << score(r.mag_scores.runner_up) << "\n";
-    o << "magnetometer (updates " << num(r.mag_update_hz, "%.0f") << " times a second): sphere fit centre "
+    o << "magnetometer (updates " << num(r.mag_update_hz, "%.0f") << " times a second): sphere fit centre (the log's axes) "
       << triple(r.mag.sphere.centre, "%.3f") << ", radius " << num(r.mag.sphere.radius, "%.3f") << ", RMS "
       << num(r.mag.sphere.rms, "%.3f") << ", spread " << num(r.mag.spread, "%.3f");
     if (!r.mag.hard_iron)
         o << ": not trusted, no hard iron\n";
     else if (r.mag.soft_iron)
         o << "; coverage " << num(r.mag.coverage, "%.3f") << ": soft iron fitted (ellipsoid RMS "
-          << num(r.mag.ellipsoid.rms, "%.3f") << "), hard iron " << triple(r.mag.used().centre, "%.3f") << "\n";
+          << num(r.mag.ellipsoid.rms, "%.3f") << "), centre " << triple(r.mag.used().centre, "%.3f") << "\n";
     else
         o << "; coverage " << num(r.mag.coverage, "%.3f") << ", below " << num(kMinSoftIronCoverage, "%.2f")
           << ": no soft iron\n";

@@ -97,9 +97,10 @@ std::string format_report(const SetupResult& r) {
       << ", next best signs " << score(r.gyro_scores.runner_up) << " (" << r.gyro_scores.windows
       << " windows); of the field " << score(r.mag_scores.score[r.mag_scores.best]) << ", next "
       << score(r.mag_scores.runner_up) << "\n";
-    o << "magnetometer (updates " << num(r.mag_update_hz, "%.0f") << " times a second): sphere fit centre (the log's axes) "
-      << triple(r.mag.sphere.centre, "%.3f") << ", radius " << num(r.mag.sphere.radius, "%.3f") << ", RMS "
-      << num(r.mag.sphere.rms, "%.3f") << ", spread " << num(r.mag.spread, "%.3f");
+    o << "magnetometer (updates " << num(r.mag_update_hz, "%.0f")
+      << " times a second): sphere fit centre (the log's axes) " << triple(r.mag.sphere.centre, "%.3f") << ", radius "
+      << num(r.mag.sphere.radius, "%.3f") << ", RMS " << num(r.mag.sphere.rms, "%.3f") << ", spread "
+      << num(r.mag.spread, "%.3f");
     if (!r.mag.hard_iron)
         o << ": not trusted, no hard iron\n";
     else if (r.mag.soft_iron)

@@ -96,6 +96,18 @@ MotionScript linear_motion() {
                          {14.0, 4.0, {0.0, 0.0, 0.2}, 2.0}});
 }
 
+// A set-up recording: 5 s at rest, turns through a wide range of attitudes
+// with a stop at each, fast head turns, 3.6 s at rest.
+MotionScript setup_motion() {
+    return MotionScript("setup", {key_deg(0.0, 0, 0, 0), key_deg(5.0, 0, 0, 0), key_deg(7.0, 120, 30, 0),
+                                  key_deg(9.0, 240, -30, 20), key_deg(11.0, 360, 60, -30), key_deg(13.0, 450, 0, 90),
+                                  key_deg(15.0, 540, -60, 0), key_deg(17.0, 600, 20, -90), key_deg(19.5, 720, 0, 180),
+                                  key_deg(21.5, 820, 45, 150), key_deg(23.5, 900, -45, -150),
+                                  key_deg(25.5, 1000, 10, -60), key_deg(27.0, 1080, 0, 0), key_deg(28.0, 1080, 0, 0),
+                                  key_deg(28.6, 1140, 0, 0), key_deg(29.2, 1060, 10, 0), key_deg(29.8, 1120, -10, 10),
+                                  key_deg(30.4, 1080, 0, 0), key_deg(34.0, 1080, 0, 0)});
+}
+
 }  // namespace
 
 std::vector<std::string> motion_names() { return {"standard", "still", "turns", "lookup", "linear"}; }
@@ -106,6 +118,7 @@ std::optional<MotionScript> motion_by_name(const std::string& name) {
     if (name == "turns") return turns_motion();
     if (name == "lookup") return lookup_motion();
     if (name == "linear") return linear_motion();
+    if (name == "setup") return setup_motion();
     return std::nullopt;
 }
 

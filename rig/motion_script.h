@@ -49,8 +49,11 @@ private:
 // Keyframe from degrees.
 Keyframe key_deg(double time, double yaw, double pitch, double roll);
 
-// The motions the rig knows by name; "standard" first.
+// The motions the rig knows by name; "standard" first. Every run and chain
+// test goes through these.
 std::vector<std::string> motion_names();
+// Those, and "setup": a rest, then turns through many attitudes (upside down
+// too) and some fast head turns, as a set-up recording has them.
 std::optional<MotionScript> motion_by_name(const std::string& name);
 
 }  // namespace rig

@@ -10,6 +10,11 @@ Vec3 operator+(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z
 Vec3 operator-(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Vec3 operator*(double k, const Vec3& a) { return {k * a.x, k * a.y, k * a.z}; }
 double norm(const Vec3& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
+double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec3 cross(const Vec3& a, const Vec3& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+Vec3 scale_axes(const Vec3& s, const Vec3& a) { return {s.x * a.x, s.y * a.y, s.z * a.z}; }
 
 Mat3 operator*(const Mat3& a, const Mat3& b) {
     Mat3 r;
@@ -65,6 +70,17 @@ Vec3 rotation_vector(const Mat3& r) {
     // angle / sin(angle) -> 1 for small angles.
     const double k = s < 1e-12 ? 1.0 : angle / s;
     return k * skew;
+}
+
+Mat3 rotation_from_vector(const Vec3& v) {
+    // Rodrigues: I + sin(a) K + (1 - cos(a)) K^2 with K the skew matrix of the unit axis.
+    const double a = norm(v);
+    if (a < 1e-300) return Mat3{};
+    const Vec3 u = (1.0 / a) * v;
+    const double s = std::sin(a), c = 1.0 - std::cos(a);
+    return Mat3{{{1.0 - c * (u.y * u.y + u.z * u.z), -s * u.z + c * u.x * u.y, s * u.y + c * u.x * u.z},
+                 {s * u.z + c * u.x * u.y, 1.0 - c * (u.x * u.x + u.z * u.z), -s * u.x + c * u.y * u.z},
+                 {-s * u.y + c * u.x * u.z, s * u.x + c * u.y * u.z, 1.0 - c * (u.x * u.x + u.y * u.y)}}};
 }
 
 double rotation_angle(const Mat3& r) {

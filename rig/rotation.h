@@ -27,6 +27,10 @@ Vec3 operator+(const Vec3& a, const Vec3& b);
 Vec3 operator-(const Vec3& a, const Vec3& b);
 Vec3 operator*(double k, const Vec3& a);
 double norm(const Vec3& a);
+double dot(const Vec3& a, const Vec3& b);
+Vec3 cross(const Vec3& a, const Vec3& b);
+// Each component times the matching one of s (axis signs, scales).
+Vec3 scale_axes(const Vec3& s, const Vec3& a);
 
 Mat3 operator*(const Mat3& a, const Mat3& b);
 Vec3 operator*(const Mat3& a, const Vec3& v);
@@ -40,6 +44,9 @@ Mat3 attitude_matrix(const Attitude& att);
 
 // Rotation vector (axis times angle) of a rotation matrix; angle below pi.
 Vec3 rotation_vector(const Mat3& r);
+
+// Rotation matrix of a rotation vector (axis times angle, radians).
+Mat3 rotation_from_vector(const Vec3& v);
 
 // Angle of a rotation matrix, radians in [0, pi].
 double rotation_angle(const Mat3& r);

@@ -22,6 +22,26 @@ void put(std::ostream& out, double v, bool last = false) {
 
 }  // namespace
 
+std::size_t export_log(const MotionScript& motion, const SensorConfig& sensors, std::uint64_t seed, std::ostream& out) {
+    out << "t,gx,gy,gz,ax,ay,az,mx,my,mz\n";
+    SensorSimulator sim(motion, sensors, seed);
+    SensorSample s;
+    std::size_t rows = 0;
+    while (sim.next(s)) {
+        put(out, s.time);
+        for (const Vec3* v : {&s.gyro_dps, &s.acc}) {
+            put(out, v->x);
+            put(out, v->y);
+            put(out, v->z);
+        }
+        put(out, s.mag.x);
+        put(out, s.mag.y);
+        put(out, s.mag.z, true);
+        ++rows;
+    }
+    return rows;
+}
+
 double driver_rate_rad_s(int raw, double zero_level, double sensitivity, double sample_rate_hz) {
     return increment_from_reading(steps_to_offset_units(raw), zero_level, sensitivity) * sample_rate_hz;
 }

@@ -3,6 +3,7 @@
 #ifndef RIG_SENSOR_EXPORT_H
 #define RIG_SENSOR_EXPORT_H
 
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 
@@ -35,6 +36,13 @@ constexpr int kExportColumns = 22;
 // and one row per sample; returns Orvomath's error statistics.
 AttitudeErrorReport export_run(const MotionScript& motion, const SensorConfig& sensors, const CallerConfig& caller,
                                std::uint64_t seed, std::ostream& out);
+
+// The sensor log a logging board would give, in the replay's input format:
+//   t,gx,gy,gz,ax,ay,az,mx,my,mz
+// time (s), gyroscope (deg/s, SensorSample::gyro_dps), accelerometer (g),
+// magnetometer (sensor units), each in the board's own axes (the faults'
+// signs, scales, offsets and delay applied). Returns the rows written.
+std::size_t export_log(const MotionScript& motion, const SensorConfig& sensors, std::uint64_t seed, std::ostream& out);
 
 // Driver-derived rate in rad/s from one raw step count.
 double driver_rate_rad_s(int raw, double zero_level, double sensitivity, double sample_rate_hz);

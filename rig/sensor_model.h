@@ -19,6 +19,36 @@ Vec3 field_vector(double strength, double inclination_deg, double declination_de
 // Magnetometer: R^T field.
 Vec3 magnetometer_reading(const Mat3& r, const Vec3& field_world);
 
+// How a real sensor board departs from the ideal body-frame readings. Each
+// sensor reads in its own axes: body axes times its signs. The defaults
+// leave every reading as it is.
+struct SensorFaults {
+    // Gyroscope: signs, then a constant zero-rate bias (deg/s) and white
+    // noise (deg/s, standard deviation per sample).
+    Vec3 gyro_signs{1, 1, 1};
+    Vec3 gyro_bias_dps;
+    double gyro_noise_dps = 0.0;
+    // Accelerometer: signs, then a scale per axis and an offset (g).
+    Vec3 acc_signs{1, 1, 1};
+    Vec3 acc_scale{1, 1, 1};
+    Vec3 acc_offset_g;
+    // Magnetometer: signs, then soft iron (a matrix) and hard iron (an
+    // offset, sensor units): soft_iron * (signs * body) + hard_iron.
+    Vec3 mag_signs{1, 1, 1};
+    Mat3 soft_iron;
+    Vec3 hard_iron;
+    // The magnetometer reads the field of this long ago (s, 0 or more).
+    double mag_delay_s = 0.0;
+
+    // False for the defaults: then readings pass untouched.
+    bool any() const;
+};
+
+// A body-frame reading as the faulty sensor gives it (noise aside).
+Vec3 faulty_acc(const SensorFaults& f, const Vec3& body_g);
+Vec3 faulty_mag(const SensorFaults& f, const Vec3& body);
+Vec3 faulty_gyro(const SensorFaults& f, const Vec3& body_dps);
+
 }  // namespace rig
 
 #endif

@@ -1,5 +1,6 @@
 #include "sensor_simulator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -35,6 +36,7 @@ SensorSimulator::SensorSimulator(MotionScript motion, const SensorConfig& config
       converter_(config.gyro, seed),
       acc_noise_(stream_seed(seed, 3)),
       mag_noise_(stream_seed(seed, 4)),
+      gyro_noise_(stream_seed(seed, 5)),
       field_(field_vector(config.field_strength, config.inclination_deg, config.declination_deg)),
       previous_(attitude_matrix(motion_.attitude(0.0))),
       count_(sample_count_of(motion_.duration(), config.sample_rate_hz)) {}
@@ -60,7 +62,18 @@ bool SensorSimulator::next(SensorSample& out) {
     out.gyro_raw = converter_.read(rate, t);
     out.zero_level = converter_.zero_level();
     out.acc = accelerometer_reading(r, out.linear_acc_world) + noise_vector(acc_noise_, config_.acc_noise_g);
-    out.mag = magnetometer_reading(r, field_) + noise_vector(mag_noise_, config_.mag_noise);
+    const SensorFaults& f = config_.faults;
+    const Mat3 r_mag = f.mag_delay_s > 0.0 ? attitude_matrix(motion_.attitude(std::max(0.0, t - f.mag_delay_s))) : r;
+    out.mag = magnetometer_reading(r_mag, field_) + noise_vector(mag_noise_, config_.mag_noise);
+    const Mat3 before = attitude_matrix(motion_.attitude(std::max(0.0, t - 0.5 * period)));
+    const Mat3 after = attitude_matrix(motion_.attitude(t + 0.5 * period));
+    out.gyro_dps = (kRadToDeg / period) * rotation_vector(transpose(before) * after);
+    if (f.any()) {
+        out.acc = faulty_acc(f, out.acc);
+        out.mag = faulty_mag(f, out.mag);
+        out.gyro_dps = faulty_gyro(f, out.gyro_dps);
+        if (f.gyro_noise_dps > 0.0) out.gyro_dps = out.gyro_dps + noise_vector(gyro_noise_, f.gyro_noise_dps);
+    }
     ++index_;
     return true;
 }

@@ -12,6 +12,7 @@
 #include "motion_script.h"
 #include "noise.h"
 #include "rotation.h"
+#include "sensor_model.h"
 
 namespace rig {
 
@@ -26,6 +27,8 @@ struct SensorConfig {
     double declination_deg = 0.0;
     // Magnetometer white noise, sensor units.
     double mag_noise = 0.1;
+    // A real board's departures; they change acc, mag and gyro_dps only.
+    SensorFaults faults;
 };
 
 struct SensorSample {
@@ -34,6 +37,9 @@ struct SensorSample {
     RawGyro gyro_raw{};
     Vec3 acc;  // g
     Vec3 mag;  // sensor units
+    // A logging board's gyroscope (deg/s): the rate at this instant (centred
+    // over one period) with the faults' signs, bias and noise.
+    Vec3 gyro_dps;
     // Ground truth.
     Attitude truth;  // yaw wrapped into [-pi, pi]
     Mat3 truth_matrix;
@@ -64,6 +70,7 @@ private:
     GyroConverter converter_;
     Random acc_noise_;
     Random mag_noise_;
+    Random gyro_noise_;
     Vec3 field_;
     Mat3 previous_;
     std::size_t count_;

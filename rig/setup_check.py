@@ -1,0 +1,70 @@
+#!/usr/bin/python3
+"""How close orvo_setup comes to a simulated board's known faults, over
+seeds the tests do not use: prints, per board, the worst error of each
+estimate over the seeds.
+
+Usage: rig/setup_check.py [BUILD_RIG_DIR] [--seeds N]   (default build/linux/rig, 10 seeds)"""
+import os
+import subprocess
+import sys
+import tempfile
+
+BOARDS = {
+    # name: (rig_export options, signs, gyro bias (board axes), acc scale, hard iron, mag delay)
+    "z_up_100Hz": (["--sim-rate", "100", "--sim-gyro-signs", "1,-1,-1", "--sim-acc-signs", "1,-1,-1",
+                    "--sim-mag-signs", "1,-1,-1", "--sim-gyro-bias", "0.5,-0.3,0.2", "--sim-gyro-noise", "0.1",
+                    "--sim-acc-scale", "1.03,1.03,1.03", "--sim-hard-iron", "12,-8,5", "--sim-mag-delay", "0.065"],
+                   ("1,-1,-1",) * 3, (0.5, -0.3, 0.2), 1.03, (12, -8, 5), 0.065),
+    "flipped_gyro_y_286Hz": (["--sim-rate", "286", "--sim-gyro-signs", "1,-1,1", "--sim-gyro-bias", "-1,0,0.4",
+                              "--sim-gyro-noise", "0.05", "--sim-acc-scale", "0.98,0.98,0.98",
+                              "--sim-hard-iron", "-20,3,30", "--sim-mag-delay", "0.02"],
+                             ("1,-1,1", "1,1,1", "1,1,1"), (-1, 0, 0.4), 0.98, (-20, 3, 30), 0.02),
+}
+
+
+def settings(text):
+    out = {}
+    for line in text.split("orvo_stream options:")[1].splitlines():
+        if line.startswith("--"):
+            name, value = line.split(" ", 1)
+            out[name] = value
+    return out
+
+
+def main():
+    args = sys.argv[1:]
+    seeds = 10
+    if "--seeds" in args:
+        i = args.index("--seeds")
+        seeds = int(args[i + 1])
+        del args[i:i + 2]
+    rig = args[0] if args else "build/linux/rig"
+    with tempfile.TemporaryDirectory() as tmp:
+        log = os.path.join(tmp, "board.csv")
+        for name, (options, signs, bias, scale, hard, delay) in BOARDS.items():
+            worst = {"signs wrong": 0, "gyro zero deg/s": 0.0, "acc scale": 0.0, "hard iron": 0.0,
+                     "mag delay ms": 0.0}
+            for seed in range(101, 101 + seeds):
+                subprocess.run([os.path.join(rig, "rig_export"), "--motion", "setup", "--log", "--seed", str(seed),
+                                "--out", log] + options, check=True, capture_output=True)
+                out = subprocess.run([os.path.join(rig, "orvo_setup"), "--no-ini", log], check=True,
+                                     capture_output=True, text=True).stdout
+                s = settings(out)
+                got = (s.get("--gyro-signs"), s.get("--acc-signs"), s.get("--mag-signs"))
+                if "--signs" in s:
+                    got = (s["--signs"],) * 3
+                worst["signs wrong"] += got != signs
+                zero = [float(v) for v in out.split("zero ")[1].split(",")[:3]]
+                zero[2] = float(str(zero[2]).split()[0])
+                worst["gyro zero deg/s"] = max(worst["gyro zero deg/s"], max(abs(a - b) for a, b in zip(zero, bias)))
+                worst["acc scale"] = max(worst["acc scale"], abs(float(s["--acc-scale"].split(",")[0]) - 1 / scale))
+                h = [float(v) for v in s["--hard-iron"].split(",")]
+                worst["hard iron"] = max(worst["hard iron"], max(abs(a - b) for a, b in zip(h, hard)))
+                ms = float(out.split("delay against the gyroscope: ")[1].split(" ms")[0])
+                worst["mag delay ms"] = max(worst["mag delay ms"], abs(ms - delay * 1000))
+            print("%-22s %d seeds: " % (name, seeds) + ", ".join(
+                "%s %s" % (k, v if isinstance(v, int) else "%.4g" % v) for k, v in worst.items()))
+
+
+if __name__ == "__main__":
+    main()

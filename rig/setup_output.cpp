@@ -1,0 +1,141 @@
+#include "setup_output.h"
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+namespace rig {
+
+namespace {
+
+std::string num(double v, const char* format) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, format, v == 0.0 ? 0.0 : v);  // no "-0"
+    return buf;
+}
+
+// A score, or "-" when no window gave one.
+std::string score(double v) { return std::isfinite(v) ? num(v, "%.4f") : "-"; }
+
+std::string triple(const Vec3& v, const char* format) {
+    return num(v.x, format) + "," + num(v.y, format) + "," + num(v.z, format);
+}
+
+std::string signs(const Vec3& s) { return triple(s, "%.0f"); }
+
+bool same(const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+struct Setting {
+    std::string option;  // orvo_stream
+    std::string key;     // settings file
+    std::string value;
+};
+
+std::vector<Setting> settings_of(const SetupResult& r) {
+    std::vector<Setting> out;
+    if (same(r.gyro_signs, r.acc_signs.signs) && same(r.gyro_signs, r.mag_signs)) {
+        out.push_back({"--signs", "signs", signs(r.gyro_signs)});
+    } else {
+        out.push_back({"--gyro-signs", "gyro_signs", signs(r.gyro_signs)});
+        out.push_back({"--acc-signs", "acc_signs", signs(r.acc_signs.signs)});
+        out.push_back({"--mag-signs", "mag_signs", signs(r.mag_signs)});
+    }
+    out.push_back({"--gyro-sensitivity", "gyro_sensitivity", num(r.gyro.sensitivity, "%g")});
+    out.push_back({"--gyro-zero", "gyro_zero_level", triple(r.gyro_zero_level, "%.6f")});
+    const Vec3& k = r.acc.scale;
+    out.push_back({"--acc-scale", "acc_scale", r.acc.per_axis ? triple(k, "%.5f") : num(k.x, "%.5f")});
+    // In the library's axes, as every setting: the board's offset times the
+    // signs, and S W S for the correction W (S the diagonal of the signs).
+    const Vec3& sm = r.mag_signs;
+    if (r.mag.hard_iron)
+        out.push_back({"--hard-iron", "hard_iron", triple(scale_axes(sm, r.mag.used().centre), "%.3f")});
+    if (r.mag.soft_iron) {
+        const Mat3& w = r.mag.ellipsoid.correction;
+        const double s[3] = {sm.x, sm.y, sm.z};
+        std::string v;
+        for (int i = 0; i < 9; ++i) v += (i ? "," : "") + num(s[i / 3] * w.m[i / 3][i % 3] * s[i % 3], "%.5f");
+        out.push_back({"--soft-iron", "soft_iron", v});
+    }
+    out.push_back({"--inclination", "inclination", num(r.field.dip_deg, "%.1f")});
+    if (r.mag_delay.ok && r.mag_delay.delay_s >= 0.0)
+        out.push_back({"--mag-delay", "mag_delay", num(r.mag_delay.delay_s, "%.3f")});
+    return out;
+}
+
+}  // namespace
+
+std::string format_settings(const SetupResult& r, SettingsStyle style) {
+    std::string text;
+    for (const Setting& s : settings_of(r))
+        text += style == SettingsStyle::command_line ? s.option + " " + s.value + "\n" : s.key + " = " + s.value + "\n";
+    return text;
+}
+
+std::string format_report(const SetupResult& r) {
+    std::ostringstream o;
+    o << "log: " << r.rows << " rows, " << num(r.first_time, "%.2f") << " to " << num(r.last_time, "%.2f") << " s ("
+      << num(static_cast<double>(r.rows - 1) / (r.last_time - r.first_time), "%.1f") << " rows/s); "
+      << r.rests.rests.size() << " rests, the longest " << num(r.rest.start_s, "%.2f") << " to "
+      << num(r.rest.end_s, "%.2f") << " s\n";
+    o << "gyroscope at rest (deg/s, the log's axes): zero " << triple(r.gyro.zero_dps, "%.4f") << ", noise "
+      << triple(r.gyro.noise_dps, "%.4f") << " per row, " << triple(r.gyro.step_noise_dps, "%.4f")
+      << " over two library samples\n";
+    o << "  sensitivity " << num(r.gyro.sensitivity, "%g") << " puts the stillness band (1.5 steps) at "
+      << num(1.5 * kOffsetUnitsPerConverterStep * 1000.0 / r.gyro.sensitivity, "%.4f") << " deg/s; zero level "
+      << triple(r.gyro_zero_level, "%.6f") << " offset units\n";
+    o << "accelerometer: " << num(r.acc.rest_magnitude_g, "%.4f") << " g at rest";
+    if (r.acc.per_axis)
+        o << "; per axis (" << r.acc.still_rows << " near-still rows): scale " << triple(r.acc.scale, "%.4f")
+          << ", offset " << triple(r.acc.offset_g, "%.4f") << " g (not a setting), fit RMS "
+          << num(r.acc.axis_fit.rms, "%.4f") << " g\n";
+    else
+        o << "; one scale " << num(r.acc.scale.x, "%.4f") << " (axis span " << num(r.acc.axis_span, "%.2f")
+          << ", below " << num(kMinAccAxisSpan, "%.1f") << " for a scale per axis)\n";
+    o << "signs (into x forward, y right, z down): gyroscope " << signs(r.gyro_signs) << ", accelerometer "
+      << signs(r.acc_signs.signs) << ", magnetometer " << signs(r.mag_signs) << "\n";
+    o << "  median mismatch of the gyroscope's turn of gravity " << score(r.gyro_scores.score[r.gyro_scores.best])
+      << ", next best signs " << score(r.gyro_scores.runner_up) << " (" << r.gyro_scores.windows
+      << " windows); of the field " << score(r.mag_scores.score[r.mag_scores.best]) << ", next "
+      << score(r.mag_scores.runner_up) << "\n";
+    o << "magnetometer (updates " << num(r.mag_update_hz, "%.0f")
+      << " times a second): sphere fit centre (the log's axes) " << triple(r.mag.sphere.centre, "%.3f") << ", radius "
+      << num(r.mag.sphere.radius, "%.3f") << ", RMS " << num(r.mag.sphere.rms, "%.3f") << ", spread "
+      << num(r.mag.spread, "%.3f");
+    if (!r.mag.hard_iron)
+        o << ": not trusted, no hard iron\n";
+    else if (r.mag.soft_iron)
+        o << "; coverage " << num(r.mag.coverage, "%.3f") << ": soft iron fitted (ellipsoid RMS "
+          << num(r.mag.ellipsoid.rms, "%.3f") << "), centre " << triple(r.mag.used().centre, "%.3f") << "\n";
+    else
+        o << "; coverage " << num(r.mag.coverage, "%.3f") << ", below " << num(kMinSoftIronCoverage, "%.2f")
+          << ": no soft iron\n";
+    o << "  field strength " << num(r.field.strength, "%.2f") << " units, dip " << num(r.field.dip_deg, "%.1f")
+      << " deg (+-" << num(r.field.dip_spread_deg, "%.1f") << ", " << r.field.rows << " rows)\n";
+    const auto delay = [&](const char* what, const DelayEstimate& d) {
+        o << what;
+        if (d.windows < kMinDelayWindows)
+            o << "not estimated (" << d.windows << " turning windows)\n";
+        else
+            o << (d.ok ? "" : "no clear minimum, ") << num(d.delay_s * 1000.0, "%.1f") << " ms (mismatch "
+              << num(d.mismatch_at_zero, "%.4f") << " at 0, " << num(d.mismatch_at_delay, "%.4f") << "; " << d.windows
+              << " windows)\n";
+    };
+    delay("magnetometer delay against the gyroscope: ", r.mag_delay);
+    delay("  accelerometer's, for comparison: ", r.acc_delay);
+    for (const std::string& w : r.warnings) o << "warning: " << w << "\n";
+    return o.str();
+}
+
+std::string format_settings_file(const SetupResult& r, const std::string& log_name) {
+    std::string text =
+        "; Settings of the do-it-yourself headset library (KestoDevice_DLL.dll),\n"
+        "; estimated by orvo_setup from " +
+        log_name +
+        ".\n"
+        "; Put this file beside the DLL; add the serial port (port = COM3) and any\n"
+        "; other settings. Every value is in the library's axes (x forward, y right,\n"
+        "; z down), after the signs: the caller corrects the signed readings.\n";
+    return text + format_settings(r, SettingsStyle::settings_file);
+}
+
+}  // namespace rig

@@ -3,7 +3,8 @@
 # debugger, and compares the call log (stand-in calls, debugger messages,
 # exit code) with the expected one.
 # Usage: run_scenario.sh WINE_RUN APP_DIR TOOLS_DIR UTILITY_DIR WORK_DIR SCENARIO EXPECTED
-# The scenario's "run" line, if any, gives the rest of the command line.
+# The scenario's "run" line, if any, gives the rest of the command line;
+# @VERSION@ in the expected log stands for NODAIR_VERSION.
 set -euo pipefail
 wine_run="$1"; app="$2"; tools="$3"; utility="$4"; work="$5"; scenario="$6"; expected="$7"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -22,7 +23,8 @@ NODAIR_CALL_LOG=$(winpath "$work/calls.log")
 : > "$work/calls.log"
 run_wine_tool "$work/wine.out" "$wine_run" "$tools/nodair_run.exe" "$NODAIR_CALL_LOG" "$limit_ms" -raw "$command_line"
 
-if diff -u "$expected" "$work/calls.log"; then
+sed "s/@VERSION@/${NODAIR_VERSION:-}/g" "$expected" > "$work/expected.log"
+if diff -u "$work/expected.log" "$work/calls.log"; then
     echo "call log matches $(basename "$expected") ($(wc -l < "$expected") lines)"
 else
     echo "call log differs from $expected (got: $work/calls.log)"

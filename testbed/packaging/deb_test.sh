@@ -25,7 +25,13 @@ contents)
         list_tree "$work/$name" > "$work/$name.txt"
         expected_list "expected_deb_$name.txt" "$work/$name.expected.txt"
         expect_list "$name files" "$work/$name.expected.txt" "$work/$name.txt" || status=1
+        if cmp -s "$packaging_dir/../../packaging/debian/copyright" "$work/$name/usr/share/doc/$name/copyright"; then
+            echo "ok   $name carries the licence (copyright)"
+        else
+            echo "FAIL $name: its copyright is not packaging/debian/copyright"; status=1
+        fi
     done
+    /usr/bin/python3 "$packaging_dir/licence_check.py" "$packaging_dir/../.." || status=1
     expect "liborvomath-dev Depends" "$(dpkg-deb -f "$dev" Depends)" "liborvomath1 (= $version)" || status=1
     # The runtime needs only the C library (and libm, which libc6 holds).
     expect "liborvomath1 Depends" "$(dpkg-deb -f "$runtime" Depends | sed 's/ (.*)//')" "libc6" || status=1

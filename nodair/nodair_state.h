@@ -14,8 +14,8 @@
 
 struct NodairState {
     // Command-line options, filled once at start.
-    std::vector<std::string> recenterKeys;  // one per /keyCenter:, in command-line order
-    bool consoleWanted = true;              // cleared by /noConsole
+    std::vector<std::string> recenterKeys;        // one per /keyCenter:, in command-line order
+    bool consoleWanted = true;                    // cleared by /noConsole
     InfoRequest infoRequest = InfoRequest::none;  // /? or /version: show it and start nothing
 
     HANDLE simHandle = nullptr;        // set by the first successful SimConnect_Open

@@ -113,8 +113,7 @@ TEST(OptionRules, InfoRequests) {
         {"usage among other options", {L"/keyCenter:a", L"/?", L"/noConsole"}, InfoRequest::usage},
         {"version in any case", {L"/VERSION"}, InfoRequest::version},
         {"the first one wins", {L"/version", L"/?"}, InfoRequest::version},
-        {"near misses", {L"/??", L"/?x", L"?", L"/versions", L"/keyCenter:/?", L"-?", L"--version"},
-         InfoRequest::none},
+        {"near misses", {L"/??", L"/?x", L"?", L"/versions", L"/keyCenter:/?", L"-?", L"--version"}, InfoRequest::none},
         {"the program path is not an option", {}, InfoRequest::none},
     };
     for (const Case& c : cases) {

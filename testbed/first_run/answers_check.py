@@ -9,8 +9,12 @@ import signal
 import subprocess
 import sys
 
-SCRIPTS = ["accuracy-report.sh", "bench-nodair.sh", "bench.sh", "format.sh", "fuzz-long.sh",
-           "fuzz-short.sh", "install-deps.sh", "run.sh", "test.sh"]
+SCRIPTS = ["scripts/accuracy-report.sh", "scripts/bench-nodair.sh", "scripts/bench.sh", "scripts/format.sh",
+           "scripts/fuzz-long.sh", "scripts/fuzz-short.sh", "scripts/install-deps.sh", "scripts/run.sh",
+           "scripts/test.sh", "testbed/nodair/manual_run.sh"]
+# Python tools, with the positional arguments that let argparse get to an unknown option.
+PYTHON_TOOLS = [("testbed/chain/chain_report.py", ["report", "headset.csv", "calls.log"]),
+                ("rig/plot_replay.py", ["replay.csv"])]
 # run.sh --help builds the motion list tool; the others answer at once.
 LIMIT_S = {"run.sh": 600}
 
@@ -28,12 +32,12 @@ def run(argv, limit):
     return p.returncode, out, err
 
 
-def check(name, argv, version, script):
+def check(name, argv, version, script, positionals=()):
     faults = []
     limit = LIMIT_S.get(name, 30)
 
     status, out, err = run(argv + ["--help"], limit)
-    if status != 0 or "Usage: " not in out:
+    if status != 0 or "usage: " not in out.lower():
         faults.append(f"--help: exit {status}, no usage on standard output")
     elif script and "Exit codes:" not in out:
         faults.append("--help names no exit codes")
@@ -42,10 +46,10 @@ def check(name, argv, version, script):
     if status != 0 or out != f"{name} {version}\n":
         faults.append(f"--version: exit {status}, printed {out[:200]!r} (expected {name} {version})")
 
-    status, out, err = run(argv + ["--no-such-option"], limit)
+    status, out, err = run(argv + list(positionals) + ["--no-such-option"], limit)
     if status != 2 or "--no-such-option" not in err:
         faults.append(f"--no-such-option: exit {status} (expected 2 with the option named on standard error)")
-    elif script and "Usage: " not in err:
+    elif script and "usage: " not in err.lower():
         faults.append("--no-such-option: no usage on standard error")
     return faults
 
@@ -55,13 +59,15 @@ def main(argv):
         print(__doc__, file=sys.stderr)
         return 2
     version, source = argv[1], argv[2]
-    cases = [(s, ["bash", os.path.join(source, "scripts", s)], True) for s in SCRIPTS]
+    cases = [(os.path.basename(s), ["bash", os.path.join(source, s)], True, ()) for s in SCRIPTS]
+    cases += [(os.path.basename(p), ["/usr/bin/python3", os.path.join(source, p)], False, positionals)
+              for p, positionals in PYTHON_TOOLS]
     for spec in argv[3:]:
         name, program = spec.split("=", 1)
-        cases.append((name, [program], False))
+        cases.append((name, [program], False, ()))
     failed = 0
-    for name, command, script in cases:
-        faults = check(name, command, version, script)
+    for name, command, script, positionals in cases:
+        faults = check(name, command, version, script, positionals)
         for f in faults:
             print(f"{name}: {f}")
         failed += bool(faults)

@@ -33,6 +33,13 @@ contents)
     done
     /usr/bin/python3 "$packaging_dir/licence_check.py" "$packaging_dir/../.." || status=1
     expect "liborvomath-dev Depends" "$(dpkg-deb -f "$dev" Depends)" "liborvomath1 (= $version)" || status=1
+    # The maintainer is the build's ORVO_PACKAGE_CONTACT, which CONTRIBUTING.md explains.
+    contact=$(sed -n 's/^ORVO_PACKAGE_CONTACT:STRING=//p' "$packages/../CMakeCache.txt")
+    for deb in "$runtime" "$dev"; do
+        expect "$(basename "$deb" | cut -d_ -f1) Maintainer" "$(dpkg-deb -f "$deb" Maintainer)" "$contact" || status=1
+    done
+    grep -q '`ORVO_PACKAGE_CONTACT`' "$packaging_dir/../../CONTRIBUTING.md" && echo "ok   CONTRIBUTING.md explains ORVO_PACKAGE_CONTACT" ||
+        { echo "FAIL CONTRIBUTING.md does not explain ORVO_PACKAGE_CONTACT"; status=1; }
     # The runtime needs only the C library (and libm, which libc6 holds).
     expect "liborvomath1 Depends" "$(dpkg-deb -f "$runtime" Depends | sed 's/ (.*)//')" "libc6" || status=1
     expect "SONAME" "$(objdump -p "$work/liborvomath1/usr/lib/liborvomath.so.$version" | sed -n 's/^ *SONAME *//p')" \

@@ -72,8 +72,10 @@ else()
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME liborvomath1)
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-  # The loader's cache is refreshed by libc's ldconfig trigger.
+  # The loader's cache is refreshed by libc's ldconfig trigger. Control files
+  # get Debian's modes whatever the checkout's umask gave them.
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${ORVO_PACKAGING_DIR}/debian/triggers)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
   set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
 "orientation math for a head tracker (shared library)
 Orvomath fuses a three-axis gyroscope, accelerometer and magnetometer into

@@ -1,39 +1,52 @@
 #!/usr/bin/python3
 """The README's example loop is exactly examples/readme_loop.c: the code
 block between <!-- readme_loop.c --> and <!-- /readme_loop.c -->, fences
-dropped.
-Usage: check_readme_example.py README SOURCE"""
+dropped. Given the built example, what it prints is exactly the block
+between <!-- readme_loop.out --> and <!-- /readme_loop.out -->.
+Usage: check_readme_example.py README SOURCE [PROGRAM]"""
 import difflib
+import subprocess
 import sys
 
-START, END = "<!-- readme_loop.c -->", "<!-- /readme_loop.c -->"
 
-
-def readme_block(lines):
-    """Lines of the marked code block without its fences, or None when unmarked."""
-    if START not in lines or END not in lines[lines.index(START):]:
+def readme_block(lines, name):
+    """Lines of the code block marked with name, without its fences, or None when unmarked."""
+    start, end = f"<!-- {name} -->", f"<!-- /{name} -->"
+    if start not in lines or end not in lines[lines.index(start):]:
         return None
-    block = lines[lines.index(START) + 1:lines.index(END, lines.index(START))]
+    block = lines[lines.index(start) + 1:lines.index(end, lines.index(start))]
     return block[1:-1]
 
 
+def compare(block, actual, what, name):
+    if block is None:
+        print(f"README.md has no block between <!-- {name} --> and <!-- /{name} -->")
+        return False
+    if block != actual:
+        sys.stdout.writelines(line + "\n" for line in
+                              difflib.unified_diff(block, actual, "README.md", what, lineterm=""))
+        print(f"README {name} block differs from {what}")
+        return False
+    return True
+
+
 def main(argv):
-    if len(argv) != 3:
-        print("usage: check_readme_example.py README SOURCE", file=sys.stderr)
+    if len(argv) not in (3, 4):
+        print(__doc__, file=sys.stderr)
         return 2
     with open(argv[1], encoding="utf-8") as f:
-        block = readme_block(f.read().splitlines())
+        readme = f.read().splitlines()
     with open(argv[2], encoding="utf-8") as f:
         source = f.read().splitlines()
-    if block is None:
-        print(f"{argv[1]} has no block between {START} and {END}")
-        return 1
-    if block != source:
-        sys.stdout.writelines(line + "\n" for line in
-                              difflib.unified_diff(block, source, "README.md", argv[2], lineterm=""))
-        print(f"README example differs from {argv[2]}")
-        return 1
-    return 0
+    ok = compare(readme_block(readme, "readme_loop.c"), source, argv[2], "readme_loop.c")
+    if len(argv) == 4:
+        run = subprocess.run([argv[3]], capture_output=True, text=True)
+        if run.returncode != 0:
+            print(f"{argv[3]} exited with {run.returncode}")
+            ok = False
+        ok = compare(readme_block(readme, "readme_loop.out"), run.stdout.splitlines(),
+                     f"the output of {argv[3]}", "readme_loop.out") and ok
+    return 0 if ok else 1
 
 
 if __name__ == "__main__":

@@ -10,6 +10,10 @@
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     NodairState state;
     ParseOptions(state);
+    if (state.infoRequest != InfoRequest::none) {
+        ShowRequestedInfo(state);
+        return 0;
+    }
     if (state.consoleWanted) {
         AllocConsole();
     }

@@ -10,11 +10,13 @@
 
 #include "connection_watch.h"
 #include "kesto_device.h"
+#include "option_rules.h"
 
 struct NodairState {
     // Command-line options, filled once at start.
-    std::vector<std::string> recenterKeys;  // one per /keyCenter:, in command-line order
-    bool consoleWanted = true;              // cleared by /noConsole
+    std::vector<std::string> recenterKeys;        // one per /keyCenter:, in command-line order
+    bool consoleWanted = true;                    // cleared by /noConsole
+    InfoRequest infoRequest = InfoRequest::none;  // /? or /version: show it and start nothing
 
     HANDLE simHandle = nullptr;        // set by the first successful SimConnect_Open
     KestoDevice* headset = nullptr;    // the attached headset object, or null

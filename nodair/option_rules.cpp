@@ -9,6 +9,8 @@ namespace {
 const wchar_t KEY_CENTER_PREFIX[] = L"/keyCenter:";
 const size_t KEY_CENTER_PREFIX_LENGTH = 11;
 const wchar_t NO_CONSOLE[] = L"/noConsole";
+const wchar_t USAGE[] = L"/?";
+const wchar_t VERSION[] = L"/version";
 
 // Only the first 256 characters of a key definition are examined and at
 // most 255 of them are kept.
@@ -57,4 +59,16 @@ void ApplyOptionArguments(int argc, const wchar_t* const* argv, std::vector<std:
             console = false;
         }
     }
+}
+
+InfoRequest RequestedInfo(int argc, const wchar_t* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (EqualsIgnoringAsciiCase(argv[i], USAGE)) {
+            return InfoRequest::usage;
+        }
+        if (EqualsIgnoringAsciiCase(argv[i], VERSION)) {
+            return InfoRequest::version;
+        }
+    }
+    return InfoRequest::none;
 }

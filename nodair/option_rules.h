@@ -11,4 +11,10 @@
 // clears console; anything else is ignored.
 void ApplyOptionArguments(int argc, const wchar_t* const* argv, std::vector<std::string>& keys, bool& console);
 
+// A text asked for instead of tracking: "/?" the usage, "/version" (ASCII
+// letters in any case) the version; the first of them on the command line
+// wins. Arguments are examined as above.
+enum class InfoRequest { none, usage, version };
+InfoRequest RequestedInfo(int argc, const wchar_t* const* argv);
+
 #endif

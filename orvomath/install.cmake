@@ -6,6 +6,7 @@ if(WIN32)
   find_program(ORVO_LLVM_DLLTOOL NAMES llvm-dlltool REQUIRED)
   set(ORVO_MSVC_IMPORT_LIB ${CMAKE_CURRENT_BINARY_DIR}/msvc/orvomath.lib)
   add_custom_command(OUTPUT ${ORVO_MSVC_IMPORT_LIB}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/msvc
     COMMAND ${ORVO_LLVM_DLLTOOL} -m i386 -d ${CMAKE_CURRENT_SOURCE_DIR}/orvomath.def -l ${ORVO_MSVC_IMPORT_LIB}
     DEPENDS orvomath.def
     COMMENT "orvomath.lib for Microsoft's linker")

@@ -2,8 +2,9 @@
 #   Linux:   liborvomath1 (the shared library), liborvomath-dev (header,
 #            .so link, pkg-config and CMake files) and python3-orvomath (the
 #            Python package), DEB
-#   Windows: Nodair-<version>-win32.zip with Nodair/ and Orvomath/ (the DLL,
-#            its header and import library, the .NET binding Orvomath.cs)
+#   Windows: Nodair-<version>-win32.zip with Nodair/, DiyHeadset/, Orvomath/
+#            (the DLL, its header and import library, the .NET binding
+#            Orvomath.cs) and LICENSE.txt
 # `cpack --config build/<preset>/CPackConfig.cmake -B <folder>` builds them.
 set(ORVO_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
 
@@ -23,6 +24,13 @@ if(WIN32 AND ORVO_BUILD_PROGRAMS)
       install(TARGETS ${program} RUNTIME DESTINATION Nodair)
     endif()
   endforeach()
+  # The do-it-yourself headset library, in a folder of its own with its
+  # example settings file.
+  orvo_version_info(diyheadset "Nodair" "Do-it-yourself headset library for a serial sensor board")
+  if(ORVO_INSTALL)
+    install(TARGETS diyheadset RUNTIME DESTINATION DiyHeadset)
+    install(FILES ${PROJECT_SOURCE_DIR}/diyheadset/KestoDevice_DLL.ini DESTINATION DiyHeadset)
+  endif()
 endif()
 if(NOT ORVO_INSTALL OR NOT PROJECT_IS_TOP_LEVEL)
   return()
@@ -37,16 +45,23 @@ set(CPACK_PACKAGE_CONTACT "${ORVO_PACKAGE_CONTACT}")
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
-  # Texts the user reads on Windows, with CRLF line ends.
-  foreach(text README.txt exe.xml.example)
-    configure_file(${ORVO_PACKAGING_DIR}/windows/${text}.in ${CMAKE_BINARY_DIR}/packaging/${text}
+  # Texts the user reads on Windows, with CRLF line ends: the text under
+  # windows/ and its folder in the zip; the licence at the top.
+  foreach(entry "README.txt|Nodair" "exe.xml.example|Nodair" "DiyHeadset/README.txt|DiyHeadset")
+    string(REPLACE "|" ";" fields "${entry}")
+    list(GET fields 0 text)
+    list(GET fields 1 folder)
+    get_filename_component(name ${text} NAME)
+    configure_file(${ORVO_PACKAGING_DIR}/windows/${text}.in ${CMAKE_BINARY_DIR}/packaging/${folder}/${name}
       @ONLY NEWLINE_STYLE CRLF)
-    install(FILES ${CMAKE_BINARY_DIR}/packaging/${text} DESTINATION Nodair)
+    install(FILES ${CMAKE_BINARY_DIR}/packaging/${folder}/${name} DESTINATION ${folder})
   endforeach()
   # The .NET binding beside the DLL.
   configure_file(${PROJECT_SOURCE_DIR}/bindings/dotnet/Orvomath.cs ${CMAKE_BINARY_DIR}/packaging/Orvomath.cs
     @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/Orvomath.cs DESTINATION Orvomath)
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/packaging/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/LICENSE.txt DESTINATION .)
 
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME "Nodair-${PROJECT_VERSION}-win32")
@@ -63,8 +78,10 @@ else()
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME liborvomath1)
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-  # The loader's cache is refreshed by libc's ldconfig trigger.
+  # The loader's cache is refreshed by libc's ldconfig trigger. Control files
+  # get Debian's modes whatever the checkout's umask gave them.
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${ORVO_PACKAGING_DIR}/debian/triggers)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
   set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
 "orientation math for a head tracker (shared library)
 Orvomath fuses a three-axis gyroscope, accelerometer and magnetometer into

@@ -7,6 +7,7 @@
 #include "cli_options.h"
 #include "csv_io.h"
 #include "log_input_options.h"
+#include "orvo_project_version.h"
 #include "output_file.h"
 #include "replay.h"
 
@@ -50,7 +51,10 @@ int main(int argc, char** argv) {
                 continue;
             }
             const std::string opt = args.take_option();
-            if (opt == "--help") {
+            if (opt == "--version") {
+                std::cout << "orvo_replay " ORVO_PROJECT_VERSION "\n";
+                return 0;
+            } else if (opt == "--help") {
                 print_help(std::cout);
                 return 0;
             } else if (opt == "--timing") {

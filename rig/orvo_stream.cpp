@@ -22,6 +22,7 @@
 #include "cli_options.h"
 #include "live_stream.h"
 #include "log_input_options.h"
+#include "orvo_project_version.h"
 #include "output_file.h"
 #include "output_queue.h"
 #include "serial_port.h"
@@ -89,7 +90,10 @@ int parse_settings(int argc, char** argv, Settings& s) {
         while (!args.done()) {
             if (!args.is_option()) throw rig::UsageError("unexpected argument '" + args.peek() + "'");
             const std::string opt = args.take_option();
-            if (opt == "--help") {
+            if (opt == "--version") {
+                std::cout << "orvo_stream " ORVO_PROJECT_VERSION "\n";
+                return -1;
+            } else if (opt == "--help") {
                 print_help(std::cout);
                 return -1;
             } else if (opt == "--serial") {

@@ -18,6 +18,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from plot_angles import break_wraps  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+from project_version import project_version  # noqa: E402
 
 
 def read_columns(path):
@@ -56,6 +58,7 @@ def main():
     parser.add_argument("--run", help="the command that wrote the CSV, e.g. "
                         "\"orvo_replay --signs 1,-1,-1 data/sensor_data.csv\"; shown in the title")
     parser.add_argument("--title", help="title of the figure, in place of the one made from --run and the file")
+    parser.add_argument("--version", action="version", version=f"plot_replay.py {project_version()}")
     args = parser.parse_args()
 
     try:

@@ -8,6 +8,7 @@
 
 #include "cli_options.h"
 #include "csv_io.h"
+#include "orvo_project_version.h"
 #include "output_file.h"
 #include "simulation_run.h"
 
@@ -40,7 +41,10 @@ int main(int argc, char** argv) {
         while (!args.done()) {
             if (!args.is_option()) throw rig::UsageError("unexpected argument '" + args.peek() + "'");
             const std::string opt = args.take_option();
-            if (opt == "--help") {
+            if (opt == "--version") {
+                std::cout << "rig_run " ORVO_PROJECT_VERSION "\n";
+                return 0;
+            } else if (opt == "--help") {
                 std::cout << kUsage << rig::kCallerOptionsHelp;
                 return 0;
             } else if (opt == "--list-motions") {

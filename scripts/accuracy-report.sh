@@ -5,11 +5,18 @@
 # checks against the sensors at rest).
 # Usage: scripts/accuracy-report.sh [--seeds "1 2 3 4 5"] [--motions "standard still turns lookup linear"]
 #                                   [--recording FILE | --no-recording] [--recording-only]
-# Prints a Markdown report. ORVO_BUILD_DIR picks the build directory
-# (default: the linux preset's build/linux).
+#   --help  this text; --version the project version
+# Prints a Markdown report on standard output; builds rig_export and
+# orvo_replay and writes the runs under BUILD/accuracy. ORVO_BUILD_DIR picks
+# the build directory (default: the linux preset's build/linux). Needs the
+# peer filters (scripts/install-deps.sh peers).
+# Exit codes: 0 report printed, 1 a build or a run failed, 2 a bad option.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
+. scripts/script_options.sh
+who=accuracy-report.sh
+answer_help_and_version "$@"
 
 seeds="1 2 3 4 5"
 motions="standard still turns lookup linear"
@@ -17,13 +24,15 @@ recording="data/sensor_data.csv"
 simulated=1
 while [ $# -gt 0 ]; do
     case "$1" in
+        --seeds | --motions | --recording) [ $# -ge 2 ] || refuse_argument "$1 needs a value" ;;
+    esac
+    case "$1" in
         --seeds) seeds="$2"; shift 2 ;;
         --motions) motions="$2"; shift 2 ;;
         --recording) recording="$2"; shift 2 ;;
         --no-recording) recording=""; shift ;;
         --recording-only) simulated=0; shift ;;
-        -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-        *) echo "accuracy-report: unknown argument $1" >&2; exit 2 ;;
+        *) refuse_argument "unknown argument $1" ;;
     esac
 done
 

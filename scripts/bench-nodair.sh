@@ -1,11 +1,28 @@
 #!/usr/bin/env bash
 # Measures Nodair under Wine against the stand-ins (not a test): camera
 # updates per second and the program's CPU use over a run of 20 seconds.
-# Usage: scripts/bench-nodair.sh [BUILD_DIR] [SECONDS]   (default build/mingw, 20)
+# Usage: scripts/bench-nodair.sh [BUILD_DIR] [SECONDS]
+#   BUILD_DIR  a mingw build with the test bed (default build/mingw; build it
+#              with cmake --preset mingw && cmake --build --preset mingw)
+#   SECONDS    length of the run, 1 to 3600 (default 20)
+#   --help     this text; --version the project version
+# Prints the figures; works in BUILD_DIR/testbed/bench (scenario, calls.log)
+# with the Wine prefix BUILD_DIR/wineprefix-bench.
+# Exit codes: 0 figures printed, 1 no build or no figures, 2 a bad argument.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="$(cd "${1:-$root/build/mingw}" && pwd)"
+. "$root/scripts/script_options.sh"
+who=bench-nodair.sh
+answer_help_and_version "$@"
+for a in "$@"; do
+    [[ "$a" != -* ]] || refuse_argument "unknown option $a"
+done
+[ $# -le 2 ] || refuse_argument "unexpected argument $3"
 seconds="${2:-20}"
+[[ "$seconds" =~ ^[0-9]{1,4}$ ]] && [ "$seconds" -ge 1 ] && [ "$seconds" -le 3600 ] ||
+    refuse_argument "SECONDS: '$seconds' is not a whole number from 1 to 3600"
+[ -d "${1:-$root/build/mingw}" ] || { echo "$who: no build folder ${1:-$root/build/mingw}: build the mingw preset first" >&2; exit 1; }
+build="$(cd "${1:-$root/build/mingw}" && pwd)"
 app="$build/testbed/nodair-app"
 [ -f "$app/Nodair.exe" ] || { echo "no $app/Nodair.exe: build the mingw preset first"; exit 1; }
 

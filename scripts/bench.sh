@@ -3,13 +3,25 @@
 # ns/sample and samples/s per mode (calc_options 15) and per stage alone,
 # beside a single-precision AHRS update; then counts instructions per sample
 # with valgrind --tool=callgrind, which is stable on a noisy machine.
-# Usage: scripts/bench.sh [extra Google Benchmark flags]
+# Usage: scripts/bench.sh [--benchmark_...=VALUE]...
+#   --benchmark_...   extra Google Benchmark flags, e.g. --benchmark_filter=Mode1023
+#   --help            this text; --version the project version
 #   ORVO_BENCH_BUILD  build directory (default build/bench)
 #   ORVO_BENCH_REPS   repetitions per benchmark (default 5; the first table shows
 #                     medians, the second minimums, which load on a shared machine
 #                     moves least)
+# Installs what it lacks (CMake, Ninja, g++, Google Benchmark, valgrind) with
+# apt-get; writes the build, bench.json and the callgrind output under the build
+# directory and prints the tables.
+# Exit codes: 0 done, 1 a build or a run failed, 2 a bad option.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+. "$root/scripts/script_options.sh"
+who=bench.sh
+answer_help_and_version "$@"
+for a in "$@"; do
+    [[ "$a" == --benchmark_* ]] || refuse_argument "unknown argument $a (only --benchmark_... flags are passed on)"
+done
 build="${ORVO_BENCH_BUILD:-$root/build/bench}"
 reps="${ORVO_BENCH_REPS:-5}"
 samples=2500

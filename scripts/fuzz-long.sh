@@ -2,9 +2,17 @@
 # Longer fuzz run: ORVO_FUZZ_SECONDS (default 1800) with ORVO_FUZZ_JOBS
 # parallel workers (default half the CPUs), then a source-coverage report of
 # the library over the whole corpus. Prints executions and coverage.
-#   ORVO_FUZZ_BUILD  build directory (default build/fuzz; coverage in <build>-cov)
+# Usage: scripts/fuzz-long.sh
+#   --help     this text; --version the project version
+#   ORVO_FUZZ_BUILD  build directory (default build/fuzz; coverage in <build>-cov),
+#                    with the corpus, fuzz-long.log and artifacts/
+# Exit codes: 0 no finding, 1 a finding or a failed build, 2 a bad option.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+. "$root/scripts/script_options.sh"
+who=fuzz-long.sh
+answer_help_and_version "$@"
+[ $# -eq 0 ] || refuse_argument "unknown argument $1"
 build="${ORVO_FUZZ_BUILD:-$root/build/fuzz}"
 seconds="${ORVO_FUZZ_SECONDS:-1800}"
 jobs="${ORVO_FUZZ_JOBS:-$(( $(nproc) > 1 ? $(nproc) / 2 : 1 ))}"

@@ -6,9 +6,18 @@
 # (default 60). Exits non-zero on any finding; the input is left in the
 # harness's artifacts/ folder and belongs, once the fault is fixed, in its
 # regressions folder.
-#   ORVO_FUZZ_BUILD  build directory (default build/fuzz)
+# Usage: scripts/fuzz-short.sh
+#   --help     this text; --version the project version
+#   ORVO_FUZZ_BUILD    build directory (default build/fuzz), with the corpus,
+#                      the logs and artifacts/
+#   ORVO_FUZZ_SECONDS  seconds of fuzzing (default 60)
+# Exit codes: 0 no finding, 1 a finding or a failed build, 2 a bad option.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+. "$root/scripts/script_options.sh"
+who=fuzz-short.sh
+answer_help_and_version "$@"
+[ $# -eq 0 ] || refuse_argument "unknown argument $1"
 build="${ORVO_FUZZ_BUILD:-$root/build/fuzz}"
 seconds="${ORVO_FUZZ_SECONDS:-60}"
 

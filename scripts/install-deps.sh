@@ -6,12 +6,20 @@
 #           32-bit Wine; no npm registry needed
 #   native  the native build and tests, with the peer filters
 #   peers   node, npm and the peer filters of the accuracy report (npm ci in rig/peers)
+#   --help  this text; --version the project version
+# Installs with apt-get (through sudo when not root) only the packages that
+# are missing, adds the i386 architecture for Wine, and for the peer filters
+# writes rig/peers/node_modules. Prints nothing when all is in place.
+# Exit codes: 0 everything in place, 1 an installation failed, 2 a bad argument.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/script_options.sh"
+who=install-deps.sh
+answer_help_and_version "$@"
+[ $# -le 1 ] || refuse_argument "unexpected argument $2"
 want="${1:-all}"
 case "$want" in
 all | run | native | peers) ;;
--h | --help) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-*) echo "install-deps.sh: unknown set '$want' (all, run, native or peers)" >&2; exit 2 ;;
+*) refuse_argument "unknown set '$want' (all, run, native or peers)" ;;
 esac
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi

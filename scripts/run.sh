@@ -10,13 +10,20 @@
 #   --seed N       seed of the sensor noise and drift, 0 to 999999999999999999 (default 1)
 #   --seconds S    how long the simulator runs, 1 to 3600 (default: the motion's
 #                  duration plus 1 s)
-# Each run gets its own folder build/mingw/chain-run/MOTION-seedN-TIME/;
+#   --help         this text and the motions; --version the project version
+# Installs what it needs (scripts/install-deps.sh run), then builds into
+# build/chain-tools (the motion list tool) and build/mingw (the Windows side).
+# Each run gets its own folder build/mingw/chain-run/MOTION-seedN-TIME/
+# (headset.csv, calls.log, chain.png, the stand-ins' scenario, wine.out);
 # build/mingw/chain-run/latest points to the newest.
 # CHAIN_BUILD_DIR builds in another folder instead of the mingw preset's.
+# Exit codes: 0 the run completed, 1 a build, Wine or the run failed,
+# 2 a bad option or an unknown motion.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 . testbed/chain/chain_options.sh
+. scripts/script_options.sh
 who=run.sh
 
 tools="$root/build/chain-tools"
@@ -24,28 +31,33 @@ motions_tool="$tools/testbed/chain/chain_motions"
 # The host tool that knows the chain's motions (a native build of a few files).
 build_motions_tool() {
     command -v cmake >/dev/null && command -v ninja >/dev/null && command -v g++ >/dev/null || return 1
+    mkdir -p "$root/build"
     { cmake -S "$root" -B "$tools" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVO_BUILD_TESTS=OFF -DORVO_BUILD_TESTBED=ON &&
         cmake --build "$tools" --target chain_motions; } >"$tools.log" 2>&1 || { cat "$tools.log" >&2; return 1; }
 }
 
 usage() {
-    sed -n '8,15p' "$0" | sed 's/^# \{0,1\}//'
+    script_usage | sed -n '/^Usage:/,$p'
     echo
-    if build_motions_tool; then
+    if ! command -v cmake >/dev/null || ! command -v ninja >/dev/null || ! command -v g++ >/dev/null; then
+        echo "Motions: listed once CMake, Ninja and g++ are installed (scripts/install-deps.sh run)."
+    elif build_motions_tool; then
         echo "Motions (name, seconds):"
         "$motions_tool" | awk '{ printf "  %-10s %5.1f\n", $1, $2 }'
     else
-        echo "Motions: run scripts/install-deps.sh run first to list them."
+        echo "Motions: the motion list tool did not build (log: $tools.log)."
+        return 1
     fi
 }
 
 motion="standard" seed=1 seconds=""
 while [ $# -gt 0 ]; do
     case "$1" in
-    -h | --help) usage; exit 0 ;;
+    -h | --help) usage; exit $? ;;
+    --version) echo "$who $(project_version)"; exit 0 ;;
     --motion | --seed | --seconds)
-        [ $# -ge 2 ] || { echo "run.sh: $1 needs a value (see --help)" >&2; exit 2; } ;;
-    *) echo "run.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
+        [ $# -ge 2 ] || refuse_argument "$1 needs a value" ;;
+    *) refuse_argument "unknown argument $1" ;;
     esac
     case "$1" in
     --motion) motion="$2" ;;

@@ -100,4 +100,27 @@ TEST(OptionRules, ProgramPathIsNeverAnOption) {
     EXPECT_EQ(keys, std::vector<std::string>{"b"});
 }
 
+// /? and /version ask for a text instead of tracking; the first one wins.
+TEST(OptionRules, InfoRequests) {
+    struct Case {
+        const char* what;
+        std::vector<const wchar_t*> arguments;
+        InfoRequest expected;
+    };
+    const Case cases[] = {
+        {"none", {L"/keyCenter:a", L"/noConsole"}, InfoRequest::none},
+        {"usage", {L"/?"}, InfoRequest::usage},
+        {"usage among other options", {L"/keyCenter:a", L"/?", L"/noConsole"}, InfoRequest::usage},
+        {"version in any case", {L"/VERSION"}, InfoRequest::version},
+        {"the first one wins", {L"/version", L"/?"}, InfoRequest::version},
+        {"near misses", {L"/??", L"/?x", L"?", L"/versions", L"/keyCenter:/?", L"-?", L"--version"}, InfoRequest::none},
+        {"the program path is not an option", {}, InfoRequest::none},
+    };
+    for (const Case& c : cases) {
+        std::vector<const wchar_t*> argv = {L"/?"};  // as the program path
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        EXPECT_EQ(RequestedInfo(static_cast<int>(argv.size()), argv.data()), c.expected) << c.what;
+    }
+}
+
 }  // namespace

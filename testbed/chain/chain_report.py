@@ -29,9 +29,11 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "calllog"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "rig"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 import calllog  # noqa: E402
 from nodair_camera import f32, to_sim_degrees  # noqa: E402,F401
 from plot_angles import break_wraps  # noqa: E402
+from project_version import project_version  # noqa: E402
 
 ANGLES = ("heading", "pitch", "bank")
 ERRORS = ("total",) + ANGLES
@@ -329,6 +331,7 @@ def main(argv):
     parser.add_argument("call_log")
     parser.add_argument("--plot", help="write a PNG of true and tracked attitude here")
     parser.add_argument("--check", help="limits the run must meet; exit 1 otherwise")
+    parser.add_argument("--version", action="version", version=f"chain_report.py {project_version()}")
     args = parser.parse_args(argv)
     if args.what == "progress":
         print(progress_line(args.headset_log, args.call_log), flush=True)

@@ -6,11 +6,20 @@
 #   Without arguments after the scenario, its "run" line gives them.
 #   NODAIR_APP_DIR  the program beside the stand-ins (default build/mingw/testbed/nodair-app)
 #   WINEPREFIX      default build/mingw/wineprefix-manual (made on first use, about half a minute)
+#   --help          this text; --version the project version
+# Needs the mingw build (cmake --preset mingw && cmake --build --preset mingw).
+# Writes build/mingw/manual-run/ (scenario, calls.log).
+# Exit codes: Nodair's exit code, 2 a bad argument or no build.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 . "$root/testbed/wine/wine_common.sh"
-case "${1:-}" in -h | --help) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
+. "$root/scripts/script_options.sh"
+who=manual_run.sh
+case "${1:-}" in
+-h | --help | --version) answer_help_and_version "$1" ;;
+-*) refuse_argument "unknown option $1" ;;
+esac
 scenario="${1:-$here/scenarios/camera_values.scenario}"
 [ $# -gt 0 ] && shift
 [ -f "$scenario" ] || { echo "manual_run.sh: no scenario file $scenario" >&2; exit 2; }

@@ -4,7 +4,8 @@
 # exit code) with the expected one. With TESTBED_BLESS=1 in the environment
 # (testbed/nodair/bless.sh) it writes the call log as the expected one instead.
 # Usage: run_scenario.sh WINE_RUN APP_DIR TOOLS_DIR UTILITY_DIR WORK_DIR SCENARIO EXPECTED
-# The scenario's "run" line, if any, gives the rest of the command line.
+# The scenario's "run" line, if any, gives the rest of the command line;
+# @VERSION@ in the expected log stands for NODAIR_VERSION.
 set -euo pipefail
 wine_run="$1"; app="$2"; tools="$3"; utility="$4"; work="$5"; scenario="$6"; expected="$7"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -23,12 +24,14 @@ NODAIR_CALL_LOG=$(winpath "$work/calls.log")
 : > "$work/calls.log"
 run_wine_tool "$work/wine.out" "$wine_run" "$tools/nodair_run.exe" "$NODAIR_CALL_LOG" "$limit_ms" -raw "$command_line"
 
+# @VERSION@ in the expected log stands for NODAIR_VERSION.
 if [ "${TESTBED_BLESS:-0}" = 1 ]; then
     bless_expected "$work/calls.log" "$expected" "$work/wine.out"
 elif [ ! -f "$expected" ]; then
     echo "no expected call log $expected: write it with testbed/nodair/bless.sh $(basename "${scenario%.scenario}")"
     exit 1
-elif diff -u "$expected" "$work/calls.log"; then
+elif sed "s/@VERSION@/${NODAIR_VERSION:-}/g" "$expected" > "$work/expected.log" &&
+    diff -u "$work/expected.log" "$work/calls.log"; then
     echo "call log matches $(basename "$expected") ($(wc -l < "$expected") lines)"
 else
     echo "call log differs from $expected (got: $work/calls.log)"

@@ -28,10 +28,23 @@ contents)
         list_tree "$work/$name" > "$work/$name.txt"
         expected_list "expected_deb_$name.txt" "$work/$name.expected.txt"
         expect_list "$name files" "$work/$name.expected.txt" "$work/$name.txt" || status=1
+        if cmp -s "$packaging_dir/../../packaging/debian/copyright" "$work/$name/usr/share/doc/$name/copyright"; then
+            echo "ok   $name carries the licence (copyright)"
+        else
+            echo "FAIL $name: its copyright is not packaging/debian/copyright"; status=1
+        fi
     done
+    /usr/bin/python3 "$packaging_dir/licence_check.py" "$packaging_dir/../.." || status=1
     expect "liborvomath-dev Depends" "$(dpkg-deb -f "$dev" Depends)" "liborvomath1 (= $version)" || status=1
     expect "python3-orvomath Depends" "$(dpkg-deb -f "$python" Depends)" \
         "python3, python3-numpy, liborvomath1 (>= $version)" || status=1
+    # The maintainer is the build's ORVO_PACKAGE_CONTACT, which CONTRIBUTING.md explains.
+    contact=$(sed -n 's/^ORVO_PACKAGE_CONTACT:STRING=//p' "$packages/../CMakeCache.txt")
+    for deb in "$runtime" "$dev" "$python"; do
+        expect "$(basename "$deb" | cut -d_ -f1) Maintainer" "$(dpkg-deb -f "$deb" Maintainer)" "$contact" || status=1
+    done
+    grep -q '`ORVO_PACKAGE_CONTACT`' "$packaging_dir/../../CONTRIBUTING.md" && echo "ok   CONTRIBUTING.md explains ORVO_PACKAGE_CONTACT" ||
+        { echo "FAIL CONTRIBUTING.md does not explain ORVO_PACKAGE_CONTACT"; status=1; }
     # The runtime needs only the C library (and libm, which libc6 holds).
     expect "liborvomath1 Depends" "$(dpkg-deb -f "$runtime" Depends | sed 's/ (.*)//')" "libc6" || status=1
     expect "SONAME" "$(objdump -p "$work/liborvomath1/usr/lib/liborvomath.so.$version" | sed -n 's/^ *SONAME *//p')" \
@@ -53,7 +66,7 @@ consumer)
     expect "pkg-config version" "$(pkg-config --modversion orvomath)" "$version" || status=1
     mkdir -p "$work/pc"
     # shellcheck disable=SC2046
-    cc "$example" $(pkg-config --cflags --libs orvomath) -o "$work/pc/readme_loop"
+    cc "$example" $(pkg-config --cflags --libs orvomath) -lm -o "$work/pc/readme_loop"
     LD_LIBRARY_PATH="$root/usr/lib" "$work/pc/readme_loop" > "$work/pc/readme_loop.out"
     expect_list "README example output (pkg-config build)" "$work/reference.out" "$work/pc/readme_loop.out" || status=1
     echo "--- python3-orvomath in $root"

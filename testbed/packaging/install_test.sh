@@ -37,7 +37,7 @@ expect "pkg-config version" "$(pkg-config --modversion orvomath)" "$version" || 
 expect "pkg-config prefix" "$(pkg-config --variable=prefix orvomath)" "$prefix" || status=1
 mkdir -p "$work/pc"
 # shellcheck disable=SC2046
-cc "$example" $(pkg-config --cflags --libs orvomath) -o "$work/pc/readme_loop"
+cc "$example" $(pkg-config --cflags --libs orvomath) -lm -o "$work/pc/readme_loop"
 LD_LIBRARY_PATH="$prefix/lib" "$work/pc/readme_loop" > "$work/pc/readme_loop.out"
 expect_list "README example output (pkg-config build)" "$work/reference.out" "$work/pc/readme_loop.out" || status=1
 exit $status

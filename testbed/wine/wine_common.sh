@@ -19,7 +19,12 @@ bless_expected() {
         echo "bless: $got holds a harness complaint; not written (see $raw)"
         return 1
     fi
-    cp "$got" "$expected"
+    if [ -n "${NODAIR_VERSION:-}" ]; then
+        # The version as @VERSION@, so that a version change leaves the file alone.
+        sed "s/${NODAIR_VERSION//./\\.}/@VERSION@/g" "$got" > "$expected"
+    else
+        cp "$got" "$expected"
+    fi
     echo "blessed $expected ($(wc -l < "$expected") lines): review it with git diff"
 }
 

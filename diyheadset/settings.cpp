@@ -162,4 +162,15 @@ bool ParseSettings(const char* text, size_t length, Settings& settings, char* er
     return true;
 }
 
+orvocall::CallerConfig CallerConfigOf(const Settings& settings) {
+    orvocall::CallerConfig c;
+    c.mode_code = settings.mode_code;
+    c.calc_options = settings.calc_options;
+    for (int i = 0; i < 3; ++i) {
+        c.gyro_sensitivity[i] = settings.gyro_sensitivity[i];
+        c.gyro_zero_level[i] = settings.gyro_zero_level[i];
+    }
+    return c;
+}
+
 }  // namespace diy

@@ -8,6 +8,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "caller_config.h"
+
 namespace diy {
 
 struct Settings {
@@ -29,6 +31,9 @@ struct Settings {
 // On error returns false, leaves `settings` partly updated and writes a
 // message ("line 3: baud: ...") into `error`.
 bool ParseSettings(const char* text, size_t length, Settings& settings, char* error, size_t error_size);
+
+// The caller core's configuration for these settings.
+orvocall::CallerConfig CallerConfigOf(const Settings& settings);
 
 }  // namespace diy
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "orvo_caller.h"
+#include "driver.h"
 #include "rotation.h"
 
 namespace rig {

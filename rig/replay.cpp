@@ -47,7 +47,7 @@ void ReplayPipeline::run(const TimedSample& s) {
     ReplaySample out;
     out.time = s.time;
     out.orientation = caller_.step_rates(s.gyro_dps, s.acc_g, s.mag, s.period_scale);
-    out.gyro_bias_dps = -1.0 * caller_.bias_correction_dps();
+    out.gyro_bias_dps = caller_.gyro_bias_dps();
     if (!is_finite(out.orientation))
         throw ReplayError("line " + std::to_string(line_) + ": the library gave a non-finite orientation");
     if (summary_.samples == 0) summary_.first_time = s.time;

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "log_timing.h"
-#include "orvo_caller.h"
+#include "driver.h"
 #include "rotation.h"
 
 namespace rig {
@@ -65,7 +65,7 @@ private:
 
     ReplayOptions options_;
     Sink sink_;
-    OrvoCaller caller_;
+    Caller caller_;
     LogTiming timing_;
     ReplaySummary summary_;
     std::size_t line_ = 0;

@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
         const rig::AttitudeErrorReport report =
             rig::run_simulation(*motion, sensors, caller, seed, [&](const rig::RunStep& step) {
                 zero = step.sample.zero_level;
-                for (int i = 0; i < 3; ++i) learned[i] = step.caller.state().gyro_offset[i];
+                for (int i = 0; i < 3; ++i) learned[i] = step.caller.orvo_state()->gyro_offset[i];
                 if (!out) return;
                 const rig::Attitude& t = step.sample.truth;
                 const rig::Orientation& o = step.tracked;

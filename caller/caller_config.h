@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "caller_types.h"
+#include "log_timing.h"
 #include "orvomath.h"
 
 namespace orvocall {
@@ -64,6 +65,8 @@ struct CallerConfig {
     // counters run on meanwhile, and the dead-band stage must see the count
     // of 12 to capture its band.
     int align_samples = 10;
+    // How logged readings become samples at 125 per second.
+    Timing timing = Timing::resample;
     Conditioning conditioning;
 };
 

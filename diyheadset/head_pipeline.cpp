@@ -12,9 +12,9 @@ const double kMinArrivalStep = 0.0001;
 
 HeadPipeline::HeadPipeline(const Settings& settings)
     : settings_(settings),
-      caller_(CallerConfigOf(settings)),
+      caller_(settings.caller),
       timing_(
-          orvocall::Timing::resample, 0.0, [this](const orvocall::TimedSample& s) { OnSample(s); },
+          settings.caller.timing, 0.0, [this](const orvocall::TimedSample& s) { OnSample(s); },
           orvocall::GapRules{orvocall::kDefaultMaxGap, true}) {}
 
 bool HeadPipeline::Take(const SensorReading& reading, double arrival_s) {

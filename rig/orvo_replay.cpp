@@ -20,15 +20,13 @@ const char* const kUsage =
     "y right, z down, a level device reading (0, 0, -1) g.\n"
     "OUTPUT \"-\" writes to standard output. The output file appears only when the\n"
     "whole log has been read without error (not on an error, SIGINT or SIGTERM);\n"
-    "it may not be the input file.\n"
-    "  --timing MODE      resample (default): onto the library's 125 samples per second,\n"
-    "                     the gyroscope integrated exactly over each interval;\n"
-    "                     scale: one library call per row, increments scaled to the\n"
-    "                     row's interval\n";
+    "it may not be the input file.\n";
 
 const char* const kTail = "  --quiet            no summary on standard error\n";
 
-void print_help(std::ostream& out) { out << kUsage << rig::kLogInputOptionsHelp << kTail << rig::kCallerOptionsHelp; }
+void print_help(std::ostream& out) {
+    out << kUsage << rig::kLogInputOptionsHelp << kTail << rig::caller_options_help();
+}
 
 }  // namespace
 
@@ -52,14 +50,6 @@ int main(int argc, char** argv) {
             if (opt == "--help") {
                 print_help(std::cout);
                 return 0;
-            } else if (opt == "--timing") {
-                const std::string v = args.take_value(opt);
-                if (v == "resample")
-                    input_options.options.timing = rig::Timing::resample;
-                else if (v == "scale")
-                    input_options.options.timing = rig::Timing::scale;
-                else
-                    throw rig::UsageError("--timing: expected resample or scale, got " + rig::quote_field(v));
             } else if (opt == "--quiet") {
                 args.no_value(opt);
                 quiet = true;

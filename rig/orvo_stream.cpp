@@ -64,7 +64,9 @@ struct Settings {
     bool quiet = false;
 };
 
-void print_help(std::ostream& out) { out << kUsage << rig::kLogInputOptionsHelp << kTail << rig::kCallerOptionsHelp; }
+void print_help(std::ostream& out) {
+    out << kUsage << rig::kLogInputOptionsHelp << kTail << rig::caller_options_help();
+}
 
 // Returns 0 to go on, or the exit code.
 int parse_settings(int argc, char** argv, Settings& s) {
@@ -112,7 +114,6 @@ int parse_settings(int argc, char** argv, Settings& s) {
         return 2;
     }
     s.stream.replay = input.options;
-    s.stream.replay.timing = rig::Timing::resample;
     return 0;
 }
 

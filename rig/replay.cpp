@@ -29,7 +29,7 @@ ReplayPipeline::ReplayPipeline(const ReplayOptions& options, Sink sink, bool liv
       sink_(std::move(sink)),
       caller_(options.caller),
       timing_(
-          options.timing, options.rate_hz, [this](const TimedSample& s) { run(s); },
+          options.caller.timing, options.rate_hz, [this](const TimedSample& s) { run(s); },
           GapRules{options.max_gap_s, live}) {}
 
 void ReplayPipeline::push(const LogRow& logged) {

@@ -19,7 +19,6 @@ namespace rig {
 struct ReplayOptions {
     // 0: sample times from the time column.
     double rate_hz = 0.0;
-    Timing timing = Timing::resample;
     // Longest gap between rows, seconds.
     double max_gap_s = kDefaultMaxGap;
     // Each logged axis is multiplied by its sign (+1 or -1) before use.

@@ -32,10 +32,10 @@ TEST(Settings, FullFileWithCommentsSectionsAndCrLf) {
     ExpectTriple(s.gyro_signs, 1, -1, -1);
     ExpectTriple(s.acc_signs, 1, -1, -1);
     ExpectTriple(s.mag_signs, -1, 1, -1);
-    EXPECT_EQ(s.mode_code, 223);
-    EXPECT_EQ(s.calc_options, 7u);
-    ExpectTriple(s.gyro_sensitivity, 4.5, 5, 5.5);
-    ExpectTriple(s.gyro_zero_level, 1.98, 1.98, 1.98);
+    EXPECT_EQ(s.caller.mode_code, 223);
+    EXPECT_EQ(s.caller.calc_options, 7u);
+    ExpectTriple(s.caller.gyro_sensitivity.data(), 4.5, 5, 5.5);
+    ExpectTriple(s.caller.gyro_zero_level.data(), 1.98, 1.98, 1.98);
 }
 
 TEST(Settings, Utf8ByteOrderMarkIsSkipped) {
@@ -50,10 +50,10 @@ TEST(Settings, EmptyFileKeepsDefaults) {
     const diy::Settings d;
     EXPECT_STREQ(s.port, d.port);
     EXPECT_EQ(s.baud, 115200u);
-    EXPECT_EQ(s.mode_code, 1023);
-    EXPECT_EQ(s.calc_options, 15u);
-    ExpectTriple(s.gyro_sensitivity, 5, 5, 5);
-    ExpectTriple(s.gyro_zero_level, 2, 2, 2);
+    EXPECT_EQ(s.caller.mode_code, 1023);
+    EXPECT_EQ(s.caller.calc_options, 15u);
+    ExpectTriple(s.caller.gyro_sensitivity.data(), 5, 5, 5);
+    ExpectTriple(s.caller.gyro_zero_level.data(), 2, 2, 2);
 }
 
 // The per-sensor signs win over "signs" whatever the order of the lines.

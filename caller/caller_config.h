@@ -25,12 +25,21 @@ struct Conditioning {
     // the last sound reading. 0: that test is off.
     double acc_gate_g = 0.0;
     double acc_angle_gate_deg = 0.0;
+    // With either test on: the carried gravity follows the sound readings
+    // with this time constant (seconds) and is what the estimator gets; 0:
+    // it gets each sound reading itself.
+    double acc_time_s = 0.0;
     // Magnetometer: while its magnitude is off the reference by more than
     // this fraction, or its dip by more than mag_dip_gate_deg degrees, the
     // estimator gets the last sound field carried with the gyroscope. The
     // reference is the mean of the first sound second. 0: that test is off.
     double mag_norm_gate = 0.0;
     double mag_dip_gate_deg = 0.0;
+    // Also while the gyroscope turns faster than this (deg/s): a lagging
+    // magnetometer is off by most then. 0: that test is off.
+    double mag_rate_gate_dps = 0.0;
+    // The same for the carried field.
+    double mag_time_s = 0.0;
     // The magnetometer's lag behind the gyroscope, seconds: each reading is
     // turned on by the rotation the gyroscope measured over that time.
     double mag_delay_s = 0.0;

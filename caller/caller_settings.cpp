@@ -35,10 +35,16 @@ const SettingSpec kCallerSettings[] = {
      "0 off; else gravity carried by the gyroscope while |acc| is off 1 g by more"},
     {"acc_angle_gate", nullptr, SettingKind::number, 0, 90, false, nullptr, "deg",
      "0 off; else carried gravity while the accelerometer turns off it by more"},
+    {"acc_time", nullptr, SettingKind::number, 0, 10, false, nullptr, "s",
+     "with an acc gate: time constant of the carried gravity following sound readings"},
     {"mag_norm_gate", nullptr, SettingKind::number, 0, 1, false, nullptr, "fraction",
      "0 off; else the last sound field, carried, while |mag| is off its reference by more"},
     {"mag_dip_gate", nullptr, SettingKind::number, 0, 90, false, nullptr, "deg",
      "0 off; else the last sound field, carried, while the dip is off its reference by more"},
+    {"mag_rate_gate", nullptr, SettingKind::number, 0, 2000, false, nullptr, "deg/s",
+     "0 off; else the last sound field, carried, while the gyroscope turns faster"},
+    {"mag_time", nullptr, SettingKind::number, 0, 10, false, nullptr, "s",
+     "with a mag gate: time constant of the carried field following sound readings"},
     {"mag_delay", nullptr, SettingKind::number, 0, kMaxMagDelay, false, nullptr, "s",
      "the magnetometer's lag behind the gyroscope; each reading is turned on by it"},
     {"mag_hard_iron", nullptr, SettingKind::vector3, -1e6, 1e6, false, nullptr, "field units",
@@ -122,6 +128,12 @@ SettingError set_caller_setting(const SettingSpec& spec, const double* v, int co
         k.acc_gate_g = v[0];
     } else if (name == "acc_angle_gate") {
         k.acc_angle_gate_deg = v[0];
+    } else if (name == "acc_time") {
+        k.acc_time_s = v[0];
+    } else if (name == "mag_rate_gate") {
+        k.mag_rate_gate_dps = v[0];
+    } else if (name == "mag_time") {
+        k.mag_time_s = v[0];
     } else if (name == "mag_norm_gate") {
         k.mag_norm_gate = v[0];
     } else if (name == "mag_dip_gate") {

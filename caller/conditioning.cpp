@@ -20,6 +20,9 @@ bool iron_set(const Conditioning& c) {
     return false;
 }
 
+// The share of a new reading in an estimate with time constant tau.
+double follow(double tau, double dt) { return tau > 0.0 ? dt / (tau + dt) : 1.0; }
+
 // Angle between two vectors, radians; 0 if either is zero.
 double angle_between(const Vec3& a, const Vec3& b) {
     const double n = norm(a) * norm(b);
@@ -49,7 +52,8 @@ Vec3 carry_with_body(const Vec3& v, const Vec3& turn) {
 Conditioner::Conditioner(const Conditioning& settings)
     : settings_(settings),
       active_(settings.acc_gate_g > 0.0 || settings.acc_angle_gate_deg > 0.0 || settings.mag_norm_gate > 0.0 ||
-              settings.mag_dip_gate_deg > 0.0 || settings.mag_delay_s > 0.0 || iron_set(settings)),
+              settings.mag_dip_gate_deg > 0.0 || settings.mag_rate_gate_dps > 0.0 || settings.mag_delay_s > 0.0 ||
+              iron_set(settings)),
       iron_(iron_set(settings)) {}
 
 Vec3 Conditioner::delayed_turn() const {
@@ -95,15 +99,15 @@ void Conditioner::apply(ImuSample& s, const Vec3& rate_dps) {
             const bool direction_off = settings_.acc_angle_gate_deg > 0.0 &&
                                        angle_between(s.acc_g, gravity_) > settings_.acc_angle_gate_deg * kDegToRad;
             if (magnitude_off || direction_off) {
-                s.acc_g = gravity_;
                 ++acc_replaced_;
             } else {
-                gravity_ = s.acc_g;
+                gravity_ = gravity_ + follow(settings_.acc_time_s, dt) * (s.acc_g - gravity_);
             }
+            s.acc_g = gravity_;
         }
     }
 
-    if (settings_.mag_norm_gate > 0.0 || settings_.mag_dip_gate_deg > 0.0) {
+    if (settings_.mag_norm_gate > 0.0 || settings_.mag_dip_gate_deg > 0.0 || settings_.mag_rate_gate_dps > 0.0) {
         const double field_norm = norm(s.mag);
         const double dip = dip_of(s.mag, s.acc_g);
         if (have_field_) field_ = carry_with_body(field_, turn);
@@ -118,16 +122,17 @@ void Conditioner::apply(ImuSample& s, const Vec3& rate_dps) {
         } else {
             const double ref_norm = ref_norm_sum_ / static_cast<double>(ref_count_);
             const double ref_dip = ref_dip_sum_ / static_cast<double>(ref_count_);
-            const bool norm_off =
-                settings_.mag_norm_gate > 0.0 && std::fabs(field_norm / ref_norm - 1.0) > settings_.mag_norm_gate;
+            const bool norm_off = settings_.mag_norm_gate > 0.0 && ref_norm > 0.0 &&
+                                  std::fabs(field_norm / ref_norm - 1.0) > settings_.mag_norm_gate;
             const bool dip_off =
                 settings_.mag_dip_gate_deg > 0.0 && std::fabs(dip - ref_dip) > settings_.mag_dip_gate_deg * kDegToRad;
-            if (norm_off || dip_off) {
-                s.mag = field_;
+            const bool turning = settings_.mag_rate_gate_dps > 0.0 && norm(rate_dps) > settings_.mag_rate_gate_dps;
+            if (norm_off || dip_off || turning) {
                 ++mag_replaced_;
             } else {
-                field_ = s.mag;
+                field_ = field_ + follow(settings_.mag_time_s, dt) * (s.mag - field_);
             }
+            s.mag = field_;
         }
     }
     ++samples_;

@@ -74,6 +74,14 @@ int main(int argc, char** argv) {
                          s.rows, s.first_time, s.last_time, s.samples, output.c_str(), s.last.roll * rig::kRadToDeg,
                          s.last.pitch * rig::kRadToDeg, s.last.yaw * rig::kRadToDeg, s.gyro_bias_dps.x,
                          s.gyro_bias_dps.y, s.gyro_bias_dps.z);
+            if (input_options.options.caller.conditioning.acc_gate_g > 0.0 ||
+                input_options.options.caller.conditioning.acc_angle_gate_deg > 0.0 ||
+                input_options.options.caller.conditioning.mag_norm_gate > 0.0 ||
+                input_options.options.caller.conditioning.mag_dip_gate_deg > 0.0 ||
+                input_options.options.caller.conditioning.mag_rate_gate_dps > 0.0)
+                std::fprintf(stderr,
+                             "orvo_replay: conditioning replaced %zu accelerometer and %zu magnetometer readings\n",
+                             s.acc_replaced, s.mag_replaced);
             if (s.restarts > 0)
                 std::fprintf(stderr, "orvo_replay: %zu gaps over 10 s not filled (grid started anew)\n", s.restarts);
         }

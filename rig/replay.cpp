@@ -54,6 +54,8 @@ void ReplayPipeline::run(const TimedSample& s) {
     summary_.last_time = s.time;
     summary_.last = out.orientation;
     summary_.gyro_bias_dps = out.gyro_bias_dps;
+    summary_.acc_replaced = caller_.conditioner().acc_replaced();
+    summary_.mag_replaced = caller_.conditioner().mag_replaced();
     ++summary_.samples;
     sink_(out);
 }

@@ -41,6 +41,8 @@ struct ReplaySummary {
     // Gyroscope bias that offset learning found, degrees per second.
     Vec3 gyro_bias_dps;
     Orientation last;
+    // Samples whose accelerometer or magnetometer reading the conditioning replaced.
+    std::size_t acc_replaced = 0, mag_replaced = 0;
 };
 
 // A problem with the input or output, its message ready for the user.

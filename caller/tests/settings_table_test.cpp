@@ -60,6 +60,9 @@ void ExpectSame(const CallerConfig& a, const CallerConfig& b, const char* name) 
     const orvocall::Conditioning &x = a.conditioning, &y = b.conditioning;
     EXPECT_EQ(x.acc_gate_g, y.acc_gate_g) << name;
     EXPECT_EQ(x.acc_angle_gate_deg, y.acc_angle_gate_deg) << name;
+    EXPECT_EQ(x.acc_time_s, y.acc_time_s) << name;
+    EXPECT_EQ(x.mag_time_s, y.mag_time_s) << name;
+    EXPECT_EQ(x.mag_rate_gate_dps, y.mag_rate_gate_dps) << name;
     EXPECT_EQ(x.mag_norm_gate, y.mag_norm_gate) << name;
     EXPECT_EQ(x.mag_dip_gate_deg, y.mag_dip_gate_deg) << name;
     EXPECT_EQ(x.mag_delay_s, y.mag_delay_s) << name;

@@ -79,6 +79,13 @@ struct CallerConfig {
     Conditioning conditioning;
 };
 
+// The exact mode: the record as the rig's simulator has always set it, no
+// conditioning (a default-constructed CallerConfig).
+CallerConfig exact_defaults();
+// Defaults for real sensors (orvo_stream, the headset library), chosen on
+// ground truth: see rig/ACCURACY.md.
+CallerConfig real_sensor_defaults();
+
 }  // namespace orvocall
 
 #endif

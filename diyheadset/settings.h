@@ -23,7 +23,7 @@ struct Settings {
     double mag_signs[3] = {1, 1, 1};
     // The caller core's settings (mode, options, gain, sensitivity, zero
     // level, timing, conditioning, ...), by the names of its table.
-    orvocall::CallerConfig caller;
+    orvocall::CallerConfig caller = orvocall::real_sensor_defaults();
 };
 
 // Parses the text of a settings file over the defaults in `settings`.

@@ -129,9 +129,42 @@ double setting_number(const std::string& option, const orvocall::SettingSpec& sp
 
 }  // namespace
 
+namespace {
+
+CallerConfig defaults_named(const std::string& word) {
+    if (word == "exact") return orvocall::exact_defaults();
+    if (word == "real") return orvocall::real_sensor_defaults();
+    throw UsageError("--defaults: expected exact or real, got " + quote_field(word));
+}
+
+}  // namespace
+
+CallerConfig starting_defaults(int argc, char** argv, const CallerConfig& fallback) {
+    CallerConfig c = fallback;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--defaults" && i + 1 < argc)
+            c = defaults_named(argv[++i]);
+        else if (a.rfind("--defaults=", 0) == 0)
+            c = defaults_named(a.substr(11));
+    }
+    return c;
+}
+
+const char* const kDefaultsHelp =
+    "  --defaults SET     what the caller settings start from: exact (the rig's simulated\n"
+    "                     sensor, today's results byte for byte) or real (chosen on real\n"
+    "                     sensors with ground truth: options 15, gain 0.2, sensitivity 50,\n"
+    "                     gravity carried through acceleration (acc gate 0.03 g, 5 deg,\n"
+    "                     time 1 s), the field carried in turns over 60 deg/s)\n";
+
 bool CallerOptions::take(const std::string& option, ArgList& args) {
     using orvocall::SettingError;
     using orvocall::SettingKind;
+    if (option == "--defaults") {
+        defaults_named(args.take_value(option));  // applied by starting_defaults
+        return true;
+    }
     if (option == "--any-mode") {
         args.no_value(option);
         any_mode_ = true;

@@ -61,6 +61,7 @@ bool is_defined_mode(long long mode);
 // decide (a mode outside the four needs --any-mode).
 class CallerOptions {
 public:
+    explicit CallerOptions(const CallerConfig& start = CallerConfig{}) : config(start) {}
     bool take(const std::string& option, ArgList& args);
     void check() const;
     CallerConfig config;
@@ -68,6 +69,12 @@ public:
 private:
     bool any_mode_ = false;
 };
+
+// "--defaults exact|real": the settings the other caller options start
+// from. The last one in argv, or `fallback`; throws UsageError for another
+// word. (CallerOptions::take accepts the option and leaves it to this.)
+CallerConfig starting_defaults(int argc, char** argv, const CallerConfig& fallback);
+extern const char* const kDefaultsHelp;
 
 // Help text for those options: the hand-written part, and all of them.
 extern const char* const kCallerOptionsHelp;

@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
     std::string input, output;
     bool quiet = false;
     try {
+        input_options = rig::LogInputOptions(rig::starting_defaults(argc, argv, orvocall::exact_defaults()));
         rig::ArgList args(argc, argv);
         while (!args.done()) {
             if (!args.is_option()) {

@@ -72,6 +72,7 @@ void print_help(std::ostream& out) {
 int parse_settings(int argc, char** argv, Settings& s) {
     rig::LogInputOptions input;
     try {
+        input = rig::LogInputOptions(rig::starting_defaults(argc, argv, orvocall::real_sensor_defaults()));
         rig::ArgList args(argc, argv);
         while (!args.done()) {
             if (!args.is_option()) throw rig::UsageError("unexpected argument '" + args.peek() + "'");

@@ -25,7 +25,7 @@ bool FromCommandLine(const std::string& option, const std::string& value, Caller
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(&w[0]);
     rig::ArgList args(static_cast<int>(argv.size()), argv.data());
-    rig::LogInputOptions o;
+    rig::LogInputOptions o(orvocall::real_sensor_defaults());
     try {
         const std::string opt = args.take_option();
         if (!o.take(opt, args)) return false;
@@ -81,7 +81,8 @@ std::string Repeat(const std::string& v, int n) {
 int Count(SettingKind kind) { return kind == SettingKind::vector3 ? 3 : kind == SettingKind::matrix9 ? 9 : 1; }
 
 TEST(SettingsTable, SameNamesAndRangesOnTheCommandLineAndInTheFile) {
-    const CallerConfig defaults;
+    // Both start from the defaults for real sensors.
+    const CallerConfig defaults = orvocall::real_sensor_defaults();
     for (std::size_t i = 0; i < orvocall::kCallerSettingCount; ++i) {
         const SettingSpec& spec = orvocall::kCallerSettings[i];
         std::string inside, outside;

@@ -50,10 +50,14 @@ TEST(Settings, EmptyFileKeepsDefaults) {
     const diy::Settings d;
     EXPECT_STREQ(s.port, d.port);
     EXPECT_EQ(s.baud, 115200u);
+    // The caller's defaults for real sensors, as orvo_stream's.
+    const orvocall::CallerConfig real = orvocall::real_sensor_defaults();
     EXPECT_EQ(s.caller.mode_code, 1023);
-    EXPECT_EQ(s.caller.calc_options, 15u);
-    ExpectTriple(s.caller.gyro_sensitivity.data(), 5, 5, 5);
+    EXPECT_EQ(s.caller.calc_options, real.calc_options);
+    EXPECT_EQ(s.caller.comp_gain, real.comp_gain);
+    ExpectTriple(s.caller.gyro_sensitivity.data(), 50, 50, 50);
     ExpectTriple(s.caller.gyro_zero_level.data(), 2, 2, 2);
+    EXPECT_EQ(s.caller.conditioning.acc_gate_g, real.conditioning.acc_gate_g);
 }
 
 // The per-sensor signs win over "signs" whatever the order of the lines.

@@ -17,23 +17,9 @@ case "${1:-}" in
     -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "truth-report: unknown argument $1" >&2; exit 2 ;;
 esac
-if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
-    echo "truth-report: node and npm are needed (scripts/install-deps.sh peers installs them)" >&2
-    exit 1
-fi
-if [ ! -f rig/peers/node_modules/ahrs/package.json ]; then
-    echo "truth-report: installing the peer filters (npm ci in rig/peers)" >&2
-    (cd rig/peers && npm ci --no-audit --no-fund >&2)
-fi
-if [ -n "${ORVO_BUILD_DIR:-}" ]; then
-    build="$ORVO_BUILD_DIR"
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build "$build" --target orvo_replay >&2
-else
-    build="$root/build/linux"
-    cmake --preset linux >/dev/null
-    cmake --build --preset linux --target orvo_replay >&2
-fi
+# shellcheck source=report-setup.sh
+. "$root/scripts/report-setup.sh"
+report_setup truth-report orvo_replay
 work="$build/truth-report"
 rm -rf "$work"
 mkdir -p "$work"

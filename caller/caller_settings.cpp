@@ -29,6 +29,8 @@ const SettingSpec kCallerSettings[] = {
      "the record's gyro_sensitivity; the rest test fires below about 5.85 / it deg/s"},
     {"gyro_zero_level", nullptr, SettingKind::per_axis, 0, 4, false, nullptr, "offset units",
      "the record's starting gyro_offset; 2 is 0 deg/s, lower takes a resting rate off"},
+    {"filter", nullptr, SettingKind::choice, 0, 0, false, "orvomath", "",
+     "the estimator behind the caller: orvomath (the library, as a driver runs it)"},
     {"timing", nullptr, SettingKind::choice, 0, 0, false, "resample|scale", "",
      "resample onto 125 Hz (the gyroscope integrated exactly), or scale: one sample per reading"},
     {"acc_gate", nullptr, SettingKind::number, 0, 1, false, nullptr, "g",
@@ -153,6 +155,11 @@ SettingError set_caller_setting(const SettingSpec& spec, const double* v, int co
 SettingError set_caller_choice(const SettingSpec& spec, const char* word, CallerConfig& c) {
     if (spec.kind != SettingKind::choice) return SettingError::wrong_count;
     const std::string_view name = spec.name, w = word;
+    if (name == "filter") {
+        if (w != "orvomath") return SettingError::bad_choice;
+        c.filter = Filter::orvomath;
+        return SettingError::none;
+    }
     if (name == "timing") {
         if (w == "resample")
             c.timing = Timing::resample;

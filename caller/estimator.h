@@ -1,5 +1,7 @@
 // The estimator behind the caller: conditioned readings in, one attitude
-// out per sample. Orvomath is one; others plug in beside it.
+// out per sample. Orvomath is one; another plugs in beside it with a value
+// of Filter (caller_config.h), its word in the "filter" setting
+// (caller_settings.cpp) and a case in make_estimator.
 #ifndef ORVO_CALLER_ESTIMATOR_H
 #define ORVO_CALLER_ESTIMATOR_H
 

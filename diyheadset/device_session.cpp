@@ -54,6 +54,8 @@ void DeviceSession::Stop() {
         WaitForSingleObject(thread_, INFINITE);
         CloseHandle(thread_);
         thread_ = nullptr;
+        if (pipeline_.skipped() > 0)
+            Report("KestoDevice_DLL: %lu readings outside the limits were skipped\n", pipeline_.skipped());
     }
     for (HANDLE* event : {&stop_, &first_sample_}) {
         if (*event != nullptr) {

@@ -86,6 +86,15 @@ TEST(SettingsTable, SameNamesAndRangesOnTheCommandLineAndInTheFile) {
     for (std::size_t i = 0; i < orvocall::kCallerSettingCount; ++i) {
         const SettingSpec& spec = orvocall::kCallerSettings[i];
         std::string inside, outside;
+        if (std::string(spec.name) == "filter") {
+            // One estimator so far: the setting is there, its only value the default.
+            CallerConfig c;
+            ASSERT_TRUE(FromCommandLine("--filter", "orvomath", c));
+            ASSERT_TRUE(FromSettingsFile("filter", "orvomath", c));
+            EXPECT_FALSE(FromCommandLine("--filter", "kalman", c));
+            EXPECT_FALSE(FromSettingsFile("filter", "kalman", c));
+            continue;
+        }
         if (spec.kind == SettingKind::choice) {
             inside = "scale";
             outside = "sideways";

@@ -19,7 +19,9 @@ namespace orvocall {
 enum class Filter { orvomath };
 
 struct Conditioning {
-    // Accelerometer: while its magnitude is off 1 g by more than this (g),
+    // Accelerometer: while its magnitude is off its resting value (1 g, or
+    // what a miscalibrated one reads: learned from its first reading and
+    // the sound ones after it, within about 30 s) by more than this (g),
     // or its direction off the carried gravity by more than acc_angle_gate
     // (degrees), the estimator gets gravity carried with the gyroscope from
     // the last sound reading. 0: that test is off.

@@ -23,7 +23,7 @@ CallerConfig real_sensor_defaults() {
     k.acc_time_s = 1.0;
     // A magnetometer lagging the gyroscope pulls the heading off in fast
     // turns: the field is carried while the head turns faster than this.
-    k.mag_rate_gate_dps = 60.0;
+    k.mag_rate_gate_dps = 30.0;
     return c;
 }
 

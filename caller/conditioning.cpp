@@ -11,6 +11,9 @@ namespace {
 constexpr double kDegToRad = kPi / 180.0;
 // The field's reference is learned over this much sound data, seconds.
 constexpr double kReferenceSeconds = 1.0;
+// The accelerometer's magnitude at rest follows its sound readings with
+// this time constant, seconds: far slower than any head's acceleration.
+constexpr double kAccReferenceSeconds = 30.0;
 
 bool iron_set(const Conditioning& c) {
     if (c.mag_hard_iron.x != 0.0 || c.mag_hard_iron.y != 0.0 || c.mag_hard_iron.z != 0.0) return true;
@@ -90,18 +93,21 @@ void Conditioner::apply(ImuSample& s, const Vec3& rate_dps) {
     }
 
     if (settings_.acc_gate_g > 0.0 || settings_.acc_angle_gate_deg > 0.0) {
+        const double magnitude = norm(s.acc_g);
         if (samples_ == 0) {
             gravity_ = s.acc_g;
+            if (magnitude > 0.0) acc_ref_ = magnitude;
         } else {
             gravity_ = carry_with_body(gravity_, turn);
             const bool magnitude_off =
-                settings_.acc_gate_g > 0.0 && std::fabs(norm(s.acc_g) - 1.0) > settings_.acc_gate_g;
+                settings_.acc_gate_g > 0.0 && std::fabs(magnitude / acc_ref_ - 1.0) > settings_.acc_gate_g;
             const bool direction_off = settings_.acc_angle_gate_deg > 0.0 &&
                                        angle_between(s.acc_g, gravity_) > settings_.acc_angle_gate_deg * kDegToRad;
             if (magnitude_off || direction_off) {
                 ++acc_replaced_;
             } else {
                 gravity_ = gravity_ + follow(settings_.acc_time_s, dt) * (s.acc_g - gravity_);
+                acc_ref_ += follow(kAccReferenceSeconds, dt) * (magnitude - acc_ref_);
             }
             s.acc_g = gravity_;
         }

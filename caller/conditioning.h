@@ -48,7 +48,10 @@ private:
     Vec3 turns_[kTurns];
     double turn_seconds_[kTurns] = {};
     std::size_t turn_next_ = 0, turn_count_ = 0;
-    Vec3 gravity_;  // carried, last sound reading
+    Vec3 gravity_;  // carried, following the sound readings
+    // The accelerometer's magnitude at rest (1 g for a calibrated one),
+    // learned from the sound readings: a scale error is not acceleration.
+    double acc_ref_ = 1.0;
     Vec3 field_;    // carried, last sound field
     bool have_field_ = false;
     // The field's reference: mean magnitude and dip over the first second.

@@ -24,7 +24,7 @@ GRIDS = {
     # The leave-one-out runs of rig/ACCURACY.md.
     "loo": {"--gain": ["0.01", "0.02", "0.05", "0.1", "0.2"], "--options": ["7", "15"],
             "--acc-gate": ["0", "0.03", "0.05", "0.1", "0.2"], "--acc-angle-gate": ["0", "2", "5", "10"],
-            "--acc-time": ["0.5", "1", "2", "4"], "--mag-rate-gate": ["0", "60", "100"],
+            "--acc-time": ["0.5", "1", "2", "4"], "--mag-rate-gate": ["0", "30", "60", "100"],
             "--mag-norm-gate": ["0", "0.05", "0.1", "0.2"], "--mag-dip-gate": ["0", "5", "10"],
             "--mag-time": ["0", "1"]},
     # The split tuned on 02, 10, 27.

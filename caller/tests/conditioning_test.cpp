@@ -84,6 +84,24 @@ TEST(Conditioning, AccelerationIsReplacedByCarriedGravity) {
     EXPECT_LT(worst, 0.5 * worst_raw);
 }
 
+// An accelerometer reading 4 % strong is not accelerating: its resting
+// magnitude is learned, and its readings are taken.
+TEST(Conditioning, ScaleErrorIsNotAcceleration) {
+    Conditioning c;
+    c.acc_gate_g = 0.03;
+    Conditioner cond(c);
+    SensorSimulator sim(*motion_by_name("turns"), quiet_sensors(), 5);
+    SensorSample s;
+    std::size_t n = 0;
+    while (sim.next(s)) {
+        ImuSample m = sample_of(s);
+        m.acc_g = 1.04 * m.acc_g;
+        cond.apply(m, s.body_rate_dps);
+        ++n;
+    }
+    EXPECT_LT(cond.acc_replaced(), n / 20);
+}
+
 // A magnet near the sensor: its field is replaced by the last sound one,
 // carried with the gyroscope, until the disturbance goes.
 TEST(Conditioning, DisturbedFieldIsReplacedByTheCarriedOne) {

@@ -52,7 +52,7 @@ private:
     // The accelerometer's magnitude at rest (1 g for a calibrated one),
     // learned from the sound readings: a scale error is not acceleration.
     double acc_ref_ = 1.0;
-    Vec3 field_;    // carried, last sound field
+    Vec3 field_;  // carried, last sound field
     bool have_field_ = false;
     // The field's reference: mean magnitude and dip over the first second.
     double ref_norm_sum_ = 0.0, ref_dip_sum_ = 0.0, ref_seconds_ = 0.0;

@@ -17,10 +17,10 @@ CallerConfig real_sensor_defaults() {
     c.gyro_sensitivity = {50.0, 50.0, 50.0};
     Conditioning& k = c.conditioning;
     // Linear acceleration is not read as tilt: gravity carried with the
-    // gyroscope, following the sound readings within about a second.
+    // gyroscope, following the sound readings within about two seconds.
     k.acc_gate_g = 0.03;
     k.acc_angle_gate_deg = 5.0;
-    k.acc_time_s = 1.0;
+    k.acc_time_s = 2.0;
     // A magnetometer lagging the gyroscope pulls the heading off in fast
     // turns: the field is carried while the head turns faster than this.
     k.mag_rate_gate_dps = 30.0;

@@ -156,7 +156,7 @@ const char* const kDefaultsHelp =
     "                     sensor, today's results byte for byte) or real (chosen on real\n"
     "                     sensors with ground truth: options 15, gain 0.2, sensitivity 50,\n"
     "                     gravity carried through acceleration (acc gate 0.03 g, 5 deg,\n"
-    "                     time 1 s), the field carried in turns over 30 deg/s)\n";
+    "                     time 2 s), the field carried in turns over 30 deg/s)\n";
 
 bool CallerOptions::take(const std::string& option, ArgList& args) {
     using orvocall::SettingError;

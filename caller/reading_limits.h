@@ -17,16 +17,20 @@ bool within_limits(const Reading& r);
 // Watches the time column for milliseconds: a board stamping its lines in
 // ms steps 1000 times too far, so every line comes after a gap too long
 // to fill. After kMillisecondRuns such steps in a row that would all be
-// sound in seconds, milliseconds() turns true.
+// sound in seconds, and that together span over 100 times the time the
+// lines took to arrive (when that is known), milliseconds() turns true;
+// a slow board in seconds is not taken for one.
 class MillisecondWatch {
 public:
     static constexpr int kMillisecondRuns = 8;
-    // The step between two taken times and the longest allowed gap.
-    void observe(double step_s, double max_gap_s);
+    // The column's step between two lines, the arrival times' step (0 or
+    // less: not known) and the longest allowed gap, seconds.
+    void observe(double step_s, double arrival_step_s, double max_gap_s);
     bool milliseconds() const { return milliseconds_; }
 
 private:
     int run_ = 0;
+    double column_sum_ = 0.0, arrival_sum_ = 0.0;
     bool milliseconds_ = false;
 };
 

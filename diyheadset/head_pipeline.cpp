@@ -21,8 +21,10 @@ bool HeadPipeline::Take(const SensorReading& reading, double arrival_s) {
     orvocall::Reading r;
     if (reading.has_time) {
         const bool was_ms = watch_.milliseconds();
-        if (any_column_) watch_.observe(reading.time_s - last_column_s_, timing_.gaps().max_gap_s);
+        if (any_column_)
+            watch_.observe(reading.time_s - last_column_s_, arrival_s - last_arrival_s_, timing_.gaps().max_gap_s);
         last_column_s_ = reading.time_s;
+        last_arrival_s_ = arrival_s;
         any_column_ = true;
         if (watch_.milliseconds() && !was_ms) timing_.restart();
         r.time = watch_.milliseconds() ? reading.time_s / 1000.0 : reading.time_s;

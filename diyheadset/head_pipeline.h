@@ -49,8 +49,9 @@ private:
     orvocall::LogTiming timing_;
     orvocall::MillisecondWatch watch_;
     bool any_reading_ = false;
-    double last_time_s_ = 0.0;    // time given to the grid last
-    double last_column_s_ = 0.0;  // the time column as read last
+    double last_time_s_ = 0.0;     // time given to the grid last
+    double last_column_s_ = 0.0;   // the time column as read last
+    double last_arrival_s_ = 0.0;  // and when that line arrived
     bool any_column_ = false;
     Attitude attitude_;
     unsigned long samples_ = 0;

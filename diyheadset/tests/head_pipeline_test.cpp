@@ -81,6 +81,16 @@ TEST(HeadPipeline, MillisecondTimeColumnIsNoticed) {
     EXPECT_FALSE(seconds.milliseconds());
     EXPECT_EQ(seconds.samples(), 251u);
     EXPECT_EQ(seconds.restarts(), 0u);
+
+    // Nor is a slow one, a line every 2 s arriving every 2 s; a board in
+    // milliseconds whose lines arrive 10 ms apart is found as before.
+    diy::HeadPipeline slow(settings), arriving_ms(settings);
+    for (int i = 0; i < 20; ++i) {
+        slow.Take(Resting(2.0 * i), 100.0 + 2.0 * i);
+        arriving_ms.Take(Resting(10.0 * i), 100.0 + 0.01 * i);
+    }
+    EXPECT_FALSE(slow.milliseconds());
+    EXPECT_TRUE(arriving_ms.milliseconds());
 }
 
 }  // namespace

@@ -14,13 +14,10 @@ namespace {
 
 // A lost port is tried again this often.
 const DWORD kReopenMs = 1000;
-// Readings stamped on arrival are kept this far apart at least, seconds,
-// since several lines may arrive in one read.
-const double kMinArrivalStep = 0.0001;
 
 // A line on the debugger output.
 void Report(const char* format, ...) {
-    char text[192];
+    char text[256];
     va_list args;
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
@@ -31,7 +28,7 @@ void Report(const char* format, ...) {
 }  // namespace
 
 DeviceSession::DeviceSession(const Settings& settings, HANDLE port)
-    : settings_(settings), port_(port), resampler_(&DeviceSession::OnSample, this), tracker_(settings) {
+    : settings_(settings), port_(port), pipeline_(settings) {
     InitializeCriticalSection(&lock_);
     QueryPerformanceFrequency(&frequency_);
     QueryPerformanceCounter(&start_);
@@ -57,6 +54,8 @@ void DeviceSession::Stop() {
         WaitForSingleObject(thread_, INFINITE);
         CloseHandle(thread_);
         thread_ = nullptr;
+        if (pipeline_.skipped() > 0)
+            Report("KestoDevice_DLL: %lu readings outside the limits were skipped\n", pipeline_.skipped());
     }
     for (HANDLE* event : {&stop_, &first_sample_}) {
         if (*event != nullptr) {
@@ -81,7 +80,7 @@ bool DeviceSession::CurrentAttitude(Attitude& attitude) {
     const bool has_sample = has_sample_;
     const bool centred = centred_;
     LeaveCriticalSection(&lock_);
-    attitude = centred ? RelativeAttitude(centre, latest) : latest;
+    attitude = centred ? orvocall::relative_attitude(centre, latest) : latest;
     return has_sample;
 }
 
@@ -113,7 +112,7 @@ void DeviceSession::Read() {
             Report("KestoDevice_DLL: %s open again\n", settings_.port);
             malformed_since_open_ = 0;
             lines_.Restart();
-            resampler_.Restart();
+            pipeline_.Restart();
             continue;
         }
         DWORD count = 0;
@@ -145,32 +144,31 @@ void DeviceSession::HandleLine(const char* line, double arrival_s) {
             Report("KestoDevice_DLL: skipping lines that are not 9 or 10 numbers, such as: %.80s\n", line);
         return;
     }
-    TimedReading r;
-    if (reading.has_time) {
-        r.time_s = reading.time_s;
-    } else {
-        r.time_s =
-            any_reading_ && arrival_s < last_time_s_ + kMinArrivalStep ? last_time_s_ + kMinArrivalStep : arrival_s;
+    const unsigned long before = pipeline_.samples();
+    if (!pipeline_.Take(reading, arrival_s)) {
+        // The first one says what the board sent; the count grows quietly.
+        if (!said_skipped_)
+            Report(
+                "KestoDevice_DLL: skipping readings outside the limits (gyroscope 10000 deg/s, "
+                "accelerometer 100 g, magnetometer 1e6), such as: %.80s\n",
+                line);
+        said_skipped_ = true;
+        return;
     }
-    for (int i = 0; i < 3; ++i) {
-        r.gyro_dps[i] = reading.gyro_dps[i] * settings_.gyro_signs[i];
-        r.acc_g[i] = reading.acc_g[i] * settings_.acc_signs[i];
-        r.mag[i] = reading.mag[i] * settings_.mag_signs[i];
+    if (pipeline_.milliseconds() && !said_milliseconds_) {
+        Report(
+            "KestoDevice_DLL: the board's time column counts milliseconds; reading it as such "
+            "(print seconds to silence this)\n");
+        said_milliseconds_ = true;
     }
-    last_time_s_ = r.time_s;
-    any_reading_ = true;
-    resampler_.Push(r);
-}
-
-void DeviceSession::OnSample(void* self, const GridSample& sample) {
-    DeviceSession& s = *static_cast<DeviceSession*>(self);
-    const Attitude a = s.tracker_.Step(sample);
-    EnterCriticalSection(&s.lock_);
-    s.latest_ = a;
-    const bool first = !s.has_sample_;
-    s.has_sample_ = true;
-    LeaveCriticalSection(&s.lock_);
-    if (first) SetEvent(s.first_sample_);
+    if (pipeline_.samples() == before) return;
+    const Attitude a = pipeline_.attitude();
+    EnterCriticalSection(&lock_);
+    latest_ = a;
+    const bool first = !has_sample_;
+    has_sample_ = true;
+    LeaveCriticalSection(&lock_);
+    if (first) SetEvent(first_sample_);
 }
 
 }  // namespace diy

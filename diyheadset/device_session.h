@@ -6,8 +6,7 @@
 
 #include <windows.h>
 
-#include "grid_resampler.h"
-#include "head_tracker.h"
+#include "head_pipeline.h"
 #include "line_assembler.h"
 #include "settings.h"
 
@@ -35,7 +34,6 @@ public:
 
 private:
     static DWORD WINAPI ReaderMain(void* self);
-    static void OnSample(void* self, const GridSample& sample);
     void Read();
     void HandleLine(const char* line, double arrival_s);
     double Seconds() const;
@@ -51,11 +49,9 @@ private:
 
     // Reader thread only.
     LineAssembler lines_;
-    GridResampler resampler_;
-    HeadTracker tracker_;
-    double last_time_s_ = 0.0;
-    bool any_reading_ = false;
+    HeadPipeline pipeline_;
     unsigned long malformed_since_open_ = 0;
+    bool said_skipped_ = false, said_milliseconds_ = false;
 
     // Guarded by lock_.
     Attitude latest_;

@@ -18,12 +18,16 @@
 
 namespace {
 
-// The object's bytes (the class has no data members) followed by its session.
+// The object's bytes (the class has no data members) followed by its
+// session, which lives on its own (a class of any layout).
 struct DeviceBlock {
     alignas(8) unsigned char object[8];
-    diy::DeviceSession session;
+    diy::DeviceSession* session;
 
-    DeviceBlock(const diy::Settings& settings, HANDLE port) : object(), session(settings, port) {}
+    DeviceBlock(diy::DeviceSession* s) : object(), session(s) {}
+    ~DeviceBlock() { delete session; }
+    DeviceBlock(const DeviceBlock&) = delete;
+    DeviceBlock& operator=(const DeviceBlock&) = delete;
 };
 
 // The object's address is the block's.
@@ -81,14 +85,21 @@ DeviceBlock* OpenDevice() {
         Fail("out of memory");
         return nullptr;
     }
-    DeviceBlock* block = new (memory) DeviceBlock(settings, port);
-    if (!block->session.Start()) {
+    diy::DeviceSession* session = new (std::nothrow) diy::DeviceSession(settings, port);
+    if (session == nullptr) {
+        HeapFree(GetProcessHeap(), 0, memory);
+        CloseHandle(port);
+        Report("out of memory");
+        return nullptr;
+    }
+    DeviceBlock* block = new (memory) DeviceBlock(session);
+    if (!block->session->Start()) {
         block->~DeviceBlock();
         HeapFree(GetProcessHeap(), 0, memory);
         Fail("cannot start the reader thread");
         return nullptr;
     }
-    if (!block->session.WaitForFirstSample(kFirstSampleWaitMs)) Report("no sample from the board yet");
+    if (!block->session->WaitForFirstSample(kFirstSampleWaitMs)) Report("no sample from the board yet");
     SetLastErrorText("");
     return block;
 }
@@ -134,12 +145,12 @@ void KestoDevice::operator delete(void* p) {
 // The reader runs from operator new on; there is nothing left to prepare.
 KestoDevice::KestoDevice() {}
 
-KestoDevice::~KestoDevice() { BlockOf(this)->session.Stop(); }
+KestoDevice::~KestoDevice() { BlockOf(this)->session->Stop(); }
 
 long KestoDevice::PollHeadTrackerRawData(_KestoDeviceData* data) {
     if (data == nullptr) return -1;
     diy::Attitude a;
-    const bool has_sample = BlockOf(this)->session.CurrentAttitude(a);
+    const bool has_sample = BlockOf(this)->session->CurrentAttitude(a);
     std::memset(data->device_private, 0, sizeof data->device_private);
     data->yaw = static_cast<float>(a.yaw);
     data->pitch = static_cast<float>(a.pitch);
@@ -156,6 +167,6 @@ long KestoDevice::GetProperty(_KestoDisplayType display, _KestoProperty property
 long KestoDevice::KeepAlive() { return 0; }
 
 long KestoDevice::ResetMouseTracking() {
-    BlockOf(this)->session.Recentre();
+    BlockOf(this)->session->Recentre();
     return 0;
 }

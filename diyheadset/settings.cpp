@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "baud_range.h"
+#include "caller_settings.h"
 #include "text_fields.h"
 
 namespace diy {
@@ -23,19 +24,6 @@ bool ParsePort(const char* value, Settings& s) {
     long n = 0;
     if (!ParseWhole(value + 3, n) || n < 1 || n > kMaxPort) return false;
     std::snprintf(s.port, sizeof s.port, "COM%ld", n);
-    return true;
-}
-
-// Three values, or one for all three axes.
-bool ParseTriple(const char* value, double out[3], double lo, double hi, bool lo_open) {
-    double v[3];
-    const int n = SplitNumbers(value, v, 3);
-    if (n != 1 && n != 3) return false;
-    for (int i = 0; i < 3; ++i) {
-        const double x = n == 1 ? v[0] : v[i];
-        if (!(lo_open ? x > lo : x >= lo) || !(x <= hi)) return false;
-    }
-    for (int i = 0; i < 3; ++i) out[i] = n == 1 ? v[0] : v[i];
     return true;
 }
 
@@ -61,10 +49,6 @@ const Key kKeys[] = {
     {"gyro_signs", "three signs, each 1 or -1"},
     {"acc_signs", "three signs, each 1 or -1"},
     {"mag_signs", "three signs, each 1 or -1"},
-    {"mode_code", "222, 223, 511 or 1023"},
-    {"calc_options", "a whole number from 0 to 15"},
-    {"gyro_sensitivity", "one or three numbers above 0 and up to 1000"},
-    {"gyro_zero_level", "one or three numbers from 0 to 4"},
 };
 
 // Keys other than the per-sensor signs.
@@ -82,20 +66,27 @@ bool ApplyKey(int key, const char* value, Settings& s) {
         std::memcpy(s.acc_signs, s.gyro_signs, sizeof s.acc_signs);
         std::memcpy(s.mag_signs, s.gyro_signs, sizeof s.mag_signs);
         return true;
-    case 6:
-        if (!ParseWhole(value, n) || (n != 222 && n != 223 && n != 511 && n != 1023)) return false;
-        s.mode_code = static_cast<int32_t>(n);
-        return true;
-    case 7:
-        if (!ParseWhole(value, n) || n < 0 || n > 15) return false;
-        s.calc_options = static_cast<uint32_t>(n);
-        return true;
-    case 8:
-        return ParseTriple(value, s.gyro_sensitivity, 0.0, 1000.0, true);
-    case 9:
-        return ParseTriple(value, s.gyro_zero_level, 0.0, 4.0, false);
     }
     return false;
+}
+
+// A setting of the caller core's table.
+bool ApplyCallerSetting(const orvocall::SettingSpec& spec, const char* value, Settings& s) {
+    using orvocall::SettingKind;
+    if (spec.kind == SettingKind::choice)
+        return orvocall::set_caller_choice(spec, value, s.caller) == orvocall::SettingError::none;
+    double v[9];
+    int n = 0;
+    if (spec.kind == SettingKind::whole) {
+        long whole = 0;
+        if (!ParseWhole(value, whole)) return false;
+        v[0] = static_cast<double>(whole);
+        n = 1;
+    } else {
+        n = SplitNumbers(value, v, 9);
+        if (n < 0) return false;
+    }
+    return orvocall::set_caller_setting(spec, v, n, s.caller) == orvocall::SettingError::none;
 }
 
 int FindKey(const char* name) {
@@ -143,6 +134,17 @@ bool ParseSettings(const char* text, size_t length, Settings& settings, char* er
         const char* name = Trim(content);
         const char* value = Trim(equals + 1);
         const int key = FindKey(name);
+        const orvocall::SettingSpec* spec = key < 0 ? orvocall::find_caller_setting(name) : nullptr;
+        if (spec != nullptr) {
+            if (!ApplyCallerSetting(*spec, value, settings)) {
+                char expected[96];
+                orvocall::describe_setting(*spec, expected, sizeof expected);
+                std::snprintf(error, error_size, "line %u: %s: expected %s, got '%s'", line_number, name, expected,
+                              value);
+                return false;
+            }
+            continue;
+        }
         if (key < 0) {
             std::snprintf(error, error_size, "line %u: unknown setting '%s'", line_number, name);
             return false;

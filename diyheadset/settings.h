@@ -1,12 +1,16 @@
 // Settings of the do-it-yourself headset library, read from
 // KestoDevice_DLL.ini beside it: "key = value" lines, ';' or '#' comments,
 // [section] lines allowed and ignored. A missing key keeps its default; an
-// unknown key or a value out of range is an error naming the line.
+// unknown key or a value out of range is an error naming the line. Besides
+// port, baud and the signs, every caller setting of the core's table, with
+// the names and ranges of orvo_stream's options.
 #ifndef DIYHEADSET_SETTINGS_H
 #define DIYHEADSET_SETTINGS_H
 
 #include <stddef.h>
 #include <stdint.h>
+
+#include "caller_config.h"
 
 namespace diy {
 
@@ -17,12 +21,9 @@ struct Settings {
     double gyro_signs[3] = {1, 1, 1};
     double acc_signs[3] = {1, 1, 1};
     double mag_signs[3] = {1, 1, 1};
-    int32_t mode_code = 1023;    // 222, 223, 511 or 1023
-    uint32_t calc_options = 15;  // bits 1, 2, 4, 8
-    // Thousandths of an offset unit per degree per second, axes x, y, z.
-    double gyro_sensitivity[3] = {5, 5, 5};
-    // Starting zero-rate offset of the gyroscope axes, offset units.
-    double gyro_zero_level[3] = {2, 2, 2};
+    // The caller core's settings (mode, options, gain, sensitivity, zero
+    // level, timing, conditioning, ...), by the names of its table.
+    orvocall::CallerConfig caller = orvocall::real_sensor_defaults();
 };
 
 // Parses the text of a settings file over the defaults in `settings`.

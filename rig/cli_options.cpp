@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "caller_settings.h"
 #include "csv_io.h"
 
 namespace rig {
@@ -109,31 +110,92 @@ bool is_defined_mode(long long mode) {
     return mode == ORVO_MODE_222 || mode == ORVO_MODE_223 || mode == ORVO_MODE_511 || mode == ORVO_MODE_1023;
 }
 
+namespace {
+
+std::string range_text(const orvocall::SettingSpec& spec) {
+    if (spec.kind == orvocall::SettingKind::whole)
+        return std::to_string(static_cast<long long>(spec.min)) + " to " +
+               std::to_string(static_cast<long long>(spec.max));
+    return number_text(spec.min) + " to " + number_text(spec.max);
+}
+
+// One number of a setting, with the messages of the single-number options.
+double setting_number(const std::string& option, const orvocall::SettingSpec& spec, const std::string& value) {
+    using orvocall::SettingKind;
+    if (spec.kind == SettingKind::whole) return static_cast<double>(parse_int_arg(option, value, spec.min, spec.max));
+    if (spec.above_min) return parse_positive_arg(option, value, spec.min, spec.max);
+    return parse_double_arg(option, value, spec.min, spec.max);
+}
+
+}  // namespace
+
+namespace {
+
+CallerConfig defaults_named(const std::string& word) {
+    if (word == "exact") return orvocall::exact_defaults();
+    if (word == "real") return orvocall::real_sensor_defaults();
+    throw UsageError("--defaults: expected exact or real, got " + quote_field(word));
+}
+
+}  // namespace
+
+CallerConfig starting_defaults(int argc, char** argv, const CallerConfig& fallback) {
+    CallerConfig c = fallback;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--defaults" && i + 1 < argc)
+            c = defaults_named(argv[++i]);
+        else if (a.rfind("--defaults=", 0) == 0)
+            c = defaults_named(a.substr(11));
+    }
+    return c;
+}
+
+const char* const kDefaultsHelp =
+    "  --defaults SET     what the caller settings start from: exact (the rig's simulated\n"
+    "                     sensor, today's results byte for byte) or real (chosen on real\n"
+    "                     sensors with ground truth: options 15, gain 0.2, sensitivity 50,\n"
+    "                     gravity carried through acceleration (acc gate 0.03 g, 5 deg,\n"
+    "                     time 2 s), the field carried in turns over 30 deg/s)\n";
+
 bool CallerOptions::take(const std::string& option, ArgList& args) {
-    using L = CallerLimits;
-    if (option == "--mode") {
-        config.mode_code =
-            static_cast<std::int32_t>(parse_int_arg(option, args.take_value(option), INT32_MIN, INT32_MAX));
-    } else if (option == "--any-mode") {
+    using orvocall::SettingError;
+    using orvocall::SettingKind;
+    if (option == "--defaults") {
+        defaults_named(args.take_value(option));  // applied by starting_defaults
+        return true;
+    }
+    if (option == "--any-mode") {
         args.no_value(option);
         any_mode_ = true;
-    } else if (option == "--options") {
-        config.calc_options =
-            static_cast<std::uint32_t>(parse_int_arg(option, args.take_value(option), 0, L::options_mask));
-    } else if (option == "--gain") {
-        config.comp_gain = parse_double_arg(option, args.take_value(option), 0.0, L::gain_max);
-    } else if (option == "--tolerance") {
-        config.rate_tolerance_deg = parse_double_arg(option, args.take_value(option), 0.0, L::tolerance_max);
-    } else if (option == "--inclination") {
-        config.mag_inclination_deg =
-            parse_double_arg(option, args.take_value(option), -L::inclination_max, L::inclination_max);
-    } else if (option == "--deadband") {
-        const double w = parse_double_arg(option, args.take_value(option), 0.0, L::deadband_max);
-        config.gyro_deadband = {w, w, w};
-    } else if (option == "--align") {
-        config.align_samples = static_cast<int>(parse_int_arg(option, args.take_value(option), 0, L::align_max));
-    } else {
-        return false;
+        return true;
+    }
+    const orvocall::SettingSpec* spec = orvocall::find_caller_setting(option.substr(2).c_str());
+    if (spec == nullptr) return false;
+    const std::string value = args.take_value(option);
+    if (spec->kind == SettingKind::choice) {
+        if (orvocall::set_caller_choice(*spec, value.c_str(), config) != SettingError::none) {
+            std::string words = spec->choices;
+            const std::size_t bar = words.rfind('|');
+            for (std::size_t k = 0; k < words.size(); ++k)
+                if (words[k] == '|') words.replace(k, 1, k == bar ? " or " : ", ");
+            throw UsageError(option + ": expected " + words + ", got " + quote_field(value));
+        }
+        return true;
+    }
+    std::vector<std::string> fields = split_fields(value);
+    if (spec->kind == SettingKind::whole || spec->kind == SettingKind::number) fields = {value};
+    double v[9];
+    int n = 0;
+    const bool count_ok = fields.size() <= 9;
+    for (std::size_t k = 0; count_ok && k < fields.size(); ++k) v[n++] = setting_number(option, *spec, fields[k]);
+    const SettingError e =
+        count_ok ? orvocall::set_caller_setting(*spec, v, n, config, true) : SettingError::wrong_count;
+    if (e == SettingError::out_of_range) out_of_range(option, value, range_text(*spec));
+    if (e != SettingError::none) {
+        char expected[96];
+        orvocall::describe_setting(*spec, expected, sizeof expected);
+        throw UsageError(option + ": expected " + expected + ", got " + quote_field(value));
     }
     return true;
 }
@@ -171,6 +233,29 @@ const char* const kCallerOptionsHelp =
     "                     lies within it is taken as 0\n"
     "  --align N          first N samples, 0 to 11, with gyroscope integration off, taking\n"
     "                     the orientation from gravity and the field (default 10; 0: none;\n"
-    "                     at 12 or more the dead band would miss its capture)\n";
+    "                     at 12 or more the dead band would miss its capture)\n"
+    "Every other caller setting (also the names of the record's fields: --comp-gain,\n"
+    "--calc-options, ...; '-' and '_' alike; the headset's settings file takes the\n"
+    "same names and ranges):\n";
+
+std::string caller_options_help() {
+    std::string text = kCallerOptionsHelp;
+    for (std::size_t i = 0; i < orvocall::kCallerSettingCount; ++i) {
+        const orvocall::SettingSpec& spec = orvocall::kCallerSettings[i];
+        const std::string name = spec.name;
+        if (name == "mode" || name == "options" || name == "gain" || name == "tolerance" || name == "inclination" ||
+            name == "deadband" || name == "align")
+            continue;
+        std::string option = "--" + name;
+        for (char& c : option)
+            if (c == '_') c = '-';
+        char expected[96];
+        orvocall::describe_setting(spec, expected, sizeof expected);
+        text += "  " + option + "\n      " + spec.help + "\n      " + expected;
+        if (spec.unit[0] != '\0') text += std::string(" (") + spec.unit + ")";
+        text += "\n";
+    }
+    return text;
+}
 
 }  // namespace rig

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "orvo_caller.h"
+#include "driver.h"
 #include "rotation.h"
 
 namespace rig {
@@ -52,25 +52,16 @@ std::uint64_t parse_uint64_arg(const std::string& option, const std::string& val
 // "1,-1,-1" (also "+1,-1,-1").
 Vec3 parse_signs_arg(const std::string& option, const std::string& value);
 
-// Ranges of the driver options, printed in the help text.
-struct CallerLimits {
-    static constexpr double gain_max = 1.0;          // comp_gain 0 to 1
-    static constexpr double tolerance_max = 10.0;    // degrees per sample
-    static constexpr double deadband_max = 100.0;    // units of 0.008 deg per sample
-    static constexpr double inclination_max = 89.0;  // degrees, either sign
-    static constexpr int align_max = 11;             // below the dead band's capture count of 12
-    static constexpr std::uint32_t options_mask = ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO | ORVO_OPT_HANDLE;
-};
-
 // The four mode codes the library defines.
 bool is_defined_mode(long long mode);
 
-// The driver options: --mode, --any-mode, --options, --gain, --tolerance,
-// --inclination, --deadband, --align. take() consumes one; check() then
-// tests what only all of them together decide (a mode outside the four
-// needs --any-mode).
+// The driver options: --any-mode and every setting of the caller core's
+// table (--mode, --options, --gain, ..., --timing, the conditioning).
+// take() consumes one; check() then tests what only all of them together
+// decide (a mode outside the four needs --any-mode).
 class CallerOptions {
 public:
+    explicit CallerOptions(const CallerConfig& start = CallerConfig{}) : config(start) {}
     bool take(const std::string& option, ArgList& args);
     void check() const;
     CallerConfig config;
@@ -79,8 +70,15 @@ private:
     bool any_mode_ = false;
 };
 
-// Help text for those options.
+// "--defaults exact|real": the settings the other caller options start
+// from. The last one in argv, or `fallback`; throws UsageError for another
+// word. (CallerOptions::take accepts the option and leaves it to this.)
+CallerConfig starting_defaults(int argc, char** argv, const CallerConfig& fallback);
+extern const char* const kDefaultsHelp;
+
+// Help text for those options: the hand-written part, and all of them.
 extern const char* const kCallerOptionsHelp;
+std::string caller_options_help();
 
 }  // namespace rig
 

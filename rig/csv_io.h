@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "line_splitter.h"
+#include "reading_limits.h"
 #include "rotation.h"
 
 namespace rig {
@@ -44,9 +45,9 @@ struct LogFormat {
 };
 
 // Largest magnitude accepted per sensor; a reading beyond it is an error.
-constexpr double kMaxGyroDps = 10000.0;
-constexpr double kMaxAccG = 100.0;
-constexpr double kMaxMagUnits = 1e6;
+using orvocall::kMaxAccG;
+using orvocall::kMaxGyroDps;
+using orvocall::kMaxMagUnits;
 // A field longer than this is quoted in messages only up to here.
 constexpr std::size_t kQuotedFieldMax = 32;
 

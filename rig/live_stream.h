@@ -75,7 +75,7 @@ private:
     Report report_;
     LineSplitter lines_;
     ReplayPipeline pipeline_;
-    Recentre recentre_;
+    orvocall::Recentre recentre_;
     bool centre_pending_ = false;
     bool seen_content_ = false;
     bool have_last_ = false;

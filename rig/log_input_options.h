@@ -12,6 +12,8 @@ namespace rig {
 
 class LogInputOptions {
 public:
+    // The caller settings start from `start` (see starting_defaults).
+    explicit LogInputOptions(const CallerConfig& start = CallerConfig{}) : caller_(start) {}
     // Consumes one of the options; false if it is none of them.
     bool take(const std::string& option, ArgList& args);
     // After the last option: applies --signs to the sensors not set one by

@@ -22,15 +22,13 @@ const char* const kUsage =
     "y right, z down, a level device reading (0, 0, -1) g.\n"
     "OUTPUT \"-\" writes to standard output. The output file appears only when the\n"
     "whole log has been read without error (not on an error, SIGINT or SIGTERM);\n"
-    "it may not be the input file.\n"
-    "  --timing MODE      resample (default): onto the library's 125 samples per second,\n"
-    "                     the gyroscope integrated exactly over each interval;\n"
-    "                     scale: one library call per row, increments scaled to the\n"
-    "                     row's interval\n";
+    "it may not be the input file.\n";
 
 const char* const kTail = "  --quiet            no summary on standard error\n";
 
-void print_help(std::ostream& out) { out << kUsage << rig::kLogInputOptionsHelp << kTail << rig::kCallerOptionsHelp; }
+void print_help(std::ostream& out) {
+    out << kUsage << rig::kLogInputOptionsHelp << kTail << rig::caller_options_help();
+}
 
 }  // namespace
 
@@ -39,6 +37,7 @@ int main(int argc, char** argv) {
     std::string input, output;
     bool quiet = false;
     try {
+        input_options = rig::LogInputOptions(rig::starting_defaults(argc, argv, orvocall::exact_defaults()));
         rig::ArgList args(argc, argv);
         while (!args.done()) {
             if (!args.is_option()) {
@@ -57,14 +56,6 @@ int main(int argc, char** argv) {
             } else if (opt == "--help") {
                 print_help(std::cout);
                 return 0;
-            } else if (opt == "--timing") {
-                const std::string v = args.take_value(opt);
-                if (v == "resample")
-                    input_options.options.timing = rig::Timing::resample;
-                else if (v == "scale")
-                    input_options.options.timing = rig::Timing::scale;
-                else
-                    throw rig::UsageError("--timing: expected resample or scale, got " + rig::quote_field(v));
             } else if (opt == "--quiet") {
                 args.no_value(opt);
                 quiet = true;
@@ -90,6 +81,14 @@ int main(int argc, char** argv) {
                          rig::format_bounded(s.last_time, 2).c_str(), s.samples, output.c_str(),
                          s.last.roll * rig::kRadToDeg, s.last.pitch * rig::kRadToDeg, s.last.yaw * rig::kRadToDeg,
                          s.gyro_bias_dps.x, s.gyro_bias_dps.y, s.gyro_bias_dps.z);
+            if (input_options.options.caller.conditioning.acc_gate_g > 0.0 ||
+                input_options.options.caller.conditioning.acc_angle_gate_deg > 0.0 ||
+                input_options.options.caller.conditioning.mag_norm_gate > 0.0 ||
+                input_options.options.caller.conditioning.mag_dip_gate_deg > 0.0 ||
+                input_options.options.caller.conditioning.mag_rate_gate_dps > 0.0)
+                std::fprintf(stderr,
+                             "orvo_replay: conditioning replaced %zu accelerometer and %zu magnetometer readings\n",
+                             s.acc_replaced, s.mag_replaced);
             if (s.restarts > 0)
                 std::fprintf(stderr, "orvo_replay: %zu gaps over 10 s not filled (grid started anew)\n", s.restarts);
         }

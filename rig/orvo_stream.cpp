@@ -80,12 +80,15 @@ struct Settings {
     bool quiet = false;
 };
 
-void print_help(std::ostream& out) { out << kUsage << rig::kLogInputOptionsHelp << kTail << rig::kCallerOptionsHelp; }
+void print_help(std::ostream& out) {
+    out << kUsage << rig::kLogInputOptionsHelp << kTail << rig::caller_options_help();
+}
 
 // Returns 0 to go on, or the exit code.
 int parse_settings(int argc, char** argv, Settings& s) {
     rig::LogInputOptions input;
     try {
+        input = rig::LogInputOptions(rig::starting_defaults(argc, argv, orvocall::real_sensor_defaults()));
         rig::ArgList args(argc, argv);
         while (!args.done()) {
             if (!args.is_option()) throw rig::UsageError("unexpected argument '" + args.peek() + "'");
@@ -131,7 +134,6 @@ int parse_settings(int argc, char** argv, Settings& s) {
         return 2;
     }
     s.stream.replay = input.options;
-    s.stream.replay.timing = rig::Timing::resample;
     return 0;
 }
 

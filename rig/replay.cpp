@@ -29,7 +29,7 @@ ReplayPipeline::ReplayPipeline(const ReplayOptions& options, Sink sink, bool liv
       sink_(std::move(sink)),
       caller_(options.caller),
       timing_(
-          options.timing, options.rate_hz, [this](const TimedSample& s) { run(s); },
+          options.caller.timing, options.rate_hz, [this](const TimedSample& s) { run(s); },
           GapRules{options.max_gap_s, live}) {}
 
 void ReplayPipeline::push(const LogRow& logged) {
@@ -47,13 +47,15 @@ void ReplayPipeline::run(const TimedSample& s) {
     ReplaySample out;
     out.time = s.time;
     out.orientation = caller_.step_rates(s.gyro_dps, s.acc_g, s.mag, s.period_scale);
-    out.gyro_bias_dps = -1.0 * caller_.bias_correction_dps();
+    out.gyro_bias_dps = caller_.gyro_bias_dps();
     if (!is_finite(out.orientation))
         throw ReplayError("line " + std::to_string(line_) + ": the library gave a non-finite orientation");
     if (summary_.samples == 0) summary_.first_time = s.time;
     summary_.last_time = s.time;
     summary_.last = out.orientation;
     summary_.gyro_bias_dps = out.gyro_bias_dps;
+    summary_.acc_replaced = caller_.conditioner().acc_replaced();
+    summary_.mag_replaced = caller_.conditioner().mag_replaced();
     ++summary_.samples;
     sink_(out);
 }

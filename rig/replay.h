@@ -11,7 +11,7 @@
 #include <string>
 
 #include "log_timing.h"
-#include "orvo_caller.h"
+#include "driver.h"
 #include "rotation.h"
 
 namespace rig {
@@ -19,7 +19,6 @@ namespace rig {
 struct ReplayOptions {
     // 0: sample times from the time column.
     double rate_hz = 0.0;
-    Timing timing = Timing::resample;
     // Longest gap between rows, seconds.
     double max_gap_s = kDefaultMaxGap;
     // Each logged axis is multiplied by its sign (+1 or -1) before use.
@@ -42,6 +41,8 @@ struct ReplaySummary {
     // Gyroscope bias that offset learning found, degrees per second.
     Vec3 gyro_bias_dps;
     Orientation last;
+    // Samples whose accelerometer or magnetometer reading the conditioning replaced.
+    std::size_t acc_replaced = 0, mag_replaced = 0;
 };
 
 // A problem with the input or output, its message ready for the user.
@@ -65,7 +66,7 @@ private:
 
     ReplayOptions options_;
     Sink sink_;
-    OrvoCaller caller_;
+    Caller caller_;
     LogTiming timing_;
     ReplaySummary summary_;
     std::size_t line_ = 0;

@@ -121,6 +121,7 @@ int main(int argc, char** argv) {
     rig::SensorConfig sensors;
     rig::CallerOptions caller_options;
     try {
+        caller_options = rig::CallerOptions(rig::starting_defaults(argc, argv, orvocall::exact_defaults()));
         rig::ArgList args(argc, argv);
         while (!args.done()) {
             if (!args.is_option()) throw rig::UsageError("unexpected argument '" + args.peek() + "'");
@@ -129,7 +130,8 @@ int main(int argc, char** argv) {
                 std::cout << "rig_export " ORVO_PROJECT_VERSION "\n";
                 return 0;
             } else if (opt == "--help") {
-                std::cout << kUsage << rig::kCallerOptionsHelp;
+                std::cout << kUsage << rig::kDefaultsHelp << "                     (default here: exact)\n"
+                          << rig::caller_options_help();
                 return 0;
             } else if (opt == "--motion") {
                 motion_name = args.take_value(opt);

@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
     std::string out_path;
     rig::CallerOptions caller_options;
     try {
+        caller_options = rig::CallerOptions(rig::starting_defaults(argc, argv, orvocall::exact_defaults()));
         rig::ArgList args(argc, argv);
         while (!args.done()) {
             if (!args.is_option()) throw rig::UsageError("unexpected argument '" + args.peek() + "'");
@@ -45,7 +46,8 @@ int main(int argc, char** argv) {
                 std::cout << "rig_run " ORVO_PROJECT_VERSION "\n";
                 return 0;
             } else if (opt == "--help") {
-                std::cout << kUsage << rig::kCallerOptionsHelp;
+                std::cout << kUsage << rig::kDefaultsHelp << "                     (default here: exact)\n"
+                          << rig::caller_options_help();
                 return 0;
             } else if (opt == "--list-motions") {
                 for (const std::string& n : rig::motion_names()) std::cout << n << '\n';
@@ -85,7 +87,7 @@ int main(int argc, char** argv) {
         const rig::AttitudeErrorReport report =
             rig::run_simulation(*motion, sensors, caller, seed, [&](const rig::RunStep& step) {
                 zero = step.sample.zero_level;
-                for (int i = 0; i < 3; ++i) learned[i] = step.caller.state().gyro_offset[i];
+                for (int i = 0; i < 3; ++i) learned[i] = step.caller.orvo_state()->gyro_offset[i];
                 if (!out) return;
                 const rig::Attitude& t = step.sample.truth;
                 const rig::Orientation& o = step.tracked;

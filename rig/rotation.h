@@ -4,33 +4,25 @@
 #ifndef RIG_ROTATION_H
 #define RIG_ROTATION_H
 
+#include "caller_types.h"
+
 namespace rig {
+
+using orvocall::Attitude;
+using orvocall::Vec3;
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegToRad = kPi / 180.0;
 constexpr double kRadToDeg = 180.0 / kPi;
 
-struct Vec3 {
-    double x = 0.0, y = 0.0, z = 0.0;
-};
-
 struct Mat3 {
     double m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 };
 
-// Radians.
-struct Attitude {
-    double yaw = 0.0, pitch = 0.0, roll = 0.0;
-};
-
-Vec3 operator+(const Vec3& a, const Vec3& b);
-Vec3 operator-(const Vec3& a, const Vec3& b);
-Vec3 operator*(double k, const Vec3& a);
-double norm(const Vec3& a);
-double dot(const Vec3& a, const Vec3& b);
-Vec3 cross(const Vec3& a, const Vec3& b);
-// Each component times the matching one of s (axis signs, scales).
-Vec3 scale_axes(const Vec3& s, const Vec3& a);
+using orvocall::cross;
+using orvocall::dot;
+using orvocall::norm;
+using orvocall::scale_axes;
 
 Mat3 operator*(const Mat3& a, const Mat3& b);
 Vec3 operator*(const Mat3& a, const Vec3& v);

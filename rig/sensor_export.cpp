@@ -54,7 +54,7 @@ AttitudeErrorReport export_run(const MotionScript& motion, const SensorConfig& s
         const SensorSample& s = step.sample;
         put(out, s.time);
         for (int i = 0; i < 3; ++i)
-            put(out, driver_rate_rad_s(s.gyro_raw[i], caller.gyro_offset[i], caller.gyro_sensitivity[i], hz));
+            put(out, driver_rate_rad_s(s.gyro_raw[i], caller.gyro_zero_level[i], caller.gyro_sensitivity[i], hz));
         for (int i = 0; i < 3; ++i)
             put(out, driver_rate_rad_s(s.gyro_raw[i], s.zero_level[i], sensors.gyro.sensitivity[i], hz));
         put(out, s.acc.x);

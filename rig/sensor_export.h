@@ -9,7 +9,7 @@
 
 #include "attitude_error.h"
 #include "motion_script.h"
-#include "orvo_caller.h"
+#include "driver.h"
 #include "sensor_simulator.h"
 
 namespace rig {
@@ -18,7 +18,7 @@ namespace rig {
 //   time_s
 //   gyro_x/y/z_rad_s      rate the driver derives from the raw converter
 //                         readings with its nominal zero level (CallerConfig
-//                         gyro_offset) and sensitivity: noise, 10-bit steps
+//                         gyro_zero_level) and sensitivity: noise, 10-bit steps
 //                         and the drifting zero-level bias Orvomath learns
 //   gyro_cal_x/y/z_rad_s  the same readings with the converter's true zero
 //                         level of that sample and true sensitivity: a

@@ -7,7 +7,7 @@
 
 #include "attitude_error.h"
 #include "motion_script.h"
-#include "orvo_caller.h"
+#include "driver.h"
 #include "sensor_simulator.h"
 
 namespace rig {
@@ -15,7 +15,7 @@ namespace rig {
 struct RunStep {
     const SensorSample& sample;
     const Orientation& tracked;
-    const OrvoCaller& caller;
+    const Caller& caller;
 };
 
 // Runs the whole script; calls on_step (if set) after every sample and

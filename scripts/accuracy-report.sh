@@ -49,24 +49,9 @@ if [ -n "$recording" ] && [ ! -f "$recording" ]; then
     echo "accuracy-report: no recording $recording" >&2
     exit 2
 fi
-if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
-    echo "accuracy-report: node and npm are needed (scripts/install-deps.sh peers installs them)" >&2
-    exit 1
-fi
-if [ ! -f rig/peers/node_modules/ahrs/package.json ]; then
-    echo "accuracy-report: installing the peer filters (npm ci in rig/peers)" >&2
-    (cd rig/peers && npm ci --no-audit --no-fund >&2)
-fi
-
-if [ -n "${ORVO_BUILD_DIR:-}" ]; then
-    build="$ORVO_BUILD_DIR"
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build "$build" --target rig_export orvo_replay >&2
-else
-    build="$root/build/linux"
-    cmake --preset linux >/dev/null
-    cmake --build --preset linux --target rig_export orvo_replay >&2
-fi
+# shellcheck source=report-setup.sh
+. "$root/scripts/report-setup.sh"
+report_setup accuracy-report rig_export orvo_replay
 export_bin="$build/rig/rig_export"
 replay_bin="$build/rig/orvo_replay"
 data="$build/accuracy"

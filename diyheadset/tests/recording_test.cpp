@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "grid_resampler.h"
-#include "head_tracker.h"
+#include "head_pipeline.h"
 #include "sensor_line.h"
 #include "settings.h"
 
@@ -21,15 +20,10 @@ struct Row {
     double time_s, roll_deg, pitch_deg, yaw_deg;
 };
 
-struct TrackedRun {
-    diy::HeadTracker* tracker;
-    std::vector<Row> rows;
-    static void Sink(void* self, const diy::GridSample& s) {
-        TrackedRun& run = *static_cast<TrackedRun*>(self);
-        const diy::Attitude a = run.tracker->Step(s);
-        run.rows.push_back({s.time_s, a.roll * kRadToDeg, a.pitch * kRadToDeg, a.yaw * kRadToDeg});
-    }
-};
+void Collect(void* rows, double time_s, const diy::Attitude& a) {
+    static_cast<std::vector<Row>*>(rows)->push_back(
+        {time_s, a.roll * kRadToDeg, a.pitch * kRadToDeg, a.yaw * kRadToDeg});
+}
 
 std::vector<Row> ReadReference(const char* path) {
     std::vector<Row> rows;
@@ -61,9 +55,9 @@ TEST(Recording, MatchesOrvoReplay) {
     char error[128];
     const char kIni[] = "signs = 1,-1,-1\n";
     ASSERT_TRUE(diy::ParseSettings(kIni, sizeof kIni - 1, settings, error, sizeof error)) << error;
-    diy::HeadTracker tracker(settings);
-    TrackedRun run{&tracker, {}};
-    diy::GridResampler resampler(&TrackedRun::Sink, &run);
+    diy::HeadPipeline pipeline(settings);
+    std::vector<Row> rows;
+    pipeline.Observe(&Collect, &rows);
     std::string line;
     unsigned long malformed = 0;
     while (std::getline(in, line)) {
@@ -74,24 +68,18 @@ TEST(Recording, MatchesOrvoReplay) {
             continue;
         }
         ASSERT_TRUE(reading.has_time);
-        diy::TimedReading r;
-        r.time_s = reading.time_s;
-        for (int i = 0; i < 3; ++i) {
-            r.gyro_dps[i] = reading.gyro_dps[i] * settings.gyro_signs[i];
-            r.acc_g[i] = reading.acc_g[i] * settings.acc_signs[i];
-            r.mag[i] = reading.mag[i] * settings.mag_signs[i];
-        }
-        resampler.Push(r);
+        ASSERT_TRUE(pipeline.Take(reading, 0.0));
     }
     EXPECT_EQ(malformed, 1u);  // the header
-    EXPECT_EQ(resampler.restarts(), 0u);
-    ASSERT_EQ(run.rows.size(), reference.size());
+    EXPECT_EQ(pipeline.restarts(), 0u);
+    EXPECT_EQ(pipeline.samples(), reference.size());
+    ASSERT_EQ(rows.size(), reference.size());
     double worst = 0.0;
     for (size_t i = 0; i < reference.size(); ++i) {
-        ASSERT_NEAR(run.rows[i].time_s, reference[i].time_s, 1e-6) << "row " << i;
-        worst = std::fmax(worst, AngleDifference(run.rows[i].roll_deg, reference[i].roll_deg));
-        worst = std::fmax(worst, AngleDifference(run.rows[i].pitch_deg, reference[i].pitch_deg));
-        worst = std::fmax(worst, AngleDifference(run.rows[i].yaw_deg, reference[i].yaw_deg));
+        ASSERT_NEAR(rows[i].time_s, reference[i].time_s, 1e-6) << "row " << i;
+        worst = std::fmax(worst, AngleDifference(rows[i].roll_deg, reference[i].roll_deg));
+        worst = std::fmax(worst, AngleDifference(rows[i].pitch_deg, reference[i].pitch_deg));
+        worst = std::fmax(worst, AngleDifference(rows[i].yaw_deg, reference[i].yaw_deg));
     }
     // orvo_replay prints four decimals.
     EXPECT_LT(worst, 1e-4);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -32,10 +34,10 @@ TEST(Settings, FullFileWithCommentsSectionsAndCrLf) {
     ExpectTriple(s.gyro_signs, 1, -1, -1);
     ExpectTriple(s.acc_signs, 1, -1, -1);
     ExpectTriple(s.mag_signs, -1, 1, -1);
-    EXPECT_EQ(s.mode_code, 223);
-    EXPECT_EQ(s.calc_options, 7u);
-    ExpectTriple(s.gyro_sensitivity, 4.5, 5, 5.5);
-    ExpectTriple(s.gyro_zero_level, 1.98, 1.98, 1.98);
+    EXPECT_EQ(s.caller.mode_code, 223);
+    EXPECT_EQ(s.caller.calc_options, 7u);
+    ExpectTriple(s.caller.gyro_sensitivity.data(), 4.5, 5, 5.5);
+    ExpectTriple(s.caller.gyro_zero_level.data(), 1.98, 1.98, 1.98);
 }
 
 TEST(Settings, Utf8ByteOrderMarkIsSkipped) {
@@ -50,10 +52,14 @@ TEST(Settings, EmptyFileKeepsDefaults) {
     const diy::Settings d;
     EXPECT_STREQ(s.port, d.port);
     EXPECT_EQ(s.baud, 115200u);
-    EXPECT_EQ(s.mode_code, 1023);
-    EXPECT_EQ(s.calc_options, 15u);
-    ExpectTriple(s.gyro_sensitivity, 5, 5, 5);
-    ExpectTriple(s.gyro_zero_level, 2, 2, 2);
+    // The caller's defaults for real sensors, as orvo_stream's.
+    const orvocall::CallerConfig real = orvocall::real_sensor_defaults();
+    EXPECT_EQ(s.caller.mode_code, 1023);
+    EXPECT_EQ(s.caller.calc_options, real.calc_options);
+    EXPECT_EQ(s.caller.comp_gain, real.comp_gain);
+    ExpectTriple(s.caller.gyro_sensitivity.data(), 50, 50, 50);
+    ExpectTriple(s.caller.gyro_zero_level.data(), 2, 2, 2);
+    EXPECT_EQ(s.caller.conditioning.acc_gate_g, real.conditioning.acc_gate_g);
 }
 
 // The per-sensor signs win over "signs" whatever the order of the lines.
@@ -100,6 +106,25 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"gyro_zero_level = 2,2,4.5\n", "line 1: gyro_zero_level:"},
                     BadCase{"prot = COM1\n", "line 1: unknown setting 'prot'"},
                     BadCase{"port COM1\n", "line 1: expected key = value"}, BadCase{"baud =\n", "line 1: baud:"}));
+
+// The example file that ships beside the DLL parses, and what it writes
+// out are the defaults.
+TEST(Settings, ShippedExampleParsesToTheDefaults) {
+    std::ifstream in(DIY_EXAMPLE_INI, std::ios::binary);
+    ASSERT_TRUE(in) << DIY_EXAMPLE_INI;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    diy::Settings s;
+    std::string error;
+    ASSERT_TRUE(Parse(text, s, &error)) << error;
+    const orvocall::CallerConfig real = orvocall::real_sensor_defaults();
+    EXPECT_EQ(s.caller.calc_options, real.calc_options);
+    EXPECT_EQ(s.caller.comp_gain, real.comp_gain);
+    EXPECT_EQ(s.caller.gyro_sensitivity, real.gyro_sensitivity);
+    EXPECT_EQ(s.caller.conditioning.acc_gate_g, real.conditioning.acc_gate_g);
+    EXPECT_EQ(s.caller.conditioning.acc_angle_gate_deg, real.conditioning.acc_angle_gate_deg);
+    EXPECT_EQ(s.caller.conditioning.acc_time_s, real.conditioning.acc_time_s);
+    EXPECT_EQ(s.caller.conditioning.mag_rate_gate_dps, real.conditioning.mag_rate_gate_dps);
+}
 
 TEST(Settings, OverlongLineIsAnError) {
     diy::Settings s;

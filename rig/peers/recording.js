@@ -373,4 +373,4 @@ function firstRestDip(recFile) {
   return sum / (s.to - s.from);
 }
 
-module.exports = { main, analyse, readRecording, sensorAttitude, restSegments, firstRestDip };
+module.exports = { main, analyse, readRecording, readReplay, replayMatrixAt, sensorAttitude, restSegments, firstRestDip };

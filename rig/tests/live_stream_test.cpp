@@ -1,5 +1,5 @@
-// The live stream's parts: re-centring as a rotation, the pose datagram,
-// the UDP target, and a session fed in pieces.
+// The live stream's parts: the pose datagram, the UDP target, and a
+// session fed in pieces.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,63 +9,10 @@
 #include <vector>
 
 #include "live_stream.h"
-#include "recentre.h"
 #include "udp_pose.h"
 
 namespace rig {
 namespace {
-
-Orientation deg(double yaw, double pitch, double roll) {
-    Orientation o;
-    o.yaw = yaw * kDegToRad;
-    o.pitch = pitch * kDegToRad;
-    o.roll = roll * kDegToRad;
-    return o;
-}
-
-TEST(Recentre, RelativeAttitudeIsTheRotationFromTheCentre) {
-    struct Case {
-        Orientation centre, now;
-        Attitude want;  // yaw, pitch, roll in degrees
-    } cases[] = {
-        {deg(30, 0, 0), deg(50, 0, 0), {20, 0, 0}},   // level: a plain difference
-        {deg(0, 0, 90), deg(0, 0, 90), {0, 0, 0}},    // at the centre
-        {deg(0, 0, 90), Orientation{}, {0, 0, -90}},  // back to level from a roll
-    };
-    for (const Case& c : cases) {
-        Recentre r;
-        r.set_centre(c.centre);
-        const Orientation o = r.apply(c.now);
-        EXPECT_NEAR(o.yaw * kRadToDeg, c.want.yaw, 1e-9);
-        EXPECT_NEAR(o.pitch * kRadToDeg, c.want.pitch, 1e-9);
-        EXPECT_NEAR(o.roll * kRadToDeg, c.want.roll, 1e-9);
-    }
-    // A head rolled 90 degrees that pitches by 30 about its own y axis.
-    const Attitude centre{0.0, 0.0, 90 * kDegToRad};
-    const Mat3 now = attitude_matrix(centre) * rot_y(30 * kDegToRad);
-    const Attitude abs = attitude_of_matrix(now);
-    Recentre r;
-    r.set_centre(deg(0, 0, 90));
-    Orientation o;
-    o.yaw = abs.yaw;
-    o.pitch = abs.pitch;
-    o.roll = abs.roll;
-    const Orientation rel = r.apply(o);
-    EXPECT_NEAR(rel.pitch * kRadToDeg, 30.0, 1e-9);
-    EXPECT_NEAR(rel.yaw, 0.0, 1e-12);
-    EXPECT_NEAR(rel.roll, 0.0, 1e-12);
-    // Angle subtraction would put that turn into yaw instead.
-    EXPECT_GT(std::fabs(abs.yaw - 0.0), 20 * kDegToRad);
-}
-
-TEST(Recentre, MatrixRoundTripKeepsTheAngles) {
-    for (const Attitude a : {Attitude{0.3, -0.4, 2.9}, Attitude{-3.0, 1.2, -1.0}, Attitude{1.0, -1.5, 0.2}}) {
-        const Attitude b = attitude_of_matrix(attitude_matrix(a));
-        EXPECT_NEAR(b.yaw, a.yaw, 1e-12);
-        EXPECT_NEAR(b.pitch, a.pitch, 1e-12);
-        EXPECT_NEAR(b.roll, a.roll, 1e-12);
-    }
-}
 
 TEST(UdpPose, DatagramIsSixLittleEndianDoubles) {
     Pose p;

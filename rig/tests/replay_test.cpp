@@ -216,7 +216,7 @@ std::string z_up_turn_log() {
 
 ReplayOptions gyro_only(Timing timing, const Vec3& signs) {
     ReplayOptions o;
-    o.timing = timing;
+    o.caller.timing = timing;
     o.gyro_signs = o.acc_signs = o.mag_signs = signs;
     o.caller.calc_options = ORVO_OPT_GYRO;
     return o;

@@ -150,7 +150,7 @@ TEST(SensorExport, DriverRatesCarryTheZeroLevelBiasTheCalibratedOnesDoNot) {
     const MotionScript still = *motion_by_name("still");
     const SensorConfig sensors;
     CallerConfig caller;
-    caller.gyro_offset = {2.0, 2.0, 2.0};
+    caller.gyro_zero_level = {2.0, 2.0, 2.0};
     const Csv c = export_motion(still, sensors, caller, 2).csv;
     SensorSimulator sim(still, sensors, 2);
     SensorSample s;
@@ -160,7 +160,8 @@ TEST(SensorExport, DriverRatesCarryTheZeroLevelBiasTheCalibratedOnesDoNot) {
             // Same readings, other zero level: the difference is the bias,
             // (zero level - nominal) / sensitivity * 1000 deg/s, read as a
             // negative rate (a rate reads below the zero level).
-            const double bias_dps = (s.zero_level[i] - caller.gyro_offset[i]) / sensors.gyro.sensitivity[i] * 1000.0;
+            const double bias_dps =
+                (s.zero_level[i] - caller.gyro_zero_level[i]) / sensors.gyro.sensitivity[i] * 1000.0;
             const double d = row[c.col(std::string("gyro_") + kAxes[i] + "_rad_s")] -
                              row[c.col(std::string("gyro_cal_") + kAxes[i] + "_rad_s")];
             ASSERT_NEAR(d, -bias_dps * kDegToRad, 1e-12) << "sample " << s.index << " axis " << kAxes[i];

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "orvo_caller.h"
+#include "driver.h"
 #include "sensor_simulator.h"
 
 namespace rig {

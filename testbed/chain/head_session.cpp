@@ -38,7 +38,7 @@ std::size_t HeadSession::advance_to(double t) {
     std::size_t ran = 0;
     SensorSample s;
     while (run_ < due && sim_.next(s)) {
-        tracked_ = caller_.step_raw(s.gyro_raw, s.acc, s.mag);
+        tracked_ = step_raw(caller_, s.gyro_raw, s.acc, s.mag);
         last_time_ = s.time;
         ++run_;
         ++ran;

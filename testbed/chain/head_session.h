@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "motion_script.h"
-#include "orvo_caller.h"
+#include "driver.h"
 #include "sensor_simulator.h"
 
 namespace rig {
@@ -46,11 +46,11 @@ public:
     // Time of the last sample run, seconds (0 before any).
     double last_sample_time() const { return last_time_; }
     const MotionScript& motion() const { return sim_.motion(); }
-    const OrvoCaller& caller() const { return caller_; }
+    const Caller& caller() const { return caller_; }
 
 private:
     SensorSimulator sim_;
-    OrvoCaller caller_;
+    Caller caller_;
     Orientation tracked_;
     std::size_t run_ = 0;
     double last_time_ = 0.0;

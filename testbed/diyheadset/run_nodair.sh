@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Nodair under Wine with the do-it-yourself headset library on COM1, which
 # the prefix maps to a pty made by socat; the shipped recording plays into
-# it at its own rate. The call log is then checked against orvo_replay.
+# it at its own rate. The call log is then checked against orvo_replay with
+# the same defaults (real).
 #   follow: the recording plays from the port's opening for FED seconds,
 #           then the port goes away; a re-centre comes while it is gone,
 #           after which the port returns with the recording from its start.
@@ -47,7 +48,7 @@ wait_for() {
     done
 }
 
-"$replay" --signs 1,-1,-1 --quiet "$recording" "$work/reference.csv"
+"$replay" --defaults real --signs 1,-1,-1 --quiet "$recording" "$work/reference.csv"
 cp "$scenario" "$work/scenario"
 arguments=$(sed -n 's/^run\( \(.*\)\)\?$/\2/p' "$scenario" | head -1)
 export NODAIR_SCENARIO NODAIR_CALL_LOG

@@ -38,10 +38,10 @@ TEST(HeadSession, PollsAtAnyPaceRunTheSamplesOfOneStraightRun) {
 
     // Reference: every sample in order through a fresh simulator and driver.
     SensorSimulator sim(motion, sensors, seed);
-    OrvoCaller caller(driver);
+    Caller caller(driver);
     std::vector<Orientation> reference;
     SensorSample s;
-    while (sim.next(s)) reference.push_back(caller.step_raw(s.gyro_raw, s.acc, s.mag));
+    while (sim.next(s)) reference.push_back(step_raw(caller, s.gyro_raw, s.acc, s.mag));
 
     HeadSession session(motion, sensors, driver, seed);
     ASSERT_EQ(session.sample_count(), reference.size());

@@ -1,0 +1,30 @@
+#include "caller_config.h"
+
+namespace orvocall {
+
+CallerConfig exact_defaults() { return CallerConfig{}; }
+
+CallerConfig real_sensor_defaults() {
+    // Chosen on the five trials with optical truth in data/broad (leave one
+    // out) and the shipped recording; rig/ACCURACY.md has the figures.
+    CallerConfig c;
+    c.calc_options = ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO | ORVO_OPT_HANDLE;
+    // With gravity conditioned below, a stronger pull toward it and the
+    // field costs little and holds the attitude far better.
+    c.comp_gain = 0.2;
+    // A finer scale of the same rates: the rest test fires below about
+    // 0.12 deg/s instead of 1.17, so offset learning sees only true rests.
+    c.gyro_sensitivity = {50.0, 50.0, 50.0};
+    Conditioning& k = c.conditioning;
+    // Linear acceleration is not read as tilt: gravity carried with the
+    // gyroscope, following the sound readings within about two seconds.
+    k.acc_gate_g = 0.03;
+    k.acc_angle_gate_deg = 5.0;
+    k.acc_time_s = 2.0;
+    // A magnetometer lagging the gyroscope pulls the heading off in fast
+    // turns: the field is carried while the head turns faster than this.
+    k.mag_rate_gate_dps = 30.0;
+    return c;
+}
+
+}  // namespace orvocall

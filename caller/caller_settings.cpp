@@ -1,0 +1,200 @@
+#include "caller_settings.h"
+
+#include "conditioning.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+namespace orvocall {
+
+const SettingSpec kCallerSettings[] = {
+    {"mode", "mode_code", SettingKind::whole, INT32_MIN, INT32_MAX, false, nullptr, "",
+     "the sensor configuration: 222, 223, 511 or 1023"},
+    {"options", "calc_options", SettingKind::whole, 0, 15, false, nullptr, "",
+     "the corrections: 1 heading, 2 tilt, 4 gyroscope, 8 stillness band"},
+    {"gain", "comp_gain", SettingKind::number, 0, 1, false, nullptr, "",
+     "strength of the corrections toward gravity tilt and magnetic heading"},
+    {"tolerance", "rate_tolerance_deg", SettingKind::number, 0, 10, false, nullptr, "deg per sample",
+     "modes 222 and 223: slope difference above which a correction is skipped"},
+    {"inclination", "mag_inclination_deg", SettingKind::number, -89, 89, false, nullptr, "deg",
+     "modes 222 and 223: the field's dip, to synthesize its z reading"},
+    {"deadband", "gyro_deadband", SettingKind::per_axis, 0, 100, false, nullptr, "0.008 deg per sample",
+     "an increment whose mean over three samples lies within it is taken as 0"},
+    {"align", "align_samples", SettingKind::whole, 0, 11, false, nullptr, "samples",
+     "first samples with gyroscope integration off, the attitude from gravity and the field"},
+    {"gyro_sensitivity", nullptr, SettingKind::per_axis, 0, 1000, true, nullptr, "0.001 offset unit per deg/s",
+     "the record's gyro_sensitivity; the rest test fires below about 5.85 / it deg/s"},
+    {"gyro_zero_level", nullptr, SettingKind::per_axis, 0, 4, false, nullptr, "offset units",
+     "the record's starting gyro_offset; 2 is 0 deg/s, lower takes a resting rate off"},
+    {"filter", nullptr, SettingKind::choice, 0, 0, false, "orvomath", "",
+     "the estimator behind the caller: orvomath (the library, as a driver runs it)"},
+    {"timing", nullptr, SettingKind::choice, 0, 0, false, "resample|scale", "",
+     "resample onto 125 Hz (the gyroscope integrated exactly), or scale: one sample per reading"},
+    {"acc_gate", nullptr, SettingKind::number, 0, 1, false, nullptr, "g",
+     "0 off; else gravity carried by the gyroscope while |acc| is off 1 g by more"},
+    {"acc_angle_gate", nullptr, SettingKind::number, 0, 90, false, nullptr, "deg",
+     "0 off; else carried gravity while the accelerometer turns off it by more"},
+    {"acc_time", nullptr, SettingKind::number, 0, 10, false, nullptr, "s",
+     "with an acc gate: time constant of the carried gravity following sound readings"},
+    {"mag_norm_gate", nullptr, SettingKind::number, 0, 1, false, nullptr, "fraction",
+     "0 off; else the last sound field, carried, while |mag| is off its reference by more"},
+    {"mag_dip_gate", nullptr, SettingKind::number, 0, 90, false, nullptr, "deg",
+     "0 off; else the last sound field, carried, while the dip is off its reference by more"},
+    {"mag_rate_gate", nullptr, SettingKind::number, 0, 2000, false, nullptr, "deg/s",
+     "0 off; else the last sound field, carried, while the gyroscope turns faster"},
+    {"mag_time", nullptr, SettingKind::number, 0, 10, false, nullptr, "s",
+     "with a mag gate: time constant of the carried field following sound readings"},
+    {"mag_delay", nullptr, SettingKind::number, 0, kMaxMagDelay, false, nullptr, "s",
+     "the magnetometer's lag behind the gyroscope; each reading is turned on by it"},
+    {"mag_hard_iron", nullptr, SettingKind::vector3, -1e6, 1e6, false, nullptr, "field units",
+     "offset taken off the magnetometer: m - hard"},
+    {"mag_soft_iron", nullptr, SettingKind::matrix9, -100, 100, false, nullptr, "",
+     "matrix applied after the offset, row by row: soft * (m - hard)"},
+};
+
+const std::size_t kCallerSettingCount = sizeof kCallerSettings / sizeof kCallerSettings[0];
+
+namespace {
+
+bool same_name(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        const char x = *a == '-' ? '_' : *a, y = *b == '-' ? '_' : *b;
+        if (x != y) return false;
+        if (x == '\0') return true;
+    }
+}
+
+bool is_defined_mode(double m) {
+    return m == ORVO_MODE_222 || m == ORVO_MODE_223 || m == ORVO_MODE_511 || m == ORVO_MODE_1023;
+}
+
+int counts_of(SettingKind kind, int count) {
+    switch (kind) {
+    case SettingKind::per_axis:
+        return count == 1 || count == 3;
+    case SettingKind::vector3:
+        return count == 3;
+    case SettingKind::matrix9:
+        return count == 9;
+    case SettingKind::choice:
+        return false;
+    default:
+        return count == 1;
+    }
+}
+
+void set_axes(std::array<double, 3>& out, const double* v, int count) {
+    for (int i = 0; i < 3; ++i) out[i] = count == 1 ? v[0] : v[i];
+}
+
+}  // namespace
+
+const SettingSpec* find_caller_setting(const char* name) {
+    for (const SettingSpec& s : kCallerSettings)
+        if (same_name(name, s.name) || (s.alias != nullptr && same_name(name, s.alias))) return &s;
+    return nullptr;
+}
+
+SettingError set_caller_setting(const SettingSpec& spec, const double* v, int count, CallerConfig& c, bool any_mode) {
+    if (!counts_of(spec.kind, count)) return SettingError::wrong_count;
+    for (int i = 0; i < count; ++i) {
+        if (!(spec.above_min ? v[i] > spec.min : v[i] >= spec.min) || !(v[i] <= spec.max))
+            return SettingError::out_of_range;
+        if (spec.kind == SettingKind::whole && v[i] != std::floor(v[i])) return SettingError::out_of_range;
+    }
+    const std::string_view name = spec.name;
+    Conditioning& k = c.conditioning;
+    if (name == "mode") {
+        if (!any_mode && !is_defined_mode(v[0])) return SettingError::not_a_mode;
+        c.mode_code = static_cast<std::int32_t>(v[0]);
+    } else if (name == "options") {
+        c.calc_options = static_cast<std::uint32_t>(v[0]);
+    } else if (name == "gain") {
+        c.comp_gain = v[0];
+    } else if (name == "tolerance") {
+        c.rate_tolerance_deg = v[0];
+    } else if (name == "inclination") {
+        c.mag_inclination_deg = v[0];
+    } else if (name == "deadband") {
+        set_axes(c.gyro_deadband, v, count);
+    } else if (name == "align") {
+        c.align_samples = static_cast<int>(v[0]);
+    } else if (name == "gyro_sensitivity") {
+        set_axes(c.gyro_sensitivity, v, count);
+    } else if (name == "gyro_zero_level") {
+        set_axes(c.gyro_zero_level, v, count);
+    } else if (name == "acc_gate") {
+        k.acc_gate_g = v[0];
+    } else if (name == "acc_angle_gate") {
+        k.acc_angle_gate_deg = v[0];
+    } else if (name == "acc_time") {
+        k.acc_time_s = v[0];
+    } else if (name == "mag_rate_gate") {
+        k.mag_rate_gate_dps = v[0];
+    } else if (name == "mag_time") {
+        k.mag_time_s = v[0];
+    } else if (name == "mag_norm_gate") {
+        k.mag_norm_gate = v[0];
+    } else if (name == "mag_dip_gate") {
+        k.mag_dip_gate_deg = v[0];
+    } else if (name == "mag_delay") {
+        k.mag_delay_s = v[0];
+    } else if (name == "mag_hard_iron") {
+        k.mag_hard_iron = {v[0], v[1], v[2]};
+    } else if (name == "mag_soft_iron") {
+        for (int i = 0; i < 9; ++i) k.mag_soft_iron[i / 3][i % 3] = v[i];
+    } else {
+        return SettingError::wrong_count;
+    }
+    return SettingError::none;
+}
+
+SettingError set_caller_choice(const SettingSpec& spec, const char* word, CallerConfig& c) {
+    if (spec.kind != SettingKind::choice) return SettingError::wrong_count;
+    const std::string_view name = spec.name, w = word;
+    if (name == "filter") {
+        if (w != "orvomath") return SettingError::bad_choice;
+        c.filter = Filter::orvomath;
+        return SettingError::none;
+    }
+    if (name == "timing") {
+        if (w == "resample")
+            c.timing = Timing::resample;
+        else if (w == "scale")
+            c.timing = Timing::scale;
+        else
+            return SettingError::bad_choice;
+        return SettingError::none;
+    }
+    return SettingError::bad_choice;
+}
+
+void describe_setting(const SettingSpec& spec, char* text, std::size_t size) {
+    if (spec.kind == SettingKind::choice) {
+        // "resample|scale" -> "resample or scale"
+        const char* bar = std::strchr(spec.choices, '|');
+        if (bar == nullptr)
+            std::snprintf(text, size, "%s", spec.choices);
+        else
+            std::snprintf(text, size, "%.*s or %s", static_cast<int>(bar - spec.choices), spec.choices, bar + 1);
+        return;
+    }
+    if (std::strcmp(spec.name, "mode") == 0) {
+        std::snprintf(text, size, "222, 223, 511 or 1023");
+        return;
+    }
+    const char* what = spec.kind == SettingKind::whole      ? "a whole number"
+                       : spec.kind == SettingKind::number   ? "a number"
+                       : spec.kind == SettingKind::per_axis ? "one or three numbers"
+                       : spec.kind == SettingKind::vector3  ? "three numbers"
+                                                            : "nine numbers";
+    if (spec.above_min)
+        std::snprintf(text, size, "%s above %g and up to %g", what, spec.min, spec.max);
+    else
+        std::snprintf(text, size, "%s from %g to %g", what, spec.min, spec.max);
+}
+
+}  // namespace orvocall

@@ -1,0 +1,55 @@
+// One table of the caller's settings, read by every front end: the
+// command line of orvo_replay and orvo_stream (--name VALUE) and the
+// headset's settings file (name = value). A name is the same in both, with
+// '-' and '_' alike; each front end parses the text its own way and the
+// table checks and sets the numbers, so the ranges are the same everywhere.
+#ifndef ORVO_CALLER_SETTINGS_H
+#define ORVO_CALLER_SETTINGS_H
+
+#include <cstddef>
+
+#include "caller_config.h"
+
+namespace orvocall {
+
+enum class SettingKind {
+    whole,     // one whole number
+    number,    // one number
+    per_axis,  // one number for all three axes, or three
+    vector3,   // three numbers
+    matrix9,   // nine numbers, row by row
+    choice,    // one of the words in `choices`
+};
+
+struct SettingSpec {
+    const char* name;   // "gain"
+    const char* alias;  // the record's own name where it differs ("comp_gain"), or null
+    SettingKind kind;
+    double min, max;  // each number within [min, max] (above min if above_min)
+    bool above_min;
+    const char* choices;  // choice: the words, '|' between them
+    const char* unit;     // for the help text
+    const char* help;     // one line
+};
+
+extern const SettingSpec kCallerSettings[];
+extern const std::size_t kCallerSettingCount;
+
+// The setting of that name or alias ('-' and '_' alike), or null.
+const SettingSpec* find_caller_setting(const char* name);
+
+enum class SettingError { none, wrong_count, out_of_range, not_a_mode, bad_choice };
+
+// Sets numbers already parsed (for whole: whole numbers). The mode must be
+// one of the four defined unless any_mode.
+SettingError set_caller_setting(const SettingSpec& spec, const double* values, int count, CallerConfig& config,
+                                bool any_mode = false);
+// A choice setting from its word.
+SettingError set_caller_choice(const SettingSpec& spec, const char* word, CallerConfig& config);
+
+// What the setting takes, for a message: "a number from 0 to 1".
+void describe_setting(const SettingSpec& spec, char* text, std::size_t size);
+
+}  // namespace orvocall
+
+#endif

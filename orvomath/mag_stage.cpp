@@ -16,8 +16,10 @@ constexpr double kThreeDeg = 0.052359877559829834;
 constexpr double kFieldGain = 0.02;
 constexpr double kOneOver28 = 0.03571428571428571;
 
-// One step of 2pi toward zero when the heading lies beyond +-pi.
-double wrap_heading(double h) {
+// One step of 2pi toward zero when the heading lies beyond +-pi; a full
+// reduction where one step does not suffice.
+double wrap_heading(double heading) {
+    double h = heading;
     if (abs_value(h) > kPi) {
         if (h > 0) {
             h -= kTwoPi;
@@ -25,7 +27,7 @@ double wrap_heading(double h) {
             h += kTwoPi;
         }
     }
-    return h;
+    return beyond_one_step(h) ? reduce_turns(heading) : h;
 }
 
 // Means and slopes of both heading histories: the primary mean over the

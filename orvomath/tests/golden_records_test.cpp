@@ -9,7 +9,8 @@
 // roll past 60 degrees (frame hand-overs), still periods long enough for the
 // dead band and rest learning, fast shaking and calibration requests. A few
 // hand-made records add NaN and infinite inputs, out-of-contract counters and
-// odd call sequences of the single exports.
+// odd call sequences of the single exports; the out-of-range ones a pitch
+// held at 90 degrees in the arcsine modes and huge finite carried values.
 //
 // The inputs come from the stream generator of the test kit (head_stream.h),
 // which uses + - * / and sqrt only, so they do not depend on the math
@@ -324,6 +325,43 @@ const HandCase kHandCases[] = {
      9},
 };
 
+// Held at 90 degrees of pitch in the arcsine modes, then level: the yaw and
+// roll increments grow without bound there.
+void gravity_along_x(TrackerState& s, int call) {
+    level_inputs(s, call);
+    if (call < 300) {
+        s.acc_x = 1.0 - 0.004 * (call % 3);
+        s.acc_z = -0.01 * (call % 4);
+    }
+    All_Calc_Orvo(&s);
+}
+
+const HandCase kRangeCases[] = {
+    {"pitch held at 90 degrees, mode 222", ORVO_MODE_222, 15, [](TrackerState&) {}, gravity_along_x, 400},
+    {"pitch held at 90 degrees, mode 223", ORVO_MODE_223, 7, [](TrackerState&) {}, gravity_along_x, 400},
+    {"huge finite carried values, mode 1023", ORVO_MODE_1023, 15,
+     [](TrackerState& s) {
+         s.orient_yaw = 1e6;
+         s.handle_offset[1] = 1e308;
+     },
+     [](TrackerState& s, int call) {
+         level_inputs(s, call);
+         if (call == 20) s.gyro_offset[2] = -1e300;
+         if (call == 30) s.orient_pitch = 1e308;
+         All_Calc_Orvo(&s);
+     },
+     40},
+    {"huge finite carried values, mode 222", ORVO_MODE_222, 15, [](TrackerState& s) { s.mag_field_strength = 1e308; },
+     [](TrackerState& s, int call) {
+         level_inputs(s, call);
+         if (call == 10) s.orient_roll = 1e308;
+         if (call == 20) s.acc_spare_hist[4] = -1e308;
+         if (call == 25) s.acc_roll_alt_hist[20] = kNaN;
+         All_Calc_Orvo(&s);
+     },
+     30},
+};
+
 uint64_t run_hand_case(const HandCase& c) {
     orvo_test::reset_windows();
     TrackerState s = hand_start(c.mode, c.options);
@@ -388,6 +426,10 @@ std::vector<Golden> current_hashes(std::vector<std::string>& names) {
     }
     for (const HandCase& c : kHandCases) {
         names.push_back(std::string("hand-made: ") + c.name);
+        hashes.push_back(run_hand_case(c));
+    }
+    for (const HandCase& c : kRangeCases) {
+        names.push_back(std::string("out of range: ") + c.name);
         hashes.push_back(run_hand_case(c));
     }
     std::vector<Golden> out;

@@ -5,12 +5,23 @@
 #include <cstring>
 
 #include "constants.h"
+#include "lanes.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace orvo {
+
+#if ORVO_WIDE_LANES
+namespace wide {
+// push_history and push_unwrapped of 28-element histories, and
+// window_quotients, in 4-wide lanes (wide_history.cpp).
+void push_history(double (&h)[kHistoryLength], double sample);
+void push_unwrapped(double (&h)[kHistoryLength], double sample);
+void window_quotients(const double* h, int n, double* q);
+}  // namespace wide
+#endif
 
 // Shifts by one without writing element 0: element i takes element i - 1
 // (one block move, the same copies as moving them one by one from the top).
@@ -22,6 +33,11 @@ inline void shift_history(double (&h)[N]) {
 // Shifts by one (oldest dropped) and stores the new sample in element 0.
 template <int N>
 inline void push_history(double (&h)[N], double sample) {
+#if ORVO_WIDE_LANES
+    if constexpr (N == kHistoryLength) {
+        if (wide_lanes()) return wide::push_history(h, sample);
+    }
+#endif
     shift_history(h);
     h[0] = sample;
 }
@@ -54,6 +70,9 @@ inline __m128d unwrapped_pair(__m128d x, __m128d h0) {
 // as they move.
 inline void push_unwrapped(double (&h)[kHistoryLength], double sample) {
     static_assert(kHistoryLength % 2 == 0, "pairs of elements");
+#if ORVO_WIDE_LANES
+    if (wide_lanes()) return wide::push_unwrapped(h, sample);
+#endif
 #if defined(__SSE2__)
     // Elements i and i + 1 take the old i - 1 and i; both are read before
     // this pair or any later (lower) one is written.
@@ -66,16 +85,27 @@ inline void push_unwrapped(double (&h)[kHistoryLength], double sample) {
     h[0] = sample;
 }
 
+// Element j / n of the newest n elements (n from 1 to 28), into q: the
+// terms of a windowed mean, each rounded once as the sum takes it.
+inline void window_quotients(const double* h, int n, double* q) {
+#if ORVO_WIDE_LANES
+    if (wide_lanes()) return wide::window_quotients(h, n, q);
+#endif
+    for (int j = 0; j < n; ++j) q[j] = h[j] / n;
+}
+
 // Windowed means over the newest n elements (the sum over j < n of
 // element j / n) and half-difference slopes ((elements 0..13 added, 14..27
 // subtracted) / 196) of K histories at once. Each sum adds its terms in
 // index order; the K independent sums only run side by side.
 template <int K>
 inline void means_and_slopes(const double* const (&h)[K], int n, double (&mean)[K], double (&slope)[K]) {
+    double q[K][kHistoryLength];
+    for (int k = 0; k < K; ++k) window_quotients(h[k], n, q[k]);
     double m[K], d[K];
     for (int k = 0; k < K; ++k) m[k] = d[k] = 0;
     for (int j = 0; j < n; ++j)
-        for (int k = 0; k < K; ++k) m[k] += h[k][j] / n;
+        for (int k = 0; k < K; ++k) m[k] += q[k][j];
     for (int j = 0; j < 14; ++j)
         for (int k = 0; k < K; ++k) d[k] += h[k][j];
     for (int j = 14; j < kHistoryLength; ++j)

@@ -36,8 +36,10 @@ double wrap_heading(double heading) {
 void heading_statistics(TrackerState& s, int n) {
     const double(&h)[kHistoryLength] = s.mag_heading_hist;
     const double(&a)[kHistoryLength] = s.mag_heading_alt_hist;
+    double q[kHistoryLength];
+    window_quotients(h, n, q);
     double mean = 0;
-    for (int j = 0; j < n; ++j) mean += h[j] / n;
+    for (int j = 0; j < n; ++j) mean += q[j];
     double slope = 0, alt_slope = 0, alt_mean = 0;
     for (int j = 0; j < 14; ++j) {
         slope += h[j];

@@ -2,13 +2,19 @@
 #include "sample_guard.h"
 
 #include <cfloat>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 
 #include "numeric.h"
 
+#include "lanes.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if ORVO_WIDE_LANES
+#include <immintrin.h>
 #endif
 
 namespace orvo {
@@ -26,40 +32,6 @@ constexpr double kFinite = DBL_MAX;
 
 // Sound: finite and within the limit (false for NaN).
 bool within(double x, double limit) { return abs_value(x) <= limit; }
-
-// Collects whether any value lies beyond its limit (or is no number); the
-// comparisons are independent of each other and exact.
-class RangeTest {
-public:
-    template <int N>
-    void add(const double (&h)[N], double limit) {
-        int j = 0;
-#if defined(__SSE2__)
-        const __m128d lim = _mm_set1_pd(limit);
-        const __m128d sign = _mm_set1_pd(-0.0);
-        for (; j + 4 <= N; j += 4) {
-            a_ = _mm_or_pd(a_, _mm_cmpnle_pd(_mm_andnot_pd(sign, _mm_loadu_pd(h + j)), lim));
-            b_ = _mm_or_pd(b_, _mm_cmpnle_pd(_mm_andnot_pd(sign, _mm_loadu_pd(h + j + 2)), lim));
-        }
-        for (; j + 2 <= N; j += 2) a_ = _mm_or_pd(a_, _mm_cmpnle_pd(_mm_andnot_pd(sign, _mm_loadu_pd(h + j)), lim));
-#endif
-        for (; j < N; ++j) bad_ |= !within(h[j], limit);
-    }
-
-    bool any() const {
-#if defined(__SSE2__)
-        if (_mm_movemask_pd(_mm_or_pd(a_, b_)) != 0) return true;
-#endif
-        return bad_;
-    }
-
-private:
-#if defined(__SSE2__)
-    __m128d a_ = _mm_setzero_pd();
-    __m128d b_ = _mm_setzero_pd();
-#endif
-    bool bad_ = false;
-};
 
 template <int N>
 bool all_within(const double (&h)[N], double limit) {
@@ -135,44 +107,180 @@ bool inputs_finite(const TrackerState& s) {
     return all_within(each, kFinite);
 }
 
+namespace {
+
+// The carried values as runs of consecutive doubles, each with its limit.
+// Runs of any finite size are summed (a NaN or an infinity leaves the sum
+// not finite; so may an overflow, which the exact pass then clears); runs
+// with a limit are compared element by element.
+struct Run {
+    size_t offset;
+    int count;
+    double limit;  // kFinite: any finite value
+};
+
+#define ORVO_RUN(first, last, limit)                                                                          \
+    Run {                                                                                                     \
+        offsetof(TrackerState, first),                                                                        \
+            static_cast<int>(                                                                                 \
+                (offsetof(TrackerState, last) + sizeof(TrackerState::last) - offsetof(TrackerState, first)) / \
+                sizeof(double)),                                                                              \
+            limit                                                                                             \
+    }
+#define ORVO_BLOCK_RUN(k, first, last)                                                                           \
+    Run {                                                                                                        \
+        offsetof(TrackerState, gyro_axis) + (k) * sizeof(GyroAxisBlock) + offsetof(GyroAxisBlock, first),        \
+            static_cast<int>(                                                                                    \
+                (offsetof(GyroAxisBlock, last) + sizeof(GyroAxisBlock::last) - offsetof(GyroAxisBlock, first)) / \
+                sizeof(double)),                                                                                 \
+            kFinite                                                                                              \
+    }
+
+// Angles: the eight tilt and heading histories (spares included) back to
+// back, the dead band, the tilt and heading results with the orientation
+// of each frame. The rest: the rate and accelerometer histories, the
+// previous increments and sign references, the calibration values.
+const Run kRuns[] = {
+    ORVO_RUN(acc_roll_hist, mag_heading_alt_hist, kAngleLimit),
+    ORVO_RUN(handle_band_hi, handle_offset, kAngleLimit),
+    ORVO_RUN(acc_roll, orient_yaw, kAngleLimit),
+    ORVO_RUN(acc_roll_alt, orient_yaw_alt, kAngleLimit),
+    ORVO_RUN(gyro_offset, gyro_offset, kOffsetLimit),
+    ORVO_RUN(mag_field_strength, mag_field_strength, kFieldLimit),
+    ORVO_RUN(acc_x_hist, acc_z_hist, kFinite),
+    ORVO_RUN(acc_scale_z, acc_scale_z, kFinite),
+    ORVO_BLOCK_RUN(0, gyro_rate_hist, gyro_rate_hist),
+    ORVO_BLOCK_RUN(1, gyro_rate_hist, gyro_rate_hist),
+    ORVO_BLOCK_RUN(2, gyro_rate_hist, gyro_rate_hist),
+    ORVO_BLOCK_RUN(3, gyro_rate_hist, gyro_rate_hist),
+    ORVO_BLOCK_RUN(4, gyro_rate_hist, gyro_rate_hist),
+    ORVO_BLOCK_RUN(5, gyro_rate_hist, gyro_rate_hist),
+    ORVO_BLOCK_RUN(0, gyro_sign_ref_prev, gyro_sign_ref_prev),
+    ORVO_BLOCK_RUN(1, gyro_sign_ref_prev, gyro_sign_ref_prev),
+    ORVO_BLOCK_RUN(2, gyro_sign_ref_prev, gyro_sign_ref_prev),
+    ORVO_BLOCK_RUN(0, gyro_incr_prev, gyro_incr_prev2),
+    ORVO_BLOCK_RUN(1, gyro_incr_prev, gyro_incr_prev2),
+    ORVO_BLOCK_RUN(2, gyro_incr_prev, gyro_incr_prev2),
+};
+#undef ORVO_RUN
+#undef ORVO_BLOCK_RUN
+
+// The runs are the record's own fields, contiguous as declared.
+static_assert(offsetof(TrackerState, mag_heading_alt_hist) - offsetof(TrackerState, acc_roll_hist) ==
+                  7 * sizeof(TrackerState::acc_roll_hist),
+              "the eight angle histories lie back to back");
+static_assert(offsetof(TrackerState, orient_yaw) - offsetof(TrackerState, acc_roll) == 5 * sizeof(double),
+              "tilt, heading and primary orientation lie back to back");
+static_assert(offsetof(TrackerState, orient_yaw_alt) - offsetof(TrackerState, acc_roll_alt) == 5 * sizeof(double),
+              "alternate tilt, heading and orientation lie back to back");
+
+const double* run_start(const TrackerState& s, const Run& r) {
+    return reinterpret_cast<const double*>(reinterpret_cast<const unsigned char*>(&s) + r.offset);
+}
+
+// Exact pass over the runs of any finite size, after their sum overflowed.
+bool finite_runs_unsound(const TrackerState& s) {
+    for (const Run& r : kRuns) {
+        if (r.limit != kFinite) continue;
+        const double* p = run_start(s, r);
+        for (int j = 0; j < r.count; ++j)
+            if (!within(p[j], kFinite)) return true;
+    }
+    return false;
+}
+
+bool carried_state_unsound_scalar(const TrackerState& s) {
+#if defined(__SSE2__)
+    const __m128d sign = _mm_set1_pd(-0.0);
+    __m128d beyond = _mm_setzero_pd();
+    __m128d sum[2] = {_mm_setzero_pd(), _mm_setzero_pd()};
+#else
+    bool beyond = false;
+    double sum[2] = {0, 0};
+#endif
+    bool tail_beyond = false;
+    double tail_sum = 0;
+    for (const Run& r : kRuns) {
+        const double* p = run_start(s, r);
+        int j = 0;
+#if defined(__SSE2__)
+        if (r.limit == kFinite) {
+            for (; j + 4 <= r.count; j += 4) {
+                sum[0] = _mm_add_pd(sum[0], _mm_loadu_pd(p + j));
+                sum[1] = _mm_add_pd(sum[1], _mm_loadu_pd(p + j + 2));
+            }
+        } else {
+            const __m128d lim = _mm_set1_pd(r.limit);
+            for (; j + 2 <= r.count; j += 2)
+                beyond = _mm_or_pd(beyond, _mm_cmpnle_pd(_mm_andnot_pd(sign, _mm_loadu_pd(p + j)), lim));
+        }
+#endif
+        for (; j < r.count; ++j) {
+            if (r.limit == kFinite) {
+                tail_sum += p[j];
+            } else {
+                tail_beyond |= !within(p[j], r.limit);
+            }
+        }
+    }
+#if defined(__SSE2__)
+    if (tail_beyond || _mm_movemask_pd(beyond) != 0) return true;
+    double lanes[2];
+    _mm_storeu_pd(lanes, _mm_add_pd(sum[0], sum[1]));
+    const double total = lanes[0] + lanes[1] + tail_sum;
+#else
+    if (tail_beyond || beyond) return true;
+    const double total = sum[0] + sum[1] + tail_sum;
+#endif
+    return !std::isfinite(total) && finite_runs_unsound(s);
+}
+
+#if ORVO_WIDE_LANES
+ORVO_WIDE bool carried_state_unsound_wide(const TrackerState& s) {
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    __m256d beyond[2] = {_mm256_setzero_pd(), _mm256_setzero_pd()};
+    __m256d sum[2] = {_mm256_setzero_pd(), _mm256_setzero_pd()};
+    bool tail_beyond = false;
+    double tail_sum = 0;
+    for (const Run& r : kRuns) {
+        const double* p = run_start(s, r);
+        int j = 0;
+        if (r.limit == kFinite) {
+            for (; j + 8 <= r.count; j += 8) {
+                sum[0] = _mm256_add_pd(sum[0], _mm256_loadu_pd(p + j));
+                sum[1] = _mm256_add_pd(sum[1], _mm256_loadu_pd(p + j + 4));
+            }
+            for (; j + 4 <= r.count; j += 4) sum[0] = _mm256_add_pd(sum[0], _mm256_loadu_pd(p + j));
+            for (; j < r.count; ++j) tail_sum += p[j];
+        } else {
+            const __m256d lim = _mm256_set1_pd(r.limit);
+            for (; j + 8 <= r.count; j += 8) {
+                beyond[0] = _mm256_or_pd(beyond[0], _mm256_cmp_pd(_mm256_andnot_pd(sign, _mm256_loadu_pd(p + j)), lim,
+                                                                  _CMP_NLE_UQ));
+                beyond[1] = _mm256_or_pd(beyond[1], _mm256_cmp_pd(_mm256_andnot_pd(sign, _mm256_loadu_pd(p + j + 4)),
+                                                                  lim, _CMP_NLE_UQ));
+            }
+            for (; j + 4 <= r.count; j += 4)
+                beyond[0] = _mm256_or_pd(beyond[0], _mm256_cmp_pd(_mm256_andnot_pd(sign, _mm256_loadu_pd(p + j)), lim,
+                                                                  _CMP_NLE_UQ));
+            for (; j < r.count; ++j) tail_beyond |= !within(p[j], r.limit);
+        }
+    }
+    if (tail_beyond || _mm256_movemask_pd(_mm256_or_pd(beyond[0], beyond[1])) != 0) return true;
+    double lanes[4];
+    _mm256_storeu_pd(lanes, _mm256_add_pd(sum[0], sum[1]));
+    const double total = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]) + tail_sum;
+    return !std::isfinite(total) && finite_runs_unsound(s);
+}
+#endif
+
+}  // namespace
+
 bool carried_state_unsound(const TrackerState& s) {
-    RangeTest t;
-    // Every history of both frames, in every mode: the rates and the raw
-    // accelerometer axes any finite value, the tilt and heading histories
-    // (and the spare ones shifted with them) angles.
-    for (const GyroAxisBlock& b : s.gyro_axis) t.add(b.gyro_rate_hist, kFinite);
-    t.add(s.acc_roll_hist, kAngleLimit);
-    t.add(s.acc_pitch_hist, kAngleLimit);
-    t.add(s.acc_spare_hist, kAngleLimit);
-    t.add(s.acc_roll_alt_hist, kAngleLimit);
-    t.add(s.acc_pitch_alt_hist, kAngleLimit);
-    t.add(s.acc_spare_alt_hist, kAngleLimit);
-    t.add(s.mag_heading_hist, kAngleLimit);
-    t.add(s.mag_heading_alt_hist, kAngleLimit);
-    t.add(s.acc_x_hist, kFinite);
-    t.add(s.acc_y_hist, kFinite);
-    t.add(s.acc_z_hist, kFinite);
-    t.add(s.handle_band_hi, kAngleLimit);
-    t.add(s.handle_band_lo, kAngleLimit);
-    t.add(s.handle_offset, kAngleLimit);
-    // Orientation, and the tilt and heading results that a stage reads
-    // before writing in some modes (roll outside the four modes, the
-    // alternate ones while the alternate frame leads in modes 222 and 223).
-    const double angles[12] = {s.orient_roll,      s.orient_pitch,   s.orient_yaw,    s.orient_roll_alt,
-                               s.orient_pitch_alt, s.orient_yaw_alt, s.acc_roll,      s.acc_pitch,
-                               s.mag_heading,      s.acc_roll_alt,   s.acc_pitch_alt, s.mag_heading_alt};
-    t.add(angles, kAngleLimit);
-    // The previous increments and sign references, the calibration values.
-    const double values[10] = {s.gyro_axis[0].gyro_sign_ref_prev, s.gyro_axis[1].gyro_sign_ref_prev,
-                               s.gyro_axis[2].gyro_sign_ref_prev, s.gyro_axis[0].gyro_incr_prev,
-                               s.gyro_axis[1].gyro_incr_prev,     s.gyro_axis[2].gyro_incr_prev,
-                               s.gyro_axis[0].gyro_incr_prev2,    s.gyro_axis[1].gyro_incr_prev2,
-                               s.gyro_axis[2].gyro_incr_prev2,    s.acc_scale_z};
-    t.add(values, kFinite);
-    t.add(s.gyro_offset, kOffsetLimit);
-    const double field[1] = {s.mag_field_strength};
-    t.add(field, kFieldLimit);
-    return t.any();
+#if ORVO_WIDE_LANES
+    if (wide_lanes()) return carried_state_unsound_wide(s);
+#endif
+    return carried_state_unsound_scalar(s);
 }
 
 // What each unsound carried value becomes:

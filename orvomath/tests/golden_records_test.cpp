@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "constants.h"
+#include "lanes.h"
 #include "orvomath.h"
 #include "head_stream.h"
 #include "record_fields.h"
@@ -472,6 +473,19 @@ TEST(GoldenRecords, EveryRecordAfterEveryCallMatchesTheRecordedHashes) {
 }
 
 // The streams really reach what they are meant to cover (mode 1023, options 15).
+// The same streams with the scalar kernels forced (the 4-wide ones run by
+// default where the processor has them): the same bits, record by record.
+TEST(GoldenRecords, TheScalarKernelsGiveTheRecordedHashesToo) {
+    if (!orvo::wide_lanes()) std::printf("this processor runs the scalar kernels only\n");
+    std::vector<std::string> names;
+    orvo::force_scalar_lanes(true);
+    const std::vector<Golden> scalar = current_hashes(names);
+    orvo::force_scalar_lanes(false);
+    if (scalar[0].hash != kGolden[0].hash) GTEST_SKIP() << "another math library (see above)";
+    ASSERT_EQ(scalar.size(), sizeof kGolden / sizeof kGolden[0]);
+    for (size_t i = 0; i < scalar.size(); ++i) EXPECT_EQ(scalar[i].hash, kGolden[i].hash) << names[i];
+}
+
 TEST(GoldenRecords, StreamsHandOverFramesRestAndServeCalibration) {
     bool alt_led = false, dead_band = false, strong = false, served = false;
     run_stream(ORVO_MODE_1023, 15, stream_seed(3 * 16 + 15), [&](const TrackerState& s, bool pending) {

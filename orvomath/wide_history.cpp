@@ -1,0 +1,58 @@
+// 4-wide forms of the history kernels (see history.h): each lane does
+// exactly the scalar operations on its element, so the results are the
+// same bits; the stores cover aligned groups of four elements, which is
+// how the estimators read the histories back.
+#include "history.h"
+
+#if ORVO_WIDE_LANES
+#include <immintrin.h>
+
+namespace orvo {
+namespace wide {
+
+namespace {
+
+ORVO_WIDE inline __m256d unwrapped4(__m256d x, __m256d h0) {
+    const __m256d pi = _mm256_set1_pd(kPi);
+    const __m256d minus_pi = _mm256_set1_pd(-kPi);
+    const __m256d two_pi = _mm256_set1_pd(kTwoPi);
+    // Ordered compares: a NaN difference takes neither step, as the branches do.
+    __m256d take = _mm256_cmp_pd(_mm256_sub_pd(x, h0), pi, _CMP_GT_OQ);
+    x = _mm256_blendv_pd(x, _mm256_sub_pd(x, two_pi), take);
+    take = _mm256_cmp_pd(_mm256_sub_pd(x, h0), minus_pi, _CMP_LT_OQ);
+    return _mm256_blendv_pd(x, _mm256_add_pd(x, two_pi), take);
+}
+
+// Element i of the result is element i - 1 of h's first four; element 0 is the sample.
+ORVO_WIDE inline __m256d first_group_shifted(const double* h, double sample) {
+    const __m256d moved = _mm256_permute4x64_pd(_mm256_loadu_pd(h), _MM_SHUFFLE(2, 1, 0, 0));
+    return _mm256_blend_pd(moved, _mm256_set1_pd(sample), 0x1);
+}
+
+}  // namespace
+
+ORVO_WIDE void push_history(double (&h)[kHistoryLength], double sample) {
+    static_assert(kHistoryLength % 4 == 0, "groups of four elements");
+    // Group g takes elements 4g - 1 .. 4g + 2; read before any lower group is written.
+    for (int g = kHistoryLength / 4 - 1; g >= 1; --g) _mm256_storeu_pd(h + 4 * g, _mm256_loadu_pd(h + 4 * g - 1));
+    _mm256_storeu_pd(h, first_group_shifted(h, sample));
+}
+
+ORVO_WIDE void push_unwrapped(double (&h)[kHistoryLength], double sample) {
+    const __m256d h0 = _mm256_set1_pd(sample);
+    for (int g = kHistoryLength / 4 - 1; g >= 1; --g)
+        _mm256_storeu_pd(h + 4 * g, unwrapped4(_mm256_loadu_pd(h + 4 * g - 1), h0));
+    // Element 0 is the sample itself; the unwrap leaves it alone.
+    const __m256d moved = _mm256_permute4x64_pd(_mm256_loadu_pd(h), _MM_SHUFFLE(2, 1, 0, 0));
+    _mm256_storeu_pd(h, _mm256_blend_pd(unwrapped4(moved, h0), h0, 0x1));
+}
+
+ORVO_WIDE void window_quotients(const double* h, int n, double* q) {
+    const __m256d d = _mm256_set1_pd(static_cast<double>(n));
+    for (int j = 0; j < n; j += 4) _mm256_storeu_pd(q + j, _mm256_div_pd(_mm256_loadu_pd(h + j), d));
+}
+
+}  // namespace wide
+}  // namespace orvo
+
+#endif

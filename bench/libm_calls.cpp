@@ -56,18 +56,30 @@ double replay_calls(const LibmLog& log) {
     double sum = 0;
     for (const LibmCall& c : log.calls) {
         switch (c.fn) {
-            case LibmFn::sincos: {
-                double s, k;
-                sincos(c.x, &s, &k);
-                sum += s + k;
-                break;
-            }
-            case LibmFn::cos: sum += std::cos(c.x); break;
-            case LibmFn::tan: sum += std::tan(c.x); break;
-            case LibmFn::atan: sum += std::atan(c.x); break;
-            case LibmFn::atan2: sum += std::atan2(c.x, c.y); break;
-            case LibmFn::sqrt: sum += std::sqrt(c.x); break;
-            case LibmFn::fmod: sum += std::fmod(c.x, c.y); break;
+        case LibmFn::sincos: {
+            double s, k;
+            sincos(c.x, &s, &k);
+            sum += s + k;
+            break;
+        }
+        case LibmFn::cos:
+            sum += std::cos(c.x);
+            break;
+        case LibmFn::tan:
+            sum += std::tan(c.x);
+            break;
+        case LibmFn::atan:
+            sum += std::atan(c.x);
+            break;
+        case LibmFn::atan2:
+            sum += std::atan2(c.x, c.y);
+            break;
+        case LibmFn::sqrt:
+            sum += std::sqrt(c.x);
+            break;
+        case LibmFn::fmod:
+            sum += std::fmod(c.x, c.y);
+            break;
         }
     }
     return sum;

@@ -41,17 +41,17 @@ void sincos(double x, double* s, double* c) {
     f(x, s, c);
 }
 
-#define ORVO_LOGGED_1(name)                                                  \
-    double name(double x) {                                                  \
-        static const auto f = next_symbol<double (*)(double)>(#name);        \
-        note(orvo_bench::LibmFn::name, x);                                   \
-        return f(x);                                                         \
+#define ORVO_LOGGED_1(name)                                           \
+    double name(double x) {                                           \
+        static const auto f = next_symbol<double (*)(double)>(#name); \
+        note(orvo_bench::LibmFn::name, x);                            \
+        return f(x);                                                  \
     }
-#define ORVO_LOGGED_2(name)                                                  \
-    double name(double x, double y) {                                        \
+#define ORVO_LOGGED_2(name)                                                   \
+    double name(double x, double y) {                                         \
         static const auto f = next_symbol<double (*)(double, double)>(#name); \
-        note(orvo_bench::LibmFn::name, x, y);                                \
-        return f(x, y);                                                      \
+        note(orvo_bench::LibmFn::name, x, y);                                 \
+        return f(x, y);                                                       \
     }
 ORVO_LOGGED_1(cos)
 ORVO_LOGGED_1(tan)

@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+#if ORVO_RATIO_KERNELS
+#include "lanes.h"
+#endif
 #include "libm_calls.h"
 #include "madgwick.h"
 #include "streams.h"
@@ -44,7 +47,7 @@ extern "C" __attribute__((noinline)) void orvo_ratio_pass_floor(const orvo_bench
 }
 
 extern "C" __attribute__((noinline)) void orvo_ratio_pass_madgwick(orvo_bench::Madgwick& f,
-                                                                 const std::vector<Sample>& in) {
+                                                                   const std::vector<Sample>& in) {
     for (const Sample& x : in) {
         orvo_bench::madgwick_marg(f, float(x.gyro_incr[0] * 125), float(x.gyro_incr[1] * 125),
                                   float(x.gyro_incr[2] * 125), float(-x.acc[0]), float(-x.acc[1]), float(-x.acc[2]),
@@ -82,10 +85,17 @@ void report_stream(const std::string& name, const std::string& root, const std::
         int mode;
         TrackerState warm;
         orvo_bench::LibmLog log;
-        Figures pipeline, floor;
+        Figures pipeline, floor, scalar;
     };
     std::vector<Mode> modes;
-    for (int m : kModes) modes.push_back({m, orvo_bench::warm_record(in, m), orvo_bench::read_log(log_path(dir, name, m)), {}, {}});
+    for (int m : kModes)
+        modes.push_back({m, orvo_bench::warm_record(in, m), orvo_bench::read_log(log_path(dir, name, m)), {}, {}, {}});
+#if ORVO_RATIO_KERNELS
+    const bool wide = orvo::wide_lanes();
+    const char* kernels = wide ? "4-wide where the processor has AVX2" : "scalar, the processor has no AVX2";
+#else
+    const char* kernels = "as liborvomath.so chooses them";
+#endif
     for (const Mode& m : modes) {
         if (m.log.samples != static_cast<int>(in.size()))
             throw std::runtime_error(log_path(dir, name, m.mode) + " was recorded on another stream");
@@ -96,20 +106,36 @@ void report_stream(const std::string& name, const std::string& root, const std::
             TrackerState s = m.warm;
             m.pipeline.ns.push_back(seconds([&] { orvo_ratio_pass_pipeline(s, in); }) * 1e9 / n);
             m.floor.ns.push_back(seconds([&] { orvo_ratio_pass_floor(m.log); }) * 1e9 / n);
+#if ORVO_RATIO_KERNELS
+            if (wide) {
+                orvo::force_scalar_lanes(true);
+                s = m.warm;
+                m.scalar.ns.push_back(seconds([&] { orvo_ratio_pass_pipeline(s, in); }) * 1e9 / n);
+                orvo::force_scalar_lanes(false);
+            }
+#endif
         }
         orvo_bench::Madgwick f;
         madgwick.ns.push_back(seconds([&] { orvo_ratio_pass_madgwick(f, in); }) * 1e9 / n);
     }
-    std::printf("\n%s: %zu samples, %d rounds (ns per sample)\n", name.c_str(), in.size(), rounds);
+    std::printf("\n%s: %zu samples, %d rounds (ns per sample; kernels: %s)\n", name.c_str(), in.size(), rounds,
+                kernels);
     std::printf("%-6s %12s %12s %10s %10s %12s %12s %10s %10s %10s\n", "mode", "pipe median", "floor median",
                 "calls/smp", "x floor", "pipe min", "floor min", "x floor", "x Madgw.", "(min)");
     for (const Mode& m : modes) {
-        std::printf("%-6d %12.1f %12.1f %10.1f %10.2f %12.1f %12.1f %10.2f %10.2f %10.2f\n", m.mode, m.pipeline.median(),
-                    m.floor.median(), m.log.calls.size() / n, m.pipeline.median() / m.floor.median(),
-                    m.pipeline.minimum(), m.floor.minimum(), m.pipeline.minimum() / m.floor.minimum(),
-                    m.pipeline.median() / madgwick.median(), m.pipeline.minimum() / madgwick.minimum());
+        std::printf("%-6d %12.1f %12.1f %10.1f %10.2f %12.1f %12.1f %10.2f %10.2f %10.2f\n", m.mode,
+                    m.pipeline.median(), m.floor.median(), m.log.calls.size() / n,
+                    m.pipeline.median() / m.floor.median(), m.pipeline.minimum(), m.floor.minimum(),
+                    m.pipeline.minimum() / m.floor.minimum(), m.pipeline.median() / madgwick.median(),
+                    m.pipeline.minimum() / madgwick.minimum());
     }
     std::printf("%-6s %12.1f %12s %10s %10s %12.1f\n", "Madgw.", madgwick.median(), "-", "-", "-", madgwick.minimum());
+    for (const Mode& m : modes) {
+        if (m.scalar.ns.empty()) continue;
+        std::printf("mode %d with the scalar kernels forced: median %.1f (%.2fx floor), minimum %.1f (%.2fx floor)\n",
+                    m.mode, m.scalar.median(), m.scalar.median() / m.floor.median(), m.scalar.minimum(),
+                    m.scalar.minimum() / m.floor.minimum());
+    }
 }
 
 int once(const std::string& root, const std::string& dir, const std::string& stream, const std::string& what,
@@ -143,7 +169,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        if (argc == 7 && std::strcmp(argv[3], "--once") == 0) return once(argv[1], argv[2], argv[4], argv[5], std::atoi(argv[6]));
+        if (argc == 7 && std::strcmp(argv[3], "--once") == 0)
+            return once(argv[1], argv[2], argv[4], argv[5], std::atoi(argv[6]));
         const int rounds = argc > 3 ? std::atoi(argv[3]) : 21;
         if (rounds < 1) {
             std::fprintf(stderr, "orvo_ratio: rounds must be at least 1\n");

@@ -33,7 +33,8 @@ std::vector<Sample> recording_samples(const std::string& csv_path) {
         std::istringstream fields(line);
         for (double& x : v) {
             std::string f;
-            if (!std::getline(fields, f, ',')) throw std::runtime_error(csv_path + ": short row " + std::to_string(row));
+            if (!std::getline(fields, f, ','))
+                throw std::runtime_error(csv_path + ": short row " + std::to_string(row));
             x = std::stod(f);
         }
         Sample s{};

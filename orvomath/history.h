@@ -20,7 +20,21 @@ namespace wide {
 void push_history(double (&h)[kHistoryLength], double sample);
 void push_unwrapped(double (&h)[kHistoryLength], double sample);
 void window_quotients(const double* h, int n, double* q);
+// The estimators of four histories at once, lane k for history k.
+void means_and_slopes(const double* const (&h)[4], int n, double (&mean)[4], double (&slope)[4]);
+void triangular_means(const double* const (&h)[4], double (&mean)[4]);
 }  // namespace wide
+
+// Runs a four-lane kernel over K histories, four at a time; a short last
+// group repeats its last history in the lanes left over.
+template <int K, typename Kernel>
+inline void in_groups_of_four(const double* const (&h)[K], Kernel kernel) {
+    for (int first = 0; first < K; first += 4) {
+        const double* group[4];
+        for (int i = 0; i < 4; ++i) group[i] = h[first + i < K ? first + i : K - 1];
+        kernel(group, first);
+    }
+}
 #endif
 
 // Shifts by one without writing element 0: element i takes element i - 1
@@ -100,6 +114,19 @@ inline void window_quotients(const double* h, int n, double* q) {
 // index order; the K independent sums only run side by side.
 template <int K>
 inline void means_and_slopes(const double* const (&h)[K], int n, double (&mean)[K], double (&slope)[K]) {
+#if ORVO_WIDE_LANES
+    if (wide_lanes()) {
+        in_groups_of_four(h, [&](const double* const(&group)[4], int first) {
+            double m[4], d[4];
+            wide::means_and_slopes(group, n, m, d);
+            for (int i = 0; i < 4 && first + i < K; ++i) {
+                mean[first + i] = m[i];
+                slope[first + i] = d[i];
+            }
+        });
+        return;
+    }
+#endif
     double q[K][kHistoryLength];
     for (int k = 0; k < K; ++k) window_quotients(h[k], n, q[k]);
     double m[K], d[K];
@@ -125,6 +152,16 @@ constexpr double kTriangularWeight[27] = {1,  2,  3,  4,  5, 6, 7, 8, 9, 10, 11,
 // sums run side by side.
 template <int K>
 inline void triangular_means(const double* const (&h)[K], double (&mean)[K]) {
+#if ORVO_WIDE_LANES
+    if (wide_lanes()) {
+        in_groups_of_four(h, [&](const double* const(&group)[4], int first) {
+            double m[4];
+            wide::triangular_means(group, m);
+            for (int i = 0; i < 4 && first + i < K; ++i) mean[first + i] = m[i];
+        });
+        return;
+    }
+#endif
     double sum[K];
     for (int k = 0; k < K; ++k) sum[k] = 0;
     for (int j = 0; j < 27; ++j)

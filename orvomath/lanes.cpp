@@ -2,27 +2,31 @@
 
 namespace orvo {
 
+int lane_choice = 0;
+
 namespace {
 
-enum Choice { undecided, scalar, wide };
-Choice choice = undecided;
 bool forced_scalar = false;
 
-Choice detect() {
+bool processor_has_wide_lanes() {
 #if ORVO_WIDE_LANES
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return wide;
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
 #endif
-    return scalar;
 }
 
 }  // namespace
 
-bool wide_lanes() {
-    if (choice == undecided) choice = detect();
-    return choice == wide && !forced_scalar;
+int decide_lanes() {
+    lane_choice = !forced_scalar && processor_has_wide_lanes() ? 2 : 1;
+    return lane_choice;
 }
 
-void force_scalar_lanes(bool scalar_only) { forced_scalar = scalar_only; }
+void force_scalar_lanes(bool scalar) {
+    forced_scalar = scalar;
+    lane_choice = 0;
+}
 
 }  // namespace orvo

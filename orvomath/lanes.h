@@ -13,9 +13,13 @@
 
 namespace orvo {
 
+// 0 until the first call decides; then 1 (scalar kernels) or 2 (wide).
+extern int lane_choice;
+int decide_lanes();
+
 // Whether the 4-wide kernels run: the processor has them and the scalar
 // ones are not forced. Decided on the first call, not at load.
-bool wide_lanes();
+inline bool wide_lanes() { return (lane_choice != 0 ? lane_choice : decide_lanes()) == 2; }
 
 // Internal hook (not exported): the tests force the scalar kernels on a
 // processor with wide lanes, to compare the two byte for byte.

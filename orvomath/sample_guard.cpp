@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "numeric.h"
 
@@ -140,7 +141,7 @@ struct Run {
 // back, the dead band, the tilt and heading results with the orientation
 // of each frame. The rest: the rate and accelerometer histories, the
 // previous increments and sign references, the calibration values.
-const Run kRuns[] = {
+constexpr Run kRuns[] = {
     ORVO_RUN(acc_roll_hist, mag_heading_alt_hist, kAngleLimit),
     ORVO_RUN(handle_band_hi, handle_offset, kAngleLimit),
     ORVO_RUN(acc_roll, orient_yaw, kAngleLimit),
@@ -189,88 +190,166 @@ bool finite_runs_unsound(const TrackerState& s) {
     return false;
 }
 
-bool carried_state_unsound_scalar(const TrackerState& s) {
-#if defined(__SSE2__)
-    const __m128d sign = _mm_set1_pd(-0.0);
-    __m128d beyond = _mm_setzero_pd();
-    __m128d sum[2] = {_mm_setzero_pd(), _mm_setzero_pd()};
-#else
+#define ORVO_ALWAYS_INLINE inline __attribute__((always_inline))
+
+// The tail of a run that fills no whole vector, element by element.
+struct TailAcc {
     bool beyond = false;
-    double sum[2] = {0, 0};
-#endif
-    bool tail_beyond = false;
-    double tail_sum = 0;
-    for (const Run& r : kRuns) {
-        const double* p = run_start(s, r);
-        int j = 0;
-#if defined(__SSE2__)
-        if (r.limit == kFinite) {
-            for (; j + 4 <= r.count; j += 4) {
-                sum[0] = _mm_add_pd(sum[0], _mm_loadu_pd(p + j));
-                sum[1] = _mm_add_pd(sum[1], _mm_loadu_pd(p + j + 2));
-            }
-        } else {
-            const __m128d lim = _mm_set1_pd(r.limit);
-            for (; j + 2 <= r.count; j += 2)
-                beyond = _mm_or_pd(beyond, _mm_cmpnle_pd(_mm_andnot_pd(sign, _mm_loadu_pd(p + j)), lim));
-        }
-#endif
-        for (; j < r.count; ++j) {
-            if (r.limit == kFinite) {
-                tail_sum += p[j];
+    double sum = 0;
+    ORVO_ALWAYS_INLINE void add(const double* p, int from, int count, double limit) {
+        for (int j = from; j < count; ++j) {
+            if (limit == kFinite) {
+                sum += p[j];
             } else {
-                tail_beyond |= !within(p[j], r.limit);
+                beyond |= !within(p[j], limit);
             }
         }
     }
+};
+
 #if defined(__SSE2__)
-    if (tail_beyond || _mm_movemask_pd(beyond) != 0) return true;
-    double lanes[2];
-    _mm_storeu_pd(lanes, _mm_add_pd(sum[0], sum[1]));
-    const double total = lanes[0] + lanes[1] + tail_sum;
+// Two lanes: the baseline of both x86 builds.
+struct PairAcc {
+    __m128d beyond[2] = {_mm_setzero_pd(), _mm_setzero_pd()};
+    __m128d sum[2] = {_mm_setzero_pd(), _mm_setzero_pd()};
+    TailAcc tail;
+    template <int N>
+    ORVO_ALWAYS_INLINE void run(const double* p, double limit) {
+        constexpr int kWhole = N / 2 * 2;
+        int j = 0;
+        if (limit == kFinite) {
+            __m128d a = sum[0], b = sum[1];
+            for (; j + 4 <= kWhole; j += 4) {
+                a = _mm_add_pd(a, _mm_loadu_pd(p + j));
+                b = _mm_add_pd(b, _mm_loadu_pd(p + j + 2));
+            }
+            if (j < kWhole) a = _mm_add_pd(a, _mm_loadu_pd(p + j));
+            sum[0] = a;
+            sum[1] = b;
+        } else {
+            const __m128d lim = _mm_set1_pd(limit);
+            __m128d a = beyond[0], b = beyond[1];
+            for (; j + 4 <= kWhole; j += 4) {
+                a = _mm_or_pd(a, outside(_mm_loadu_pd(p + j), lim));
+                b = _mm_or_pd(b, outside(_mm_loadu_pd(p + j + 2), lim));
+            }
+            if (j < kWhole) a = _mm_or_pd(a, outside(_mm_loadu_pd(p + j), lim));
+            beyond[0] = a;
+            beyond[1] = b;
+        }
+        tail.add(p, kWhole, N, limit);
+    }
+    // All ones in a lane beyond the limit or not a number.
+    static ORVO_ALWAYS_INLINE __m128d outside(__m128d x, __m128d lim) {
+        return _mm_cmpnle_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), x), lim);
+    }
+    ORVO_ALWAYS_INLINE bool beyond_limit() const {
+        return tail.beyond || _mm_movemask_pd(_mm_or_pd(beyond[0], beyond[1])) != 0;
+    }
+    ORVO_ALWAYS_INLINE double total() const {
+        double lanes[2];
+        _mm_storeu_pd(lanes, _mm_add_pd(sum[0], sum[1]));
+        return lanes[0] + lanes[1] + tail.sum;
+    }
+};
 #else
-    if (tail_beyond || beyond) return true;
-    const double total = sum[0] + sum[1] + tail_sum;
+struct PairAcc {
+    TailAcc tail;
+    template <int N>
+    void run(const double* p, double limit) {
+        tail.add(p, 0, N, limit);
+    }
+    bool beyond_limit() const { return tail.beyond; }
+    double total() const { return tail.sum; }
+};
 #endif
-    return !std::isfinite(total) && finite_runs_unsound(s);
+
+#if ORVO_WIDE_LANES
+#define ORVO_WIDE_INLINE ORVO_WIDE inline __attribute__((always_inline))
+// Four lanes (AVX2).
+struct QuadAcc {
+    __m256d beyond[2], sum[2];
+    TailAcc tail;
+    ORVO_WIDE_INLINE QuadAcc() { beyond[0] = beyond[1] = sum[0] = sum[1] = _mm256_setzero_pd(); }
+    // A run of four or more whose length is no multiple of four ends with
+    // a vector that overlaps the one before: a value compared twice is
+    // harmless, a value summed twice can only overflow, which the exact
+    // pass then clears.
+    template <int N>
+    ORVO_WIDE_INLINE void run(const double* p, double limit) {
+        constexpr int kWhole = N / 4 * 4;
+        constexpr bool kOverlap = N >= 4 && N % 4 != 0;
+        int j = 0;
+        if (limit == kFinite) {
+            __m256d a = sum[0], b = sum[1];
+            for (; j + 8 <= kWhole; j += 8) {
+                a = _mm256_add_pd(a, _mm256_loadu_pd(p + j));
+                b = _mm256_add_pd(b, _mm256_loadu_pd(p + j + 4));
+            }
+            if (j < kWhole) a = _mm256_add_pd(a, _mm256_loadu_pd(p + j));
+            if (kOverlap) b = _mm256_add_pd(b, _mm256_loadu_pd(p + N - 4));
+            sum[0] = a;
+            sum[1] = b;
+        } else {
+            const __m256d lim = _mm256_set1_pd(limit);
+            __m256d a = beyond[0], b = beyond[1];
+            for (; j + 8 <= kWhole; j += 8) {
+                a = _mm256_or_pd(a, outside(_mm256_loadu_pd(p + j), lim));
+                b = _mm256_or_pd(b, outside(_mm256_loadu_pd(p + j + 4), lim));
+            }
+            if (j < kWhole) a = _mm256_or_pd(a, outside(_mm256_loadu_pd(p + j), lim));
+            if (kOverlap) b = _mm256_or_pd(b, outside(_mm256_loadu_pd(p + N - 4), lim));
+            beyond[0] = a;
+            beyond[1] = b;
+        }
+        if (!kOverlap) tail.add(p, kWhole, N, limit);
+    }
+    // All ones in a lane beyond the limit or not a number.
+    static ORVO_WIDE_INLINE __m256d outside(__m256d x, __m256d lim) {
+        return _mm256_cmp_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), x), lim, _CMP_NLE_UQ);
+    }
+    ORVO_WIDE_INLINE bool beyond_limit() const {
+        return tail.beyond || _mm256_movemask_pd(_mm256_or_pd(beyond[0], beyond[1])) != 0;
+    }
+    ORVO_WIDE_INLINE double total() const {
+        double lanes[4];
+        _mm256_storeu_pd(lanes, _mm256_add_pd(sum[0], sum[1]));
+        return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]) + tail.sum;
+    }
+};
+#endif
+
+constexpr size_t kRunCount = sizeof kRuns / sizeof kRuns[0];
+
+// Every run, unrolled (its length is known here), into one accumulator.
+template <typename Acc>
+ORVO_ALWAYS_INLINE bool verdict(const Acc& acc, const TrackerState& s) {
+    if (acc.beyond_limit()) return true;
+    return !std::isfinite(acc.total()) && finite_runs_unsound(s);
+}
+
+template <size_t... I>
+bool scalar_runs_unsound(const TrackerState& s, std::index_sequence<I...>) {
+    PairAcc acc;
+    (acc.template run<kRuns[I].count>(run_start(s, kRuns[I]), kRuns[I].limit), ...);
+    return verdict(acc, s);
+}
+
+bool carried_state_unsound_scalar(const TrackerState& s) {
+    return scalar_runs_unsound(s, std::make_index_sequence<kRunCount>{});
 }
 
 #if ORVO_WIDE_LANES
+template <size_t... I>
+ORVO_WIDE bool wide_runs_unsound(const TrackerState& s, std::index_sequence<I...>) {
+    QuadAcc acc;
+    (acc.template run<kRuns[I].count>(run_start(s, kRuns[I]), kRuns[I].limit), ...);
+    if (acc.beyond_limit()) return true;
+    return !std::isfinite(acc.total()) && finite_runs_unsound(s);
+}
+
 ORVO_WIDE bool carried_state_unsound_wide(const TrackerState& s) {
-    const __m256d sign = _mm256_set1_pd(-0.0);
-    __m256d beyond[2] = {_mm256_setzero_pd(), _mm256_setzero_pd()};
-    __m256d sum[2] = {_mm256_setzero_pd(), _mm256_setzero_pd()};
-    bool tail_beyond = false;
-    double tail_sum = 0;
-    for (const Run& r : kRuns) {
-        const double* p = run_start(s, r);
-        int j = 0;
-        if (r.limit == kFinite) {
-            for (; j + 8 <= r.count; j += 8) {
-                sum[0] = _mm256_add_pd(sum[0], _mm256_loadu_pd(p + j));
-                sum[1] = _mm256_add_pd(sum[1], _mm256_loadu_pd(p + j + 4));
-            }
-            for (; j + 4 <= r.count; j += 4) sum[0] = _mm256_add_pd(sum[0], _mm256_loadu_pd(p + j));
-            for (; j < r.count; ++j) tail_sum += p[j];
-        } else {
-            const __m256d lim = _mm256_set1_pd(r.limit);
-            for (; j + 8 <= r.count; j += 8) {
-                beyond[0] = _mm256_or_pd(beyond[0], _mm256_cmp_pd(_mm256_andnot_pd(sign, _mm256_loadu_pd(p + j)), lim,
-                                                                  _CMP_NLE_UQ));
-                beyond[1] = _mm256_or_pd(beyond[1], _mm256_cmp_pd(_mm256_andnot_pd(sign, _mm256_loadu_pd(p + j + 4)),
-                                                                  lim, _CMP_NLE_UQ));
-            }
-            for (; j + 4 <= r.count; j += 4)
-                beyond[0] = _mm256_or_pd(beyond[0], _mm256_cmp_pd(_mm256_andnot_pd(sign, _mm256_loadu_pd(p + j)), lim,
-                                                                  _CMP_NLE_UQ));
-            for (; j < r.count; ++j) tail_beyond |= !within(p[j], r.limit);
-        }
-    }
-    if (tail_beyond || _mm256_movemask_pd(_mm256_or_pd(beyond[0], beyond[1])) != 0) return true;
-    double lanes[4];
-    _mm256_storeu_pd(lanes, _mm256_add_pd(sum[0], sum[1]));
-    const double total = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]) + tail_sum;
-    return !std::isfinite(total) && finite_runs_unsound(s);
+    return wide_runs_unsound(s, std::make_index_sequence<kRunCount>{});
 }
 #endif
 

@@ -29,7 +29,51 @@ ORVO_WIDE inline __m256d first_group_shifted(const double* h, double sample) {
     return _mm256_blend_pd(moved, _mm256_set1_pd(sample), 0x1);
 }
 
+// Elements j..j+3 of four histories, turned so that lane k of v[i] holds
+// element j + i of history k.
+ORVO_WIDE inline void transposed(const double* const (&h)[4], int j, __m256d (&v)[4]) {
+    const __m256d r0 = _mm256_loadu_pd(h[0] + j), r1 = _mm256_loadu_pd(h[1] + j);
+    const __m256d r2 = _mm256_loadu_pd(h[2] + j), r3 = _mm256_loadu_pd(h[3] + j);
+    const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
+    const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
+    v[0] = _mm256_permute2f128_pd(t0, t2, 0x20);
+    v[1] = _mm256_permute2f128_pd(t1, t3, 0x20);
+    v[2] = _mm256_permute2f128_pd(t0, t2, 0x31);
+    v[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
+}
+
+ORVO_WIDE inline void store_lanes(__m256d x, double (&out)[4]) { _mm256_storeu_pd(out, x); }
+
 }  // namespace
+
+ORVO_WIDE void means_and_slopes(const double* const (&h)[4], int n, double (&mean)[4], double (&slope)[4]) {
+    const __m256d count = _mm256_set1_pd(static_cast<double>(n));
+    __m256d m = _mm256_setzero_pd(), d = _mm256_setzero_pd();
+    for (int g = 0; g < kHistoryLength / 4; ++g) {
+        __m256d v[4];
+        transposed(h, 4 * g, v);
+        for (int i = 0; i < 4; ++i) {
+            const int j = 4 * g + i;
+            if (j < n) m = _mm256_add_pd(m, _mm256_div_pd(v[i], count));
+            d = j < 14 ? _mm256_add_pd(d, v[i]) : _mm256_sub_pd(d, v[i]);
+        }
+    }
+    store_lanes(m, mean);
+    store_lanes(_mm256_mul_pd(d, _mm256_set1_pd(kOneOver196)), slope);
+}
+
+ORVO_WIDE void triangular_means(const double* const (&h)[4], double (&mean)[4]) {
+    __m256d sum = _mm256_setzero_pd();
+    for (int g = 0; g < kHistoryLength / 4; ++g) {
+        __m256d v[4];
+        transposed(h, 4 * g, v);
+        for (int i = 0; i < 4; ++i) {
+            const int j = 4 * g + i;
+            if (j < 27) sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_set1_pd(kTriangularWeight[j]), v[i]));
+        }
+    }
+    store_lanes(_mm256_mul_pd(sum, _mm256_set1_pd(kOneOver196)), mean);
+}
 
 ORVO_WIDE void push_history(double (&h)[kHistoryLength], double sample) {
     static_assert(kHistoryLength % 4 == 0, "groups of four elements");

@@ -20,18 +20,27 @@ namespace wide {
 void push_history(double (&h)[kHistoryLength], double sample);
 void push_unwrapped(double (&h)[kHistoryLength], double sample);
 void window_quotients(const double* h, int n, double* q);
-// The estimators of four histories at once, lane k for history k.
+// The estimators of four or of two histories at once, lane k for history k.
 void means_and_slopes(const double* const (&h)[4], int n, double (&mean)[4], double (&slope)[4]);
+void means_and_slopes(const double* const (&h)[2], int n, double (&mean)[2], double (&slope)[2]);
 void triangular_means(const double* const (&h)[4], double (&mean)[4]);
+void triangular_means(const double* const (&h)[2], double (&mean)[2]);
 }  // namespace wide
 
-// Runs a four-lane kernel over K histories, four at a time; a short last
-// group repeats its last history in the lanes left over.
+// Runs a lane kernel over K histories (K at least 2): four at a time while
+// three or more are left (a group of three repeats its last history in the
+// fourth lane), then two.
 template <int K, typename Kernel>
-inline void in_groups_of_four(const double* const (&h)[K], Kernel kernel) {
-    for (int first = 0; first < K; first += 4) {
+inline void in_lane_groups(const double* const (&h)[K], Kernel kernel) {
+    static_assert(K >= 2, "one history takes the scalar sums");
+    int first = 0;
+    for (; K - first >= 3; first += 4) {
         const double* group[4];
         for (int i = 0; i < 4; ++i) group[i] = h[first + i < K ? first + i : K - 1];
+        kernel(group, first);
+    }
+    if (K - first == 2) {
+        const double* group[2] = {h[first], h[first + 1]};
         kernel(group, first);
     }
 }
@@ -115,16 +124,19 @@ inline void window_quotients(const double* h, int n, double* q) {
 template <int K>
 inline void means_and_slopes(const double* const (&h)[K], int n, double (&mean)[K], double (&slope)[K]) {
 #if ORVO_WIDE_LANES
-    if (wide_lanes()) {
-        in_groups_of_four(h, [&](const double* const(&group)[4], int first) {
-            double m[4], d[4];
-            wide::means_and_slopes(group, n, m, d);
-            for (int i = 0; i < 4 && first + i < K; ++i) {
-                mean[first + i] = m[i];
-                slope[first + i] = d[i];
-            }
-        });
-        return;
+    if constexpr (K >= 2) {
+        if (wide_lanes()) {
+            in_lane_groups(h, [&](const auto& group, int first) {
+                constexpr int kLanes = sizeof group / sizeof group[0];
+                double m[kLanes], d[kLanes];
+                wide::means_and_slopes(group, n, m, d);
+                for (int i = 0; i < kLanes && first + i < K; ++i) {
+                    mean[first + i] = m[i];
+                    slope[first + i] = d[i];
+                }
+            });
+            return;
+        }
     }
 #endif
     double q[K][kHistoryLength];
@@ -153,13 +165,16 @@ constexpr double kTriangularWeight[27] = {1,  2,  3,  4,  5, 6, 7, 8, 9, 10, 11,
 template <int K>
 inline void triangular_means(const double* const (&h)[K], double (&mean)[K]) {
 #if ORVO_WIDE_LANES
-    if (wide_lanes()) {
-        in_groups_of_four(h, [&](const double* const(&group)[4], int first) {
-            double m[4];
-            wide::triangular_means(group, m);
-            for (int i = 0; i < 4 && first + i < K; ++i) mean[first + i] = m[i];
-        });
-        return;
+    if constexpr (K >= 2) {
+        if (wide_lanes()) {
+            in_lane_groups(h, [&](const auto& group, int first) {
+                constexpr int kLanes = sizeof group / sizeof group[0];
+                double m[kLanes];
+                wide::triangular_means(group, m);
+                for (int i = 0; i < kLanes && first + i < K; ++i) mean[first + i] = m[i];
+            });
+            return;
+        }
     }
 #endif
     double sum[K];

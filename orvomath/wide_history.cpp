@@ -44,6 +44,13 @@ ORVO_WIDE inline void transposed(const double* const (&h)[4], int j, __m256d (&v
 
 ORVO_WIDE inline void store_lanes(__m256d x, double (&out)[4]) { _mm256_storeu_pd(out, x); }
 
+// Elements j, j + 1 of two histories: lane k of v[i] holds element j + i of history k.
+ORVO_WIDE inline void transposed(const double* const (&h)[2], int j, __m128d (&v)[2]) {
+    const __m128d r0 = _mm_loadu_pd(h[0] + j), r1 = _mm_loadu_pd(h[1] + j);
+    v[0] = _mm_unpacklo_pd(r0, r1);
+    v[1] = _mm_unpackhi_pd(r0, r1);
+}
+
 }  // namespace
 
 ORVO_WIDE void means_and_slopes(const double* const (&h)[4], int n, double (&mean)[4], double (&slope)[4]) {
@@ -60,6 +67,35 @@ ORVO_WIDE void means_and_slopes(const double* const (&h)[4], int n, double (&mea
     }
     store_lanes(m, mean);
     store_lanes(_mm256_mul_pd(d, _mm256_set1_pd(kOneOver196)), slope);
+}
+
+ORVO_WIDE void means_and_slopes(const double* const (&h)[2], int n, double (&mean)[2], double (&slope)[2]) {
+    const __m128d count = _mm_set1_pd(static_cast<double>(n));
+    __m128d m = _mm_setzero_pd(), d = _mm_setzero_pd();
+    for (int g = 0; g < kHistoryLength / 2; ++g) {
+        __m128d v[2];
+        transposed(h, 2 * g, v);
+        for (int i = 0; i < 2; ++i) {
+            const int j = 2 * g + i;
+            if (j < n) m = _mm_add_pd(m, _mm_div_pd(v[i], count));
+            d = j < 14 ? _mm_add_pd(d, v[i]) : _mm_sub_pd(d, v[i]);
+        }
+    }
+    _mm_storeu_pd(mean, m);
+    _mm_storeu_pd(slope, _mm_mul_pd(d, _mm_set1_pd(kOneOver196)));
+}
+
+ORVO_WIDE void triangular_means(const double* const (&h)[2], double (&mean)[2]) {
+    __m128d sum = _mm_setzero_pd();
+    for (int g = 0; g < kHistoryLength / 2; ++g) {
+        __m128d v[2];
+        transposed(h, 2 * g, v);
+        for (int i = 0; i < 2; ++i) {
+            const int j = 2 * g + i;
+            if (j < 27) sum = _mm_add_pd(sum, _mm_mul_pd(_mm_set1_pd(kTriangularWeight[j]), v[i]));
+        }
+    }
+    _mm_storeu_pd(mean, _mm_mul_pd(sum, _mm_set1_pd(kOneOver196)));
 }
 
 ORVO_WIDE void triangular_means(const double* const (&h)[4], double (&mean)[4]) {

@@ -50,6 +50,11 @@ inline void in_lane_groups(const double* const (&h)[K], Kernel kernel) {
 // (one block move, the same copies as moving them one by one from the top).
 template <int N>
 inline void shift_history(double (&h)[N]) {
+#if ORVO_WIDE_LANES
+    if constexpr (N == kHistoryLength) {
+        if (wide_lanes()) return wide::push_history(h, h[0]);  // element 0 written with its own value
+    }
+#endif
     std::memmove(h + 1, h, (N - 1) * sizeof(double));
 }
 

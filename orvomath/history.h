@@ -113,13 +113,23 @@ inline void push_unwrapped(double (&h)[kHistoryLength], double sample) {
     h[0] = sample;
 }
 
-// Element j / n of the newest n elements (n from 1 to 28), into q: the
-// terms of a windowed mean, each rounded once as the sum takes it.
-inline void window_quotients(const double* h, int n, double* q) {
+// Adds element j / n of each history, for j from 0 to n - 1 in that order,
+// to m[k]. One history has its divisions done four at a time where the
+// wide lanes run (several run side by side in the lane kernels instead).
+template <int K>
+inline void add_window_terms(const double* const (&h)[K], int n, double (&m)[K]) {
 #if ORVO_WIDE_LANES
-    if (wide_lanes()) return wide::window_quotients(h, n, q);
+    if constexpr (K == 1) {
+        if (wide_lanes()) {
+            double q[kHistoryLength];
+            wide::window_quotients(h[0], n, q);
+            for (int j = 0; j < n; ++j) m[0] += q[j];
+            return;
+        }
+    }
 #endif
-    for (int j = 0; j < n; ++j) q[j] = h[j] / n;
+    for (int j = 0; j < n; ++j)
+        for (int k = 0; k < K; ++k) m[k] += h[k][j] / n;
 }
 
 // Windowed means over the newest n elements (the sum over j < n of
@@ -144,12 +154,9 @@ inline void means_and_slopes(const double* const (&h)[K], int n, double (&mean)[
         }
     }
 #endif
-    double q[K][kHistoryLength];
-    for (int k = 0; k < K; ++k) window_quotients(h[k], n, q[k]);
     double m[K], d[K];
     for (int k = 0; k < K; ++k) m[k] = d[k] = 0;
-    for (int j = 0; j < n; ++j)
-        for (int k = 0; k < K; ++k) m[k] += q[k][j];
+    add_window_terms(h, n, m);
     for (int j = 0; j < 14; ++j)
         for (int k = 0; k < K; ++k) d[k] += h[k][j];
     for (int j = 14; j < kHistoryLength; ++j)

@@ -36,10 +36,8 @@ double wrap_heading(double heading) {
 void heading_statistics(TrackerState& s, int n) {
     const double(&h)[kHistoryLength] = s.mag_heading_hist;
     const double(&a)[kHistoryLength] = s.mag_heading_alt_hist;
-    double q[kHistoryLength];
-    window_quotients(h, n, q);
-    double mean = 0;
-    for (int j = 0; j < n; ++j) mean += q[j];
+    double mean[1] = {0};
+    add_window_terms<1>({h}, n, mean);
     double slope = 0, alt_slope = 0, alt_mean = 0;
     for (int j = 0; j < 14; ++j) {
         slope += h[j];
@@ -51,7 +49,7 @@ void heading_statistics(TrackerState& s, int n) {
         alt_slope -= a[j];
         alt_mean += a[j] * kOneOver28;
     }
-    s.mag_heading_avg = wrap(mean);
+    s.mag_heading_avg = wrap(mean[0]);
     s.mag_heading_rate = slope * kOneOver196;
     s.mag_heading_alt_avg = wrap(alt_mean);
     s.mag_heading_alt_rate = alt_slope * kOneOver196;

@@ -1,8 +1,8 @@
 // Carried-state and input guards of All_Calc_Orvo.
 #include "sample_guard.h"
 
-#include <cfloat>
 #include <cstddef>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -29,10 +29,10 @@ constexpr double kConverterMidScale = 2.0;
 // calibration request estimates it afresh.
 constexpr double kUnitScale = 1.0;
 // Any finite value.
-constexpr double kFinite = DBL_MAX;
+constexpr double kFinite = HUGE_VAL;
 
-// Sound: finite and within the limit (false for NaN).
-bool within(double x, double limit) { return abs_value(x) <= limit; }
+// Sound: magnitude below the limit (false for NaN).
+bool within(double x, double limit) { return abs_value(x) < limit; }
 
 template <int N>
 bool all_within(const double (&h)[N], double limit) {
@@ -192,7 +192,13 @@ bool finite_runs_unsound(const TrackerState& s) {
 
 #define ORVO_ALWAYS_INLINE inline __attribute__((always_inline))
 
-// The tail of a run that fills no whole vector, element by element.
+// The top 16 bits of 16.0, the angle limit: a magnitude reaches 16 exactly
+// when its top 16 bits (exponent and four mantissa bits) reach these.
+constexpr int kAngleLimitTop = 0x4030;
+static_assert(kAngleLimit == 16.0, "the angle check compares top bits with those of 16");
+
+// Runs of the other limits, and the ends of runs that fill no vector,
+// element by element.
 struct TailAcc {
     bool beyond = false;
     double sum = 0;
@@ -208,9 +214,12 @@ struct TailAcc {
 };
 
 #if defined(__SSE2__)
-// Two lanes: the baseline of both x86 builds.
+// Two lanes: the baseline of both x86 builds. Runs of any finite size are
+// summed; angle runs keep the largest top 16 bits of each magnitude (a
+// 16-bit maximum per lane: the words below the top one are left over and
+// never read).
 struct PairAcc {
-    __m128d beyond[2] = {_mm_setzero_pd(), _mm_setzero_pd()};
+    __m128i top[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
     __m128d sum[2] = {_mm_setzero_pd(), _mm_setzero_pd()};
     TailAcc tail;
     template <int N>
@@ -226,25 +235,28 @@ struct PairAcc {
             if (j < kWhole) a = _mm_add_pd(a, _mm_loadu_pd(p + j));
             sum[0] = a;
             sum[1] = b;
-        } else {
-            const __m128d lim = _mm_set1_pd(limit);
-            __m128d a = beyond[0], b = beyond[1];
+        } else if (limit == kAngleLimit) {
+            __m128i a = top[0], b = top[1];
             for (; j + 4 <= kWhole; j += 4) {
-                a = _mm_or_pd(a, outside(_mm_loadu_pd(p + j), lim));
-                b = _mm_or_pd(b, outside(_mm_loadu_pd(p + j + 2), lim));
+                a = _mm_max_epi16(a, magnitude(p + j));
+                b = _mm_max_epi16(b, magnitude(p + j + 2));
             }
-            if (j < kWhole) a = _mm_or_pd(a, outside(_mm_loadu_pd(p + j), lim));
-            beyond[0] = a;
-            beyond[1] = b;
+            if (j < kWhole) a = _mm_max_epi16(a, magnitude(p + j));
+            top[0] = a;
+            top[1] = b;
+        } else {
+            tail.add(p, 0, N, limit);
+            return;
         }
         tail.add(p, kWhole, N, limit);
     }
-    // All ones in a lane beyond the limit or not a number.
-    static ORVO_ALWAYS_INLINE __m128d outside(__m128d x, __m128d lim) {
-        return _mm_cmpnle_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), x), lim);
+    // The bits of |x| for two elements.
+    static ORVO_ALWAYS_INLINE __m128i magnitude(const double* p) {
+        return _mm_and_si128(_mm_castpd_si128(_mm_loadu_pd(p)), _mm_set1_epi64x(0x7fffffffffffffffll));
     }
     ORVO_ALWAYS_INLINE bool beyond_limit() const {
-        return tail.beyond || _mm_movemask_pd(_mm_or_pd(beyond[0], beyond[1])) != 0;
+        const __m128i t = _mm_max_epi16(top[0], top[1]);
+        return tail.beyond || _mm_extract_epi16(t, 3) >= kAngleLimitTop || _mm_extract_epi16(t, 7) >= kAngleLimitTop;
     }
     ORVO_ALWAYS_INLINE double total() const {
         double lanes[2];
@@ -266,15 +278,18 @@ struct PairAcc {
 
 #if ORVO_WIDE_LANES
 #define ORVO_WIDE_INLINE ORVO_WIDE inline __attribute__((always_inline))
-// Four lanes (AVX2).
+// Four lanes (AVX2), the same tests as PairAcc. A run of four or more whose
+// length is no multiple of four ends with a vector that overlaps the one
+// before: a value tested twice is harmless, a value summed twice can only
+// overflow, which the exact pass then clears.
 struct QuadAcc {
-    __m256d beyond[2], sum[2];
+    __m256i top[2];
+    __m256d sum[2];
     TailAcc tail;
-    ORVO_WIDE_INLINE QuadAcc() { beyond[0] = beyond[1] = sum[0] = sum[1] = _mm256_setzero_pd(); }
-    // A run of four or more whose length is no multiple of four ends with
-    // a vector that overlaps the one before: a value compared twice is
-    // harmless, a value summed twice can only overflow, which the exact
-    // pass then clears.
+    ORVO_WIDE_INLINE QuadAcc() {
+        top[0] = top[1] = _mm256_setzero_si256();
+        sum[0] = sum[1] = _mm256_setzero_pd();
+    }
     template <int N>
     ORVO_WIDE_INLINE void run(const double* p, double limit) {
         constexpr int kWhole = N / 4 * 4;
@@ -290,26 +305,30 @@ struct QuadAcc {
             if (kOverlap) b = _mm256_add_pd(b, _mm256_loadu_pd(p + N - 4));
             sum[0] = a;
             sum[1] = b;
-        } else {
-            const __m256d lim = _mm256_set1_pd(limit);
-            __m256d a = beyond[0], b = beyond[1];
+        } else if (limit == kAngleLimit) {
+            __m256i a = top[0], b = top[1];
             for (; j + 8 <= kWhole; j += 8) {
-                a = _mm256_or_pd(a, outside(_mm256_loadu_pd(p + j), lim));
-                b = _mm256_or_pd(b, outside(_mm256_loadu_pd(p + j + 4), lim));
+                a = _mm256_max_epi16(a, magnitude(p + j));
+                b = _mm256_max_epi16(b, magnitude(p + j + 4));
             }
-            if (j < kWhole) a = _mm256_or_pd(a, outside(_mm256_loadu_pd(p + j), lim));
-            if (kOverlap) b = _mm256_or_pd(b, outside(_mm256_loadu_pd(p + N - 4), lim));
-            beyond[0] = a;
-            beyond[1] = b;
+            if (j < kWhole) a = _mm256_max_epi16(a, magnitude(p + j));
+            if (kOverlap) b = _mm256_max_epi16(b, magnitude(p + N - 4));
+            top[0] = a;
+            top[1] = b;
+        } else {
+            tail.add(p, 0, N, limit);
+            return;
         }
         if (!kOverlap) tail.add(p, kWhole, N, limit);
     }
-    // All ones in a lane beyond the limit or not a number.
-    static ORVO_WIDE_INLINE __m256d outside(__m256d x, __m256d lim) {
-        return _mm256_cmp_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), x), lim, _CMP_NLE_UQ);
+    static ORVO_WIDE_INLINE __m256i magnitude(const double* p) {
+        return _mm256_and_si256(_mm256_castpd_si256(_mm256_loadu_pd(p)), _mm256_set1_epi64x(0x7fffffffffffffffll));
     }
     ORVO_WIDE_INLINE bool beyond_limit() const {
-        return tail.beyond || _mm256_movemask_pd(_mm256_or_pd(beyond[0], beyond[1])) != 0;
+        alignas(32) int16_t t[16];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(t), _mm256_max_epi16(top[0], top[1]));
+        return tail.beyond || t[3] >= kAngleLimitTop || t[7] >= kAngleLimitTop || t[11] >= kAngleLimitTop ||
+               t[15] >= kAngleLimitTop;
     }
     ORVO_WIDE_INLINE double total() const {
         double lanes[4];

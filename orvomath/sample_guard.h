@@ -9,18 +9,21 @@
 
 namespace orvo {
 
-// Limits of the carried values (the header lists them for the caller).
+// Limits of the carried values (the header lists them for the caller): a
+// value is sound when its magnitude lies below its limit. Each limit is a
+// power of two, so that the sign, exponent and top mantissa bits of a
+// value (its top 16 bits) decide it exactly.
 // Every carried angle stays within +-2pi plus a band's width in any sound
 // run (wrapped orientation, tilt and heading from atan2 and arcsines,
 // histories unwrapped within pi of a wrapped newest element, dead-band
-// offsets as the difference of two such angles); twice that is unsound.
-constexpr double kAngleLimit = 4 * kPi;
+// offsets as the difference of two such angles); 16 rad is well beyond.
+constexpr double kAngleLimit = 16.0;
 // Rest learning moves gyro_offset toward the converter's readings (0 to 4
-// offset units); a million units is no zero level.
-constexpr double kOffsetLimit = 1e6;
+// offset units); 2^20 units is no zero level.
+constexpr double kOffsetLimit = 1048576.0;
 // The learnt field is an average of horizontal field over cos(inclination);
-// beyond this no magnetometer reading leads.
-constexpr double kFieldLimit = 1e9;
+// beyond 2^30 units no magnetometer reading leads.
+constexpr double kFieldLimit = 1073741824.0;
 
 // The caller's inputs of this sample: gyro_incr and gyro_sign_ref of axis
 // blocks 0 to 2, acc_x, acc_y, acc_z, acc_raw_z, mag_x, mag_y and, where the

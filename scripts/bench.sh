@@ -109,7 +109,7 @@ echo "=== load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 "$build/orvo_ratio" "$root" "$logs" "$rounds"
 echo
 echo "=== the same with the static library, the scalar kernels forced in a second row"
-"$build/orvo_ratio_kernels" "$root" "$logs" "$rounds" | grep -E '^(recording|synthetic|mode)'
+"$build/orvo_ratio_kernels" "$root" "$logs" "$rounds" | grep -E '^(recording|synthetic|mode|222|1023|Madgw)'
 echo "=== load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 echo "Instructions per sample (callgrind; one warm pass)"

@@ -13,6 +13,7 @@
 
 #include "orvomath.h"
 #include "record_fields.h"
+#include "lanes.h"
 #include "sample_guard.h"
 #include "test_support.h"
 #include "window_counter.h"
@@ -136,38 +137,51 @@ TrackerState warm_record() {
     return s;
 }
 
-TEST(SampleGuard, ARecordAtTheLimitsIsSoundAndLeftAlone) {
-    TrackerState s = warm_record();
-    EXPECT_FALSE(orvo::carried_state_unsound(s));
-    // Every limit reached, none passed; the values without a limit may be any finite size.
-    s.orient_yaw = orvo::kAngleLimit;
-    s.orient_roll = -orvo::kAngleLimit;
-    s.handle_offset[1] = orvo::kAngleLimit;
-    s.acc_spare_hist[3] = -orvo::kAngleLimit;
-    s.mag_heading_alt = orvo::kAngleLimit;
-    s.gyro_offset[0] = -orvo::kOffsetLimit;
-    s.mag_field_strength = orvo::kFieldLimit;
-    s.gyro_axis[5].gyro_rate_hist[4] = 1e308;  // the sums of terms this size overflow: no false alarm
-    s.gyro_axis[5].gyro_rate_hist[5] = 1e308;
-    s.acc_x_hist[2] = -1e308;
-    s.gyro_axis[1].gyro_incr_prev = 1e308;
-    s.acc_scale_z = 1e308;
-    EXPECT_FALSE(orvo::carried_state_unsound(s));
-    const TrackerState before = s;
-    orvo::restore_sound_state(s);
-    EXPECT_TRUE(record_equal(s, before));
-    // One step past a limit is unsound.
-    for (double TrackerState::*f : {&TrackerState::orient_yaw, &TrackerState::orient_roll}) {
-        TrackerState t = before;
-        t.*f = std::nextafter(t.*f, 2 * (t.*f));
-        EXPECT_TRUE(orvo::carried_state_unsound(t));
+// Just below every limit is sound, the limit itself is not; the same with
+// the scalar kernels forced (the check has a 4-wide form).
+TEST(SampleGuard, JustBelowTheLimitsIsSoundAndLeftAlone) {
+    for (bool scalar : {false, true}) {
+        SCOPED_TRACE(scalar ? "scalar kernels" : "kernels of this processor");
+        orvo::force_scalar_lanes(scalar);
+        TrackerState s = warm_record();
+        EXPECT_FALSE(orvo::carried_state_unsound(s));
+        const double angle = std::nextafter(orvo::kAngleLimit, 0.0);
+        s.orient_yaw = angle;
+        s.orient_roll = -angle;
+        s.handle_offset[1] = angle;
+        s.acc_spare_hist[3] = -angle;
+        s.mag_heading_alt = angle;
+        s.gyro_axis[0].gyro_rate_hist[0] = angle;
+        s.gyro_offset[0] = -std::nextafter(orvo::kOffsetLimit, 0.0);
+        s.mag_field_strength = std::nextafter(orvo::kFieldLimit, 0.0);
+        // The values without a limit may be any finite size; their sums overflow: no false alarm.
+        s.gyro_axis[5].gyro_rate_hist[4] = 1e308;
+        s.gyro_axis[5].gyro_rate_hist[5] = 1e308;
+        s.acc_x_hist[2] = -1e308;
+        s.gyro_axis[1].gyro_incr_prev = 1e308;
+        s.acc_scale_z = 1e308;
+        EXPECT_FALSE(orvo::carried_state_unsound(s));
+        const TrackerState before = s;
+        orvo::restore_sound_state(s);
+        EXPECT_TRUE(record_equal(s, before));
+        // At a limit, wherever the value lies in its run.
+        for (double* at : {&s.orient_yaw, &s.orient_roll_alt, &s.handle_band_lo[5], &s.acc_roll_hist[0],
+                           &s.mag_heading_alt_hist[27], &s.acc_pitch_alt, &s.orient_pitch}) {
+            s = before;
+            *at = -orvo::kAngleLimit;
+            EXPECT_TRUE(orvo::carried_state_unsound(s)) << at - &s.orient_yaw;
+        }
+        s = before;
+        s.gyro_offset[2] = orvo::kOffsetLimit;
+        EXPECT_TRUE(orvo::carried_state_unsound(s));
+        s = before;
+        s.mag_field_strength = -orvo::kFieldLimit;
+        EXPECT_TRUE(orvo::carried_state_unsound(s));
+        s = before;
+        s.gyro_axis[2].gyro_incr_prev2 = kInf;
+        EXPECT_TRUE(orvo::carried_state_unsound(s));
     }
-    TrackerState t = before;
-    t.gyro_offset[0] = std::nextafter(-orvo::kOffsetLimit, -kInf);
-    EXPECT_TRUE(orvo::carried_state_unsound(t));
-    t = before;
-    t.mag_field_strength = std::nextafter(orvo::kFieldLimit, kInf);
-    EXPECT_TRUE(orvo::carried_state_unsound(t));
+    orvo::force_scalar_lanes(false);
 }
 
 TEST(SampleGuard, EachCarriedValueThatIsNoNumberIsRestored) {
@@ -543,29 +557,33 @@ TEST(SampleGuard, EveryHistoryInEveryModeIsCoveredByTheRestore) {
                              static_cast<int>(size / sizeof(double)), angle});
     });
     ASSERT_EQ(histories.size(), 6u + 8u + 3u);
-    for (int32_t mode : {ORVO_MODE_222, ORVO_MODE_223, ORVO_MODE_511, ORVO_MODE_1023, 0}) {
-        orvo_test::reset_windows();
-        TrackerState warm = resting_device(mode);
-        for (int n = 0; n < 60; ++n) {
-            rest_inputs(warm);
-            All_Calc_Orvo(&warm);
-        }
-        for (const History& h : histories) {
-            for (double bad : {kNaN, -kInf, 1e308}) {
-                if (bad == 1e308 && !h.angle) continue;  // rates and readings may be any finite size
-                SCOPED_TRACE(testing::Message() << "mode " << mode << " " << h.name << " = " << bad);
-                TrackerState s = warm;
-                double* e = reinterpret_cast<double*>(reinterpret_cast<unsigned char*>(&s) + h.offset);
-                e[h.length * 3 / 4] = bad;
-                rest_inputs(s);
-                All_Calc_Orvo(&s);
-                for (int j = 0; j < h.length; ++j) {
-                    EXPECT_TRUE(std::fabs(e[j]) <= (h.angle ? orvo::kAngleLimit : DBL_MAX)) << "element " << j;
+    for (bool scalar : {false, true})
+        for (int32_t mode : {ORVO_MODE_222, ORVO_MODE_223, ORVO_MODE_511, ORVO_MODE_1023, 0}) {
+            orvo::force_scalar_lanes(scalar);
+            orvo_test::reset_windows();
+            TrackerState warm = resting_device(mode);
+            for (int n = 0; n < 60; ++n) {
+                rest_inputs(warm);
+                All_Calc_Orvo(&warm);
+            }
+            for (const History& h : histories) {
+                for (double bad : {kNaN, -kInf, 1e308}) {
+                    if (bad == 1e308 && !h.angle) continue;  // rates and readings may be any finite size
+                    SCOPED_TRACE(testing::Message() << (scalar ? "scalar kernels, " : "") << "mode " << mode << " "
+                                                    << h.name << " = " << bad);
+                    TrackerState s = warm;
+                    double* e = reinterpret_cast<double*>(reinterpret_cast<unsigned char*>(&s) + h.offset);
+                    e[h.length * 3 / 4] = bad;
+                    rest_inputs(s);
+                    All_Calc_Orvo(&s);
+                    for (int j = 0; j < h.length; ++j) {
+                        EXPECT_TRUE(std::fabs(e[j]) <= (h.angle ? orvo::kAngleLimit : DBL_MAX)) << "element " << j;
+                    }
+                    EXPECT_FALSE(orvo::carried_state_unsound(s));
                 }
-                EXPECT_FALSE(orvo::carried_state_unsound(s));
             }
         }
-    }
+    orvo::force_scalar_lanes(false);
 }
 
 }  // namespace

@@ -30,18 +30,17 @@ void triangular_means(const double* const (&h)[2], double (&mean)[2]);
 // Runs a lane kernel over K histories (K at least 2): four at a time while
 // three or more are left (a group of three repeats its last history in the
 // fourth lane), then two.
-template <int K, typename Kernel>
+template <int K, int First = 0, typename Kernel>
 inline void in_lane_groups(const double* const (&h)[K], Kernel kernel) {
     static_assert(K >= 2, "one history takes the scalar sums");
-    int first = 0;
-    for (; K - first >= 3; first += 4) {
+    if constexpr (K - First >= 3) {
         const double* group[4];
-        for (int i = 0; i < 4; ++i) group[i] = h[first + i < K ? first + i : K - 1];
-        kernel(group, first);
-    }
-    if (K - first == 2) {
-        const double* group[2] = {h[first], h[first + 1]};
-        kernel(group, first);
+        for (int i = 0; i < 4; ++i) group[i] = h[First + i < K ? First + i : K - 1];
+        kernel(group, First);
+        in_lane_groups<K, First + 4>(h, kernel);
+    } else if constexpr (K - First == 2) {
+        const double* group[2] = {h[First], h[First + 1]};
+        kernel(group, First);
     }
 }
 #endif

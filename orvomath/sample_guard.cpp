@@ -197,6 +197,13 @@ bool finite_runs_unsound(const TrackerState& s) {
 constexpr int kAngleLimitTop = 0x4030;
 static_assert(kAngleLimit == 16.0, "the angle check compares top bits with those of 16");
 
+// How a run is tested: summed (any finite value), by the top bits of each
+// magnitude (angles), or element by element (the other limits).
+enum class Check { sum, angle, each };
+constexpr Check check_of(double limit) {
+    return limit == kFinite ? Check::sum : limit == kAngleLimit ? Check::angle : Check::each;
+}
+
 // Runs of the other limits, and the ends of runs that fill no vector,
 // element by element.
 struct TailAcc {
@@ -222,11 +229,11 @@ struct PairAcc {
     __m128i top[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
     __m128d sum[2] = {_mm_setzero_pd(), _mm_setzero_pd()};
     TailAcc tail;
-    template <int N>
+    template <int N, Check C>
     ORVO_ALWAYS_INLINE void run(const double* p, double limit) {
         constexpr int kWhole = N / 2 * 2;
         int j = 0;
-        if (limit == kFinite) {
+        if constexpr (C == Check::sum) {
             __m128d a = sum[0], b = sum[1];
             for (; j + 4 <= kWhole; j += 4) {
                 a = _mm_add_pd(a, _mm_loadu_pd(p + j));
@@ -235,7 +242,7 @@ struct PairAcc {
             if (j < kWhole) a = _mm_add_pd(a, _mm_loadu_pd(p + j));
             sum[0] = a;
             sum[1] = b;
-        } else if (limit == kAngleLimit) {
+        } else if constexpr (C == Check::angle) {
             __m128i a = top[0], b = top[1];
             for (; j + 4 <= kWhole; j += 4) {
                 a = _mm_max_epi16(a, magnitude(p + j));
@@ -267,7 +274,7 @@ struct PairAcc {
 #else
 struct PairAcc {
     TailAcc tail;
-    template <int N>
+    template <int N, Check>
     void run(const double* p, double limit) {
         tail.add(p, 0, N, limit);
     }
@@ -290,12 +297,12 @@ struct QuadAcc {
         top[0] = top[1] = _mm256_setzero_si256();
         sum[0] = sum[1] = _mm256_setzero_pd();
     }
-    template <int N>
+    template <int N, Check C>
     ORVO_WIDE_INLINE void run(const double* p, double limit) {
         constexpr int kWhole = N / 4 * 4;
         constexpr bool kOverlap = N >= 4 && N % 4 != 0;
         int j = 0;
-        if (limit == kFinite) {
+        if constexpr (C == Check::sum) {
             __m256d a = sum[0], b = sum[1];
             for (; j + 8 <= kWhole; j += 8) {
                 a = _mm256_add_pd(a, _mm256_loadu_pd(p + j));
@@ -305,7 +312,7 @@ struct QuadAcc {
             if (kOverlap) b = _mm256_add_pd(b, _mm256_loadu_pd(p + N - 4));
             sum[0] = a;
             sum[1] = b;
-        } else if (limit == kAngleLimit) {
+        } else if constexpr (C == Check::angle) {
             __m256i a = top[0], b = top[1];
             for (; j + 8 <= kWhole; j += 8) {
                 a = _mm256_max_epi16(a, magnitude(p + j));
@@ -319,7 +326,7 @@ struct QuadAcc {
             tail.add(p, 0, N, limit);
             return;
         }
-        if (!kOverlap) tail.add(p, kWhole, N, limit);
+        if constexpr (!kOverlap) tail.add(p, kWhole, N, limit);
     }
     static ORVO_WIDE_INLINE __m256i magnitude(const double* p) {
         return _mm256_and_si256(_mm256_castpd_si256(_mm256_loadu_pd(p)), _mm256_set1_epi64x(0x7fffffffffffffffll));
@@ -350,7 +357,7 @@ ORVO_ALWAYS_INLINE bool verdict(const Acc& acc, const TrackerState& s) {
 template <size_t... I>
 bool scalar_runs_unsound(const TrackerState& s, std::index_sequence<I...>) {
     PairAcc acc;
-    (acc.template run<kRuns[I].count>(run_start(s, kRuns[I]), kRuns[I].limit), ...);
+    (acc.template run<kRuns[I].count, check_of(kRuns[I].limit)>(run_start(s, kRuns[I]), kRuns[I].limit), ...);
     return verdict(acc, s);
 }
 
@@ -362,7 +369,7 @@ bool carried_state_unsound_scalar(const TrackerState& s) {
 template <size_t... I>
 ORVO_WIDE bool wide_runs_unsound(const TrackerState& s, std::index_sequence<I...>) {
     QuadAcc acc;
-    (acc.template run<kRuns[I].count>(run_start(s, kRuns[I]), kRuns[I].limit), ...);
+    (acc.template run<kRuns[I].count, check_of(kRuns[I].limit)>(run_start(s, kRuns[I]), kRuns[I].limit), ...);
     if (acc.beyond_limit()) return true;
     return !std::isfinite(acc.total()) && finite_runs_unsound(s);
 }

@@ -1,15 +1,14 @@
 // Carried-state and input guards of All_Calc_Orvo.
 #include "sample_guard.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cmath>
 #include <cstring>
 #include <utility>
 
-#include "numeric.h"
-
 #include "lanes.h"
+#include "numeric.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -112,8 +111,9 @@ namespace {
 
 // The carried values as runs of consecutive doubles, each with its limit.
 // Runs of any finite size are summed (a NaN or an infinity leaves the sum
-// not finite; so may an overflow, which the exact pass then clears); runs
-// with a limit are compared element by element.
+// not finite; so may an overflow, which the exact pass then clears); angle
+// runs keep the largest top bits of their magnitudes; the few values with
+// other limits are compared one by one.
 struct Run {
     size_t offset;
     int count;

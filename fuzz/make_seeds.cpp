@@ -91,6 +91,29 @@ int write_edges(const std::string& dir) {
         s.comp_rest_count = -128;
         s.comp_calib_request = 127;
         emit(("edge-counters-sensitivity-0-" + m).c_str(), s);
+        // Huge finite carried values: orientation, dead-band offset, offset, field.
+        init_record(s, mode, 15);
+        s.orient_yaw = 1e308;
+        s.orient_pitch_alt = -1e308;
+        s.handle_offset[2] = 1e308;
+        s.gyro_offset[0] = 1e300;
+        s.mag_field_strength = 1e308;
+        emit(("edge-huge-carried-" + m).c_str(), s);
+        // No number in histories the mode never shifts or reads, and in the spares.
+        init_record(s, mode, 15);
+        s.acc_roll_alt_hist[20] = nan;
+        s.gyro_axis[4].gyro_rate_hist[7] = -inf;
+        s.acc_spare_hist[3] = nan;
+        s.acc_spare_alt_hist[27] = inf;
+        s.gyro_offset[1] = nan;
+        emit(("edge-nan-histories-" + m).c_str(), s);
+        // Gravity along x at 1 g: pitch held at pi/2, yaw and roll increments unbounded.
+        init_record(s, mode == ORVO_MODE_222 ? ORVO_MODE_223 : mode, 15);
+        s.orient_pitch = 1.570796326794895;
+        s.acc_x = 1.0;
+        s.acc_z = 0.0;
+        for (int i = 0; i < 3; ++i) s.gyro_axis[i].gyro_incr = 1e-3;
+        emit(("edge-gravity-along-x-" + std::to_string(s.mode_code)).c_str(), s);
     }
     // Every byte 0xff: NaN doubles, mode -1, every option bit, counters 255.
     TrackerState s;

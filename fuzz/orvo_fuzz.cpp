@@ -15,9 +15,12 @@
 // calls no reserved or tail byte has changed; All_Calc_Orvo and Locate_Calc
 // return their argument; a second run of the same steps gives the same
 // record bit for bit (the library keeps no hidden state beyond the two
-// window counters, which both runs start at their load value).
+// window counters, which both runs start at their load value); a third run
+// with the scalar kernels forced gives the same record as the 4-wide ones
+// (NaN payloads aside).
 #include <sanitizer/asan_interface.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +31,7 @@
 
 #include "orvomath.h"
 #include "record_fields.h"
+#include "lanes.h"
 #include "window_counter.h"
 
 namespace {
@@ -155,6 +159,29 @@ uint8_t* run(const uint8_t* data, size_t size) {
     return rec;
 }
 
+// Byte for byte, except that two NaN in a double field count as equal:
+// which of two NaN operands an operation passes on is the compiler's
+// choice, and the two kinds of kernels are compiled apart.
+bool same_but_nan_payloads(const uint8_t* a, const uint8_t* b) {
+    static const std::vector<bool> is_double = [] {
+        std::vector<bool> words(kRecordBytes / 8, false);
+        orvo_testkit::for_each_field(
+            [&](const char*, int, size_t at, size_t size, orvo_testkit::FieldKind kind, double) {
+                if (kind != orvo_testkit::FieldKind::Double) return;
+                for (size_t o = at; o < at + size; o += 8) words[o / 8] = true;
+            });
+        return words;
+    }();
+    for (size_t o = 0; o < kRecordBytes; o += 8) {
+        if (std::memcmp(a + o, b + o, 8) == 0) continue;
+        double x, y;
+        std::memcpy(&x, a + o, 8);
+        std::memcpy(&y, b + o, 8);
+        if (!(is_double[o / 8] && std::isnan(x) && std::isnan(y))) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -172,7 +199,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (std::memcmp(first, second, kRecordBytes) != 0 || acc_w != orvo::acc_window || mag_w != orvo::mag_window) {
         fail("the same steps on the same record gave a different result", nullptr);
     }
+    // The scalar kernels forced (the runs above take the 4-wide ones where
+    // the processor has them): the same record, NaN payloads aside.
+    orvo::force_scalar_lanes(true);
+    uint8_t* scalar = run(data, size);
+    orvo::force_scalar_lanes(false);
+    if (!same_but_nan_payloads(first, scalar) || acc_w != orvo::acc_window || mag_w != orvo::mag_window) {
+        fail("the scalar and the 4-wide kernels gave different records", nullptr);
+    }
     std::free(first);
     std::free(second);
+    std::free(scalar);
     return 0;
 }

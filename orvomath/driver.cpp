@@ -1,14 +1,16 @@
-// All_Calc_Orvo: guards the sample, then runs the stages in their order on
-// one record.
+// All_Calc_Orvo: restores unsound carried state, guards the sample, then
+// runs the stages in their order on one record.
 #include "orvomath.h"
 #include "sample_guard.h"
 #include "stages.h"
 
 extern "C" TrackerState* ORVO_CALL All_Calc_Orvo(TrackerState* p) {
-    // A sample with an input that is no number is not run: the record stays as it was.
+    // Unsound carried values (an overflow, a caller's write) are restored first,
+    // so that a gyro_offset the caller forms its increments from recovers even
+    // while the increments formed from it are no number.
+    if (orvo::carried_state_unsound(*p)) orvo::restore_sound_state(*p);
+    // A sample with an input that is no number is not run.
     if (!orvo::inputs_finite(*p)) return p;
-    // Carried values that are no number (an overflow, a caller's write) are restored first.
-    if (orvo::carried_state_may_be_unsound(*p)) orvo::restore_sound_state(*p);
 
     Gyro_Calc(p);
     Acc_Calc(p);

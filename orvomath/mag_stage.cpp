@@ -16,8 +16,10 @@ constexpr double kThreeDeg = 0.052359877559829834;
 constexpr double kFieldGain = 0.02;
 constexpr double kOneOver28 = 0.03571428571428571;
 
-// One step of 2pi toward zero when the heading lies beyond +-pi.
-double wrap_heading(double h) {
+// One step of 2pi toward zero when the heading lies beyond +-pi; a full
+// reduction where one step does not suffice.
+double wrap_heading(double heading) {
+    double h = heading;
     if (abs_value(h) > kPi) {
         if (h > 0) {
             h -= kTwoPi;
@@ -25,7 +27,7 @@ double wrap_heading(double h) {
             h += kTwoPi;
         }
     }
-    return h;
+    return beyond_one_step(h) ? reduce_turns(heading) : h;
 }
 
 // Means and slopes of both heading histories: the primary mean over the
@@ -34,8 +36,8 @@ double wrap_heading(double h) {
 void heading_statistics(TrackerState& s, int n) {
     const double(&h)[kHistoryLength] = s.mag_heading_hist;
     const double(&a)[kHistoryLength] = s.mag_heading_alt_hist;
-    double mean = 0;
-    for (int j = 0; j < n; ++j) mean += h[j] / n;
+    double mean[1] = {0};
+    add_window_terms<1>({h}, n, mean);
     double slope = 0, alt_slope = 0, alt_mean = 0;
     for (int j = 0; j < 14; ++j) {
         slope += h[j];
@@ -47,7 +49,7 @@ void heading_statistics(TrackerState& s, int n) {
         alt_slope -= a[j];
         alt_mean += a[j] * kOneOver28;
     }
-    s.mag_heading_avg = wrap(mean);
+    s.mag_heading_avg = wrap(mean[0]);
     s.mag_heading_rate = slope * kOneOver196;
     s.mag_heading_alt_avg = wrap(alt_mean);
     s.mag_heading_alt_rate = alt_slope * kOneOver196;

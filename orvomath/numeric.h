@@ -10,11 +10,26 @@ namespace orvo {
 
 inline double abs_value(double x) { return x >= 0 ? x : -x; }
 
-// One step of +-2pi into [-pi, pi]; both ends kept.
-inline double wrap(double angle) {
+// Whole turns of 2pi off a finite angle: the remainder is exact, so a
+// far-out angle keeps its place on the circle as far as its bits tell it.
+inline double reduce_turns(double angle) {
+    angle = std::fmod(angle, kTwoPi);
     if (angle > kPi) angle -= kTwoPi;
     if (angle < -kPi) angle += kTwoPi;
     return angle;
+}
+
+// Whether one step left a finite angle outside [-pi, pi].
+inline bool beyond_one_step(double stepped) { return abs_value(stepped) > kPi && std::isfinite(stepped); }
+
+// Into [-pi, pi], both ends kept: one step of +-2pi, and where that does
+// not suffice, the whole turns off the original angle. Infinities and NaN
+// stay as they are.
+inline double wrap(double angle) {
+    double a = angle;
+    if (a > kPi) a -= kTwoPi;
+    if (a < -kPi) a += kTwoPi;
+    return beyond_one_step(a) ? reduce_turns(angle) : a;
 }
 
 inline double safe_asin(double x) {

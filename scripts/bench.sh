@@ -2,7 +2,11 @@
 # Builds the benchmarks in Release mode (build/bench), runs them and prints
 # ns/sample and samples/s per mode (calc_options 15) and per stage alone,
 # beside a single-precision AHRS update; then counts instructions per sample
-# with valgrind --tool=callgrind, which is stable on a noisy machine.
+# with valgrind --tool=callgrind, which is stable on a noisy machine; then
+# the pipeline against its floor (its own math-library calls, logged by
+# orvo_libm_log and made alone) on the shipped recording and the synthetic
+# stream, in ns per sample (median and minimum of ORVO_RATIO_ROUNDS rounds)
+# and in instructions.
 # Usage: scripts/bench.sh [--benchmark_...=VALUE]...
 #   --benchmark_...   extra Google Benchmark flags, e.g. --benchmark_filter=Mode1023
 #   --help            this text; --version the project version
@@ -10,6 +14,7 @@
 #   ORVO_BENCH_REPS   repetitions per benchmark (default 5; the first table shows
 #                     medians, the second minimums, which load on a shared machine
 #                     moves least)
+#   ORVO_RATIO_ROUNDS rounds of the floor comparison (default 21)
 # Installs what it lacks (CMake, Ninja, g++, Google Benchmark, valgrind) with
 # apt-get; writes the build, bench.json and the callgrind output under the build
 # directory and prints the tables.
@@ -24,6 +29,7 @@ for a in "$@"; do
 done
 build="${ORVO_BENCH_BUILD:-$root/build/bench}"
 reps="${ORVO_BENCH_REPS:-5}"
+rounds="${ORVO_RATIO_ROUNDS:-21}"
 samples=2500
 
 need=""
@@ -99,4 +105,40 @@ for kind in marg imu; do
         "$build/orvo_count" "$kind" "$samples" >/dev/null 2>"$build/callgrind.$kind.log"
     total=$(callgrind_annotate "$out" 2>/dev/null | awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1; exit }')
     printf 'AHRS yardstick (%s, float): %.0f instructions per sample\n' "$kind" "$(awk -v a="$total" -v b="$samples" 'BEGIN { print a / b }')"
+done
+
+# The pipeline against its floor: the math-library calls of one warm pass,
+# with their arguments, made alone (targets: mode 1023 at most 2.3 times its
+# floor on the shipped recording, mode 222 at most 2.5 times).
+logs="$build/libm-logs"
+mkdir -p "$logs"
+echo
+echo "=== pipeline against its floor (math-library calls logged by orvo_libm_log)"
+for stream in recording synthetic; do
+    for mode in 222 1023; do "$build/orvo_libm_log" "$stream" "$mode" "$root" "$logs/libm.$stream.$mode.log"; done
+done
+echo "=== load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+"$build/orvo_ratio" "$root" "$logs" "$rounds"
+echo
+echo "=== the same with the static library, the scalar kernels forced in a second row"
+"$build/orvo_ratio_kernels" "$root" "$logs" "$rounds" | grep -E '^(recording|synthetic|mode|222|1023|Madgw)'
+echo "=== load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo
+echo "Instructions per sample (callgrind; one warm pass)"
+printf '%-10s %-6s %10s %10s %10s %10s\n' stream mode pipeline floor "x floor" Madgwick
+for stream in recording synthetic; do
+    count() {  # what mode -> instructions per sample
+        local out="$build/callgrind.ratio.$stream.$1.$2.out" samples
+        samples=$(valgrind --tool=callgrind --callgrind-out-file="$out" --toggle-collect="orvo_ratio_pass_$1" \
+            "$build/orvo_ratio" "$root" "$logs" --once "$stream" "$1" "$2" 2>"$out.log")
+        callgrind_annotate "$out" 2>/dev/null |
+            awk -v n="$samples" '/PROGRAM TOTALS/ { gsub(",", "", $1); printf "%.0f", $1 / n; exit }'
+    }
+    madgwick=$(count madgwick 0)
+    for mode in 222 1023; do
+        pipe=$(count pipeline "$mode")
+        floor=$(count floor "$mode")
+        printf '%-10s %-6s %10s %10s %10.2f %10s\n' "$stream" "$mode" "$pipe" "$floor" \
+            "$(awk -v a="$pipe" -v b="$floor" 'BEGIN { print a / b }')" "$madgwick"
+    done
 done

@@ -9,7 +9,8 @@
 // roll past 60 degrees (frame hand-overs), still periods long enough for the
 // dead band and rest learning, fast shaking and calibration requests. A few
 // hand-made records add NaN and infinite inputs, out-of-contract counters and
-// odd call sequences of the single exports.
+// odd call sequences of the single exports; the out-of-range ones a pitch
+// held at 90 degrees in the arcsine modes and huge finite carried values.
 //
 // The inputs come from the stream generator of the test kit (head_stream.h),
 // which uses + - * / and sqrt only, so they do not depend on the math
@@ -34,6 +35,7 @@
 #include <vector>
 
 #include "constants.h"
+#include "lanes.h"
 #include "orvomath.h"
 #include "head_stream.h"
 #include "record_fields.h"
@@ -324,6 +326,43 @@ const HandCase kHandCases[] = {
      9},
 };
 
+// Held at 90 degrees of pitch in the arcsine modes, then level: the yaw and
+// roll increments grow without bound there.
+void gravity_along_x(TrackerState& s, int call) {
+    level_inputs(s, call);
+    if (call < 300) {
+        s.acc_x = 1.0 - 0.004 * (call % 3);
+        s.acc_z = -0.01 * (call % 4);
+    }
+    All_Calc_Orvo(&s);
+}
+
+const HandCase kRangeCases[] = {
+    {"pitch held at 90 degrees, mode 222", ORVO_MODE_222, 15, [](TrackerState&) {}, gravity_along_x, 400},
+    {"pitch held at 90 degrees, mode 223", ORVO_MODE_223, 7, [](TrackerState&) {}, gravity_along_x, 400},
+    {"huge finite carried values, mode 1023", ORVO_MODE_1023, 15,
+     [](TrackerState& s) {
+         s.orient_yaw = 1e6;
+         s.handle_offset[1] = 1e308;
+     },
+     [](TrackerState& s, int call) {
+         level_inputs(s, call);
+         if (call == 20) s.gyro_offset[2] = -1e300;
+         if (call == 30) s.orient_pitch = 1e308;
+         All_Calc_Orvo(&s);
+     },
+     40},
+    {"huge finite carried values, mode 222", ORVO_MODE_222, 15, [](TrackerState& s) { s.mag_field_strength = 1e308; },
+     [](TrackerState& s, int call) {
+         level_inputs(s, call);
+         if (call == 10) s.orient_roll = 1e308;
+         if (call == 20) s.acc_spare_hist[4] = -1e308;
+         if (call == 25) s.acc_roll_alt_hist[20] = kNaN;
+         All_Calc_Orvo(&s);
+     },
+     30},
+};
+
 uint64_t run_hand_case(const HandCase& c) {
     orvo_test::reset_windows();
     TrackerState s = hand_start(c.mode, c.options);
@@ -390,6 +429,10 @@ std::vector<Golden> current_hashes(std::vector<std::string>& names) {
         names.push_back(std::string("hand-made: ") + c.name);
         hashes.push_back(run_hand_case(c));
     }
+    for (const HandCase& c : kRangeCases) {
+        names.push_back(std::string("out of range: ") + c.name);
+        hashes.push_back(run_hand_case(c));
+    }
     std::vector<Golden> out;
     for (size_t i = 0; i < names.size(); ++i) out.push_back({names[i].c_str(), hashes[i]});
     return out;
@@ -430,6 +473,19 @@ TEST(GoldenRecords, EveryRecordAfterEveryCallMatchesTheRecordedHashes) {
 }
 
 // The streams really reach what they are meant to cover (mode 1023, options 15).
+// The same streams with the scalar kernels forced (the 4-wide ones run by
+// default where the processor has them): the same bits, record by record.
+TEST(GoldenRecords, TheScalarKernelsGiveTheRecordedHashesToo) {
+    if (!orvo::wide_lanes()) std::printf("this processor runs the scalar kernels only\n");
+    std::vector<std::string> names;
+    orvo::force_scalar_lanes(true);
+    const std::vector<Golden> scalar = current_hashes(names);
+    orvo::force_scalar_lanes(false);
+    if (scalar[0].hash != kGolden[0].hash) GTEST_SKIP() << "another math library (see above)";
+    ASSERT_EQ(scalar.size(), sizeof kGolden / sizeof kGolden[0]);
+    for (size_t i = 0; i < scalar.size(); ++i) EXPECT_EQ(scalar[i].hash, kGolden[i].hash) << names[i];
+}
+
 TEST(GoldenRecords, StreamsHandOverFramesRestAndServeCalibration) {
     bool alt_led = false, dead_band = false, strong = false, served = false;
     run_stream(ORVO_MODE_1023, 15, stream_seed(3 * 16 + 15), [&](const TrackerState& s, bool pending) {

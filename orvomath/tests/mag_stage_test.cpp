@@ -174,14 +174,18 @@ TEST(MagHeading, TiltCompensatedInBothFrames) {
     }
 }
 
-TEST(MagHeading, WrapIsOneStepAndKeepsPi) {
+TEST(MagHeading, WrapIsOneStepWhereThatSufficesAndKeepsPi) {
     // Level, field along x: atan2(0, 1) = 0, so the heading is -0 - offset exactly.
     struct Case {
         double offset, expected;
     } cases[] = {
-        {-3.5, 3.5 - kTwoPi}, {3.5, -3.5 + kTwoPi},   {-kPi, kPi},
-        {kPi, -kPi},          {-10.0, 10.0 - kTwoPi},  // once: stays above pi
+        {-3.5, 3.5 - kTwoPi},
+        {3.5, -3.5 + kTwoPi},
+        {-kPi, kPi},
+        {kPi, -kPi},
+        {-10.0, 10.0 - kTwoPi - kTwoPi},  // one step leaves it above pi: whole turns off
         {-1.0, 1.0},
+        {-1e6, std::fmod(1e6, kTwoPi) - kTwoPi},
     };
     for (const Case& c : cases) {
         for (int32_t mode : {0, ORVO_MODE_511}) {

@@ -1,6 +1,7 @@
 // Wrap, clamped arcsine and arccosine, absolute value.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <limits>
 
@@ -12,7 +13,7 @@ namespace {
 using namespace orvo;
 using orvo_test::same_bits;
 
-TEST(Wrap, IsOneStepAndKeepsBothEnds) {
+TEST(Wrap, IsOneStepWhereThatSufficesAndKeepsBothEnds) {
     struct Case {
         double in, out;
     } cases[] = {
@@ -20,13 +21,27 @@ TEST(Wrap, IsOneStepAndKeepsBothEnds) {
         {-3.2, -3.2 + 6.28318530717958},
         {3.14159265358979, 3.14159265358979},
         {-3.14159265358979, -3.14159265358979},
-        {10.0, 10.0 - 6.28318530717958},  // still above pi after one step
-        {-10.0, -10.0 + 6.28318530717958},
+        {9.42, 9.42 - 6.28318530717958},  // exactly one turn too far: one step, as ever
         {1.0, 1.0},
         {3.1415926535897931, 3.1415926535897931 - 6.28318530717958},  // the double nearest pi is above kPi
+        // One step leaves these outside: the whole turns come off.
+        {10.0, 10.0 - 6.28318530717958 - 6.28318530717958},
+        {-10.0, -10.0 + 6.28318530717958 + 6.28318530717958},
+        {1e6, std::fmod(1e6, 6.28318530717958) - 6.28318530717958},  // the remainder is 5.93
+        {-1e6, std::fmod(-1e6, 6.28318530717958) + 6.28318530717958},
     };
     for (const Case& c : cases) EXPECT_TRUE(same_bits(wrap(c.in), c.out)) << c.in;
     EXPECT_TRUE(std::isnan(wrap(std::nan(""))));
+    EXPECT_EQ(wrap(INFINITY), INFINITY);
+}
+
+TEST(Wrap, BringsAnyFiniteAngleIntoRange) {
+    for (double x : {1e12, -1e12, 4.3e19, -1.9e12, 1e300, -1e308, DBL_MAX, -DBL_MAX, 123456.789}) {
+        const double w = wrap(x);
+        EXPECT_LE(std::fabs(w), 3.14159265358979) << x;
+        // The same place on the circle, as far as the bits of x tell it.
+        EXPECT_NEAR(std::remainder(std::fmod(x, 6.28318530717958) - w, 6.28318530717958), 0.0, 1e-15) << x;
+    }
 }
 
 TEST(SafeAsin, ClampsToTheStoredHalfPi) {

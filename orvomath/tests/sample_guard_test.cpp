@@ -4,6 +4,7 @@
 // twin is.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "orvomath.h"
+#include "record_fields.h"
+#include "lanes.h"
 #include "sample_guard.h"
 #include "test_support.h"
 #include "window_counter.h"
@@ -134,15 +137,51 @@ TrackerState warm_record() {
     return s;
 }
 
-TEST(SampleGuard, RestoreLeavesAFiniteRecordAlone) {
-    TrackerState s = warm_record();
-    EXPECT_FALSE(orvo::carried_state_may_be_unsound(s));
-    s.orient_yaw = 1e308;  // the quick test's sum overflows: the precise pass finds nothing to do
-    s.orient_roll = 1e308;
-    EXPECT_TRUE(orvo::carried_state_may_be_unsound(s));
-    const TrackerState before = s;
-    orvo::restore_sound_state(s);
-    EXPECT_TRUE(record_equal(s, before));
+// Just below every limit is sound, the limit itself is not; the same with
+// the scalar kernels forced (the check has a 4-wide form).
+TEST(SampleGuard, JustBelowTheLimitsIsSoundAndLeftAlone) {
+    for (bool scalar : {false, true}) {
+        SCOPED_TRACE(scalar ? "scalar kernels" : "kernels of this processor");
+        orvo::force_scalar_lanes(scalar);
+        TrackerState s = warm_record();
+        EXPECT_FALSE(orvo::carried_state_unsound(s));
+        const double angle = std::nextafter(orvo::kAngleLimit, 0.0);
+        s.orient_yaw = angle;
+        s.orient_roll = -angle;
+        s.handle_offset[1] = angle;
+        s.acc_spare_hist[3] = -angle;
+        s.mag_heading_alt = angle;
+        s.gyro_axis[0].gyro_rate_hist[0] = angle;
+        s.gyro_offset[0] = -std::nextafter(orvo::kOffsetLimit, 0.0);
+        s.mag_field_strength = std::nextafter(orvo::kFieldLimit, 0.0);
+        // The values without a limit may be any finite size; their sums overflow: no false alarm.
+        s.gyro_axis[5].gyro_rate_hist[4] = 1e308;
+        s.gyro_axis[5].gyro_rate_hist[5] = 1e308;
+        s.acc_x_hist[2] = -1e308;
+        s.gyro_axis[1].gyro_incr_prev = 1e308;
+        s.acc_scale_z = 1e308;
+        EXPECT_FALSE(orvo::carried_state_unsound(s));
+        const TrackerState before = s;
+        orvo::restore_sound_state(s);
+        EXPECT_TRUE(record_equal(s, before));
+        // At a limit, wherever the value lies in its run.
+        for (double* at : {&s.orient_yaw, &s.orient_roll_alt, &s.handle_band_lo[5], &s.acc_roll_hist[0],
+                           &s.mag_heading_alt_hist[27], &s.acc_pitch_alt, &s.orient_pitch}) {
+            s = before;
+            *at = -orvo::kAngleLimit;
+            EXPECT_TRUE(orvo::carried_state_unsound(s)) << at - &s.orient_yaw;
+        }
+        s = before;
+        s.gyro_offset[2] = orvo::kOffsetLimit;
+        EXPECT_TRUE(orvo::carried_state_unsound(s));
+        s = before;
+        s.mag_field_strength = -orvo::kFieldLimit;
+        EXPECT_TRUE(orvo::carried_state_unsound(s));
+        s = before;
+        s.gyro_axis[2].gyro_incr_prev2 = kInf;
+        EXPECT_TRUE(orvo::carried_state_unsound(s));
+    }
+    orvo::force_scalar_lanes(false);
 }
 
 TEST(SampleGuard, EachCarriedValueThatIsNoNumberIsRestored) {
@@ -236,6 +275,29 @@ TEST(SampleGuard, EachCarriedValueThatIsNoNumberIsRestored) {
              EXPECT_EQ(r.mag_heading_alt, 0.0);
              EXPECT_EQ(r.acc_pitch, w.acc_pitch);
          }},
+        // Finite values beyond their limits count as no number.
+        {"orient_yaw = 1e6", [](TrackerState& s) { s.orient_yaw = 1e6; },
+         [](const TrackerState& r, const TrackerState& w) {
+             EXPECT_EQ(r.orient_yaw, w.mag_heading_avg);
+             EXPECT_EQ(r.orient_pitch, w.acc_pitch_avg);
+         }},
+        {"handle_offset = 1e308", [](TrackerState& s) { s.handle_offset[0] = 1e308; },
+         [](const TrackerState& r, const TrackerState& w) {
+             EXPECT_EQ(r.orient_roll, w.orient_roll);
+             EXPECT_EQ(r.handle_offset[0], 0.0);
+             EXPECT_EQ(r.gyro_still_count[0], 0);
+         }},
+        {"gyro_offset = -2e6", [](TrackerState& s) { s.gyro_offset[1] = -2e6; },
+         [](const TrackerState& r, const TrackerState&) { EXPECT_EQ(r.gyro_offset[1], 2.0); }},
+        {"mag_field_strength = 1e308", [](TrackerState& s) { s.mag_field_strength = 1e308; },
+         [](const TrackerState& r, const TrackerState&) { EXPECT_EQ(r.mag_field_strength, 0.0); }},
+        {"acc_pitch_hist holding 1e308", [](TrackerState& s) { s.acc_pitch_hist[3] = 1e308; },
+         [](const TrackerState& r, const TrackerState& w) {
+             for (double v : r.acc_pitch_hist) EXPECT_EQ(v, 0.0);
+             EXPECT_EQ(r.acc_roll_hist[3], w.acc_roll_hist[3]);
+         }},
+        {"acc_roll_alt = -20", [](TrackerState& s) { s.acc_roll_alt = -20; },
+         [](const TrackerState& r, const TrackerState&) { EXPECT_EQ(r.acc_roll_alt, 0.0); }},
     };
     const TrackerState warm = warm_record();
     ASSERT_GT(warm.gyro_still_count[0], 12);  // the dead band has captured
@@ -243,9 +305,9 @@ TEST(SampleGuard, EachCarriedValueThatIsNoNumberIsRestored) {
         SCOPED_TRACE(c.name);
         TrackerState s = warm;
         c.spoil(s);
-        EXPECT_TRUE(orvo::carried_state_may_be_unsound(s));
+        EXPECT_TRUE(orvo::carried_state_unsound(s));
         orvo::restore_sound_state(s);
-        EXPECT_FALSE(orvo::carried_state_may_be_unsound(s));
+        EXPECT_FALSE(orvo::carried_state_unsound(s));
         c.check(s, warm);
     }
 }
@@ -300,8 +362,8 @@ const Fault kFaults[] = {
      kSkipped},
     {"increment of 1e300", ORVO_MODE_1023, [](TrackerState& s, int) { s.gyro_axis[0].gyro_incr = 1e300; }, once,
      kRestored},
-    {"10 rad per sample held until overflow", ORVO_MODE_1023,
-     [](TrackerState& s, int) { s.gyro_axis[0].gyro_incr = 10.0; }, until_not_finite, kRestored},
+    {"1e200 rad per sample held until overflow", ORVO_MODE_1023,
+     [](TrackerState& s, int) { s.gyro_axis[0].gyro_incr = 1e200; }, until_not_finite, kRestored},
     {"caller writes orient_yaw = NaN", ORVO_MODE_1023, [](TrackerState& s, int) { s.orient_yaw = kNaN; }, once,
      kRestored},
     {"caller writes orient_pitch_alt = inf", ORVO_MODE_1023, [](TrackerState& s, int) { s.orient_pitch_alt = kInf; },
@@ -312,6 +374,19 @@ const Fault kFaults[] = {
      [](TrackerState& s, int) { s.handle_offset[2] = kNaN; }, once, kRestored},
     {"caller writes NaN into gyro_offset", ORVO_MODE_1023, [](TrackerState& s, int) { s.gyro_offset[1] = kNaN; }, once,
      kRestored},
+    // Finite values no sound run reaches: restored as if they were no number.
+    {"orient_yaw = 1e6", ORVO_MODE_1023, [](TrackerState& s, int) { s.orient_yaw = 1e6; }, once, kRestored},
+    {"orient_yaw = 1e308", ORVO_MODE_1023, [](TrackerState& s, int) { s.orient_yaw = 1e308; }, once, kRestored},
+    {"handle_offset = 1e308", ORVO_MODE_1023, [](TrackerState& s, int) { s.handle_offset[2] = 1e308; }, once,
+     kRestored},
+    {"orient_pitch = 1e308", ORVO_MODE_1023, [](TrackerState& s, int) { s.orient_pitch = 1e308; }, once, kRestored},
+    {"orient_roll = 1e308, mode 222", ORVO_MODE_222, [](TrackerState& s, int) { s.orient_roll = 1e308; }, once,
+     kRestored},
+    {"orient_pitch = 1e308, mode 222", ORVO_MODE_222, [](TrackerState& s, int) { s.orient_pitch = 1e308; }, once,
+     kRestored},
+    {"mag_field_strength = 1e308, mode 222", ORVO_MODE_222, [](TrackerState& s, int) { s.mag_field_strength = 1e308; },
+     once, kRestored},
+    {"gyro_offset = 1e300", ORVO_MODE_1023, [](TrackerState& s, int) { s.gyro_offset[0] = 1e300; }, once, kRestored},
 };
 
 double angle_error(double a, double b) { return std::fabs(std::remainder(a - b, 2 * M_PI)); }
@@ -346,7 +421,7 @@ TEST(SampleGuard, EveryFaultIsFollowedByTheFaultFreeTwinWithinOneDegree) {
         do {
             rest_inputs(s);
             f.spoil(s, call);
-            restored = restored || orvo::carried_state_may_be_unsound(s);
+            restored = restored || orvo::carried_state_unsound(s);
             All_Calc_Orvo(&s);
             ++n;
             ++call;
@@ -357,7 +432,7 @@ TEST(SampleGuard, EveryFaultIsFollowedByTheFaultFreeTwinWithinOneDegree) {
         int last_off = -1;  // last sample at which the records were more than 1 degree apart
         for (; n < kFaultAt + kFaultLimit + kAfter; ++n) {
             rest_inputs(s);
-            restored = restored || orvo::carried_state_may_be_unsound(s);
+            restored = restored || orvo::carried_state_unsound(s);
             All_Calc_Orvo(&s);
             const double e = orientation_error(s, twin[n]);
             if (!(e <= kOneDeg)) last_off = n + 1 - last_fault;
@@ -368,6 +443,147 @@ TEST(SampleGuard, EveryFaultIsFollowedByTheFaultFreeTwinWithinOneDegree) {
         EXPECT_EQ(restored, f.recover_within == kRestored)
             << "skipped samples touch nothing; the others need a restore";
     }
+}
+
+// The caller's side as the header describes it: increments formed from the
+// record's current gyro_offset and the converter's readings (offset units).
+constexpr double kZeroLevel[3] = {2.012, 1.991, 2.015};
+
+// The compass reads heading psi (level, field along x at psi = 0).
+void caller_sample(TrackerState& s, const double (&reading)[3], double psi = 0) {
+    for (int i = 0; i < 3; ++i) {
+        GyroAxisBlock& b = s.gyro_axis[i];
+        b.gyro_incr = (s.gyro_offset[i] - reading[i]) * 3.14159265358979 / (22.5 * s.gyro_sensitivity[i]);
+        b.gyro_sign_ref = b.gyro_incr;
+    }
+    s.acc_x = 0.0;
+    s.acc_y = 0.0;
+    s.acc_z = -1.0;
+    s.acc_raw_z = -1.0;
+    s.mag_x = 0.25 * std::cos(psi);
+    s.mag_y = -0.25 * std::sin(psi);
+    s.mag_z = 0.43;
+}
+
+// A device at rest, a fault in the readings or the record, rest again, then
+// a turn of 90 degrees about z at 45 degrees per second, then rest.
+struct OffsetFault {
+    const char* name;
+    void (*spoil)(TrackerState&, double (&reading)[3], int call);  // calls 0..19 of the fault
+};
+
+const OffsetFault kOffsetFaults[] = {
+    {"caller writes NaN into gyro_offset",
+     [](TrackerState& s, double (&)[3], int call) {
+         if (call == 0) s.gyro_offset[1] = kNaN;
+     }},
+    {"caller writes infinity into gyro_offset",
+     [](TrackerState& s, double (&)[3], int call) {
+         if (call == 0) s.gyro_offset[2] = -kInf;
+     }},
+    {"a huge reading held at rest (the offset overflows)",
+     [](TrackerState&, double (&reading)[3], int) { reading[0] = -1e300; }},
+};
+
+struct OffsetRun {
+    double offset[3];
+    double yaw_turned;  // orient_yaw after the turn minus before it
+};
+
+OffsetRun run_offset_fault(const OffsetFault* fault) {
+    orvo_test::reset_windows();
+    TrackerState s = resting_device(ORVO_MODE_1023);
+    double reading[3];
+    double psi = 0;
+    auto rest = [&](int n) {
+        for (int k = 0; k < n; ++k) {
+            std::memcpy(reading, kZeroLevel, sizeof reading);
+            caller_sample(s, reading, psi);
+            All_Calc_Orvo(&s);
+        }
+    };
+    rest(300);
+    for (int call = 0; call < 20; ++call) {
+        std::memcpy(reading, kZeroLevel, sizeof reading);
+        if (fault) fault->spoil(s, reading, call);
+        caller_sample(s, reading);
+        All_Calc_Orvo(&s);
+    }
+    rest(1000);
+    const double yaw_before = s.orient_yaw;
+    for (int k = 0; k < 250; ++k) {
+        std::memcpy(reading, kZeroLevel, sizeof reading);
+        reading[2] -= s.gyro_sensitivity[2] / 1000.0 * 45.0;  // 45 deg/s about z
+        psi += 45.0 / 125 * kOneDeg;
+        caller_sample(s, reading, psi);
+        All_Calc_Orvo(&s);
+    }
+    rest(100);
+    OffsetRun r;
+    std::memcpy(r.offset, s.gyro_offset, sizeof r.offset);
+    r.yaw_turned = std::remainder(s.orient_yaw - yaw_before, 2 * M_PI);
+    return r;
+}
+
+TEST(SampleGuard, AnUnsoundGyroOffsetRecoversWhileTheIncrementsFormedFromItAreNoNumber) {
+    const OffsetRun twin = run_offset_fault(nullptr);
+    ASSERT_NEAR(std::fabs(twin.yaw_turned), M_PI / 2, 2 * kOneDeg);
+    for (const OffsetFault& f : kOffsetFaults) {
+        SCOPED_TRACE(f.name);
+        const OffsetRun r = run_offset_fault(&f);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(r.offset[i], twin.offset[i], 1e-3) << "axis " << i;
+        EXPECT_NEAR(r.yaw_turned, twin.yaw_turned, kOneDeg) << "the tracker follows the turn";
+    }
+}
+
+// Every history the record carries, of either frame and the spare ones,
+// whatever the mode: an unsound element empties it (or has left it) by the
+// end of the next call.
+TEST(SampleGuard, EveryHistoryInEveryModeIsCoveredByTheRestore) {
+    struct History {
+        std::string name;
+        size_t offset;
+        int length;
+        bool angle;
+    };
+    std::vector<History> histories;
+    orvo_testkit::for_each_field([&](const char* name, int block, size_t offset, size_t size, orvo_testkit::FieldKind,
+                                     double) {
+        const std::string n = name;
+        if (n.size() < 5 || n.compare(n.size() - 5, 5, "_hist") != 0) return;
+        const bool angle =
+            n != "gyro_rate_hist" && n.rfind("acc_x", 0) != 0 && n.rfind("acc_y", 0) != 0 && n.rfind("acc_z", 0) != 0;
+        histories.push_back({block < 0 ? n : n + "[" + std::to_string(block) + "]", offset,
+                             static_cast<int>(size / sizeof(double)), angle});
+    });
+    ASSERT_EQ(histories.size(), 6u + 8u + 3u);
+    for (bool scalar : {false, true})
+        for (int32_t mode : {ORVO_MODE_222, ORVO_MODE_223, ORVO_MODE_511, ORVO_MODE_1023, 0}) {
+            orvo::force_scalar_lanes(scalar);
+            orvo_test::reset_windows();
+            TrackerState warm = resting_device(mode);
+            for (int n = 0; n < 60; ++n) {
+                rest_inputs(warm);
+                All_Calc_Orvo(&warm);
+            }
+            for (const History& h : histories) {
+                for (double bad : {kNaN, -kInf, 1e308}) {
+                    if (bad == 1e308 && !h.angle) continue;  // rates and readings may be any finite size
+                    SCOPED_TRACE(testing::Message() << (scalar ? "scalar kernels, " : "") << "mode " << mode << " "
+                                                    << h.name << " = " << bad);
+                    TrackerState s = warm;
+                    double* e = reinterpret_cast<double*>(reinterpret_cast<unsigned char*>(&s) + h.offset);
+                    e[h.length * 3 / 4] = bad;
+                    rest_inputs(s);
+                    All_Calc_Orvo(&s);
+                    for (int j = 0; j < h.length; ++j) {
+                        EXPECT_TRUE(std::fabs(e[j]) <= (h.angle ? orvo::kAngleLimit : DBL_MAX)) << "element " << j;
+                    }
+                    EXPECT_FALSE(orvo::carried_state_unsound(s));
+                }
+            }
+        }
+    orvo::force_scalar_lanes(false);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 //
 // Usage: record_streams OUTPUT
 //        record_streams --follow REFERENCE OUTPUT
+// (record_streams_scalar: the same with the scalar kernels forced.)
 //
 // With --follow, every call starts from REFERENCE's record as the previous
 // call left it there (the same caller then writes the same inputs), so each
@@ -27,6 +28,9 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#endif
+#if ORVO_FORCE_SCALAR_KERNELS
+#include "lanes.h"
 #endif
 
 namespace {
@@ -126,6 +130,10 @@ int main(int argc, char** argv) {
     std::memcpy(&all_calc, &proc, sizeof all_calc);
 #else
     AllCalcFn all_calc = &All_Calc_Orvo;
+#endif
+#if ORVO_FORCE_SCALAR_KERNELS
+    // Linked with the library's static form: the scalar kernels, whatever the processor has.
+    orvo::force_scalar_lanes(true);
 #endif
 
     const uint32_t stream_count = static_cast<uint32_t>(sizeof kModes / sizeof kModes[0]) * kOptionCount;

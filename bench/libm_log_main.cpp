@@ -1,0 +1,89 @@
+// orvo_libm_log <recording|synthetic> <mode> <source root> <log file>
+// Records the math-library calls of one warm pass of the stream through
+// liborvomath.so: this program defines the functions the library imports
+// (taking precedence over the math library's), notes each call with its
+// arguments and hands it on to the math library's own function.
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "libm_calls.h"
+#include "streams.h"
+
+namespace {
+
+orvo_bench::LibmLog* recording = nullptr;
+
+template <typename F>
+F next_symbol(const char* name) {
+    void* f = dlsym(RTLD_NEXT, name);
+    if (!f) {
+        std::fprintf(stderr, "orvo_libm_log: no %s in the math library\n", name);
+        std::abort();
+    }
+    return reinterpret_cast<F>(f);
+}
+
+void note(orvo_bench::LibmFn fn, double x, double y = 0) {
+    if (recording) recording->calls.push_back({fn, x, y});
+}
+
+}  // namespace
+
+extern "C" {
+
+void sincos(double x, double* s, double* c) {
+    static const auto f = next_symbol<void (*)(double, double*, double*)>("sincos");
+    note(orvo_bench::LibmFn::sincos, x);
+    f(x, s, c);
+}
+
+#define ORVO_LOGGED_1(name)                                           \
+    double name(double x) {                                           \
+        static const auto f = next_symbol<double (*)(double)>(#name); \
+        note(orvo_bench::LibmFn::name, x);                            \
+        return f(x);                                                  \
+    }
+#define ORVO_LOGGED_2(name)                                                   \
+    double name(double x, double y) {                                         \
+        static const auto f = next_symbol<double (*)(double, double)>(#name); \
+        note(orvo_bench::LibmFn::name, x, y);                                 \
+        return f(x, y);                                                       \
+    }
+ORVO_LOGGED_1(cos)
+ORVO_LOGGED_1(tan)
+ORVO_LOGGED_1(atan)
+ORVO_LOGGED_1(sqrt)
+ORVO_LOGGED_2(atan2)
+ORVO_LOGGED_2(fmod)
+}
+
+int main(int argc, char** argv) {
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: %s <recording|synthetic> <mode> <source root> <log file>\n", argv[0]);
+        return 2;
+    }
+    try {
+        const std::vector<orvo_bench::Sample> stream = orvo_bench::named_stream(argv[1], argv[3]);
+        TrackerState s = orvo_bench::warm_record(stream, std::atoi(argv[2]));
+        orvo_bench::LibmLog log;
+        log.samples = static_cast<int>(stream.size());
+        recording = &log;
+        orvo_bench::run_pass(s, stream);
+        recording = nullptr;
+        if (log.calls.empty()) {
+            std::fprintf(stderr, "orvo_libm_log: no call reached this program; is liborvomath shared?\n");
+            return 1;
+        }
+        orvo_bench::write_log(argv[4], log);
+        std::printf("%s mode %s: %zu calls in %d samples (%.1f per sample)\n", argv[1], argv[2], log.calls.size(),
+                    log.samples, double(log.calls.size()) / log.samples);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "orvo_libm_log: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

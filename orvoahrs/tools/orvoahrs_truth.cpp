@@ -20,7 +20,7 @@
 
 #include "csv_io.h"
 #include "log_timing.h"
-#include "orvo_caller.h"
+#include "caller.h"
 #include "orvoahrs.h"
 
 namespace {
@@ -107,9 +107,9 @@ double time_orvomath(const std::vector<Sample>& samples) {
     auto t0 = std::chrono::steady_clock::now();
     double elapsed = 0.0;
     do {
-        rig::OrvoCaller caller{rig::CallerConfig{}};
+        orvocall::Caller caller{orvocall::CallerConfig{}};
         for (const Sample& s : samples) {
-            rig::Orientation o =
+            orvocall::Orientation o =
                 caller.step_rates({s.gyro_dps[0], s.gyro_dps[1], s.gyro_dps[2]}, {s.acc_g[0], s.acc_g[1], s.acc_g[2]},
                                   {s.mag[0], s.mag[1], s.mag[2]}, s.dt * 125.0);
             sink = sink + o.yaw;

@@ -1,4 +1,4 @@
-// The rig's driver (OrvoCaller, default settings) over a sensor log, one
+// The caller core (Orvomath with the exact defaults) over a sensor log, one
 // library sample per row, the bindings' trackers to be compared with it.
 // Writes the samples it fed, gyroscope, accelerometer and magnetometer
 // after the axis signs 1,-1,-1, as hex doubles nine a line, and prints per
@@ -12,7 +12,7 @@
 #include <iostream>
 
 #include "csv_io.h"
-#include "orvo_caller.h"
+#include "caller.h"
 
 namespace {
 
@@ -37,15 +37,15 @@ int main(int argc, char** argv) {
         std::cerr << "caller_reference: cannot open the files\n";
         return 1;
     }
-    rig::OrvoCaller caller{rig::CallerConfig{}};
+    orvocall::Caller caller{orvocall::CallerConfig{}};
     rig::SensorLogReader reader(in);
     rig::LogRow row;
     while (reader.next(row)) {
         const rig::Vec3 g = z_up(row.gyro_dps), a = z_up(row.acc_g), m = z_up(row.mag);
         const double fed[9] = {g.x, g.y, g.z, a.x, a.y, a.z, m.x, m.y, m.z};
         for (int i = 0; i < 9; ++i) put_hex(inputs, fed[i], i == 8 ? '\n' : ' ');
-        const rig::Orientation o = caller.step_rates(g, a, m);
-        const TrackerState& s = caller.state();
+        const orvocall::Orientation o = caller.step_rates(g, a, m);
+        const TrackerState& s = *caller.orvo_state();
         for (const double v : {o.roll, o.pitch, o.yaw, o.heading_abs, o.loc_acc.x, o.loc_acc.y, o.loc_acc.z,
                                s.gyro_offset[0], s.gyro_offset[1]})
             put_hex(stdout, v, ' ');

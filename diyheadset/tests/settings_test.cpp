@@ -107,25 +107,6 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"prot = COM1\n", "line 1: unknown setting 'prot'"},
                     BadCase{"port COM1\n", "line 1: expected key = value"}, BadCase{"baud =\n", "line 1: baud:"}));
 
-// The example file that ships beside the DLL parses, and what it writes
-// out are the defaults.
-TEST(Settings, ShippedExampleParsesToTheDefaults) {
-    std::ifstream in(DIY_EXAMPLE_INI, std::ios::binary);
-    ASSERT_TRUE(in) << DIY_EXAMPLE_INI;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    diy::Settings s;
-    std::string error;
-    ASSERT_TRUE(Parse(text, s, &error)) << error;
-    const orvocall::CallerConfig real = orvocall::real_sensor_defaults();
-    EXPECT_EQ(s.caller.calc_options, real.calc_options);
-    EXPECT_EQ(s.caller.comp_gain, real.comp_gain);
-    EXPECT_EQ(s.caller.gyro_sensitivity, real.gyro_sensitivity);
-    EXPECT_EQ(s.caller.conditioning.acc_gate_g, real.conditioning.acc_gate_g);
-    EXPECT_EQ(s.caller.conditioning.acc_angle_gate_deg, real.conditioning.acc_angle_gate_deg);
-    EXPECT_EQ(s.caller.conditioning.acc_time_s, real.conditioning.acc_time_s);
-    EXPECT_EQ(s.caller.conditioning.mag_rate_gate_dps, real.conditioning.mag_rate_gate_dps);
-}
-
 TEST(Settings, OverlongLineIsAnError) {
     diy::Settings s;
     std::string error;

@@ -33,19 +33,18 @@ TEST(ShippedSettings, EveryLineEndsInCrLf) {
     }
 }
 
-// Read over settings that differ from the defaults in every field, the file
-// gives the defaults back: it shows every setting, each at its default.
+// Read over settings that differ from the defaults (the caller's exact
+// defaults, and other ports and signs), the file gives the defaults back: it
+// shows every setting that differs, each at its default.
 TEST(ShippedSettings, ShowsEverySettingAtItsDefault) {
     diy::Settings s;
     std::strcpy(s.port, "COM200");
     s.baud = 9600;
-    for (int i = 0; i < 3; ++i) {
-        s.gyro_signs[i] = s.acc_signs[i] = s.mag_signs[i] = -7;
-        s.gyro_sensitivity[i] = 123;
-        s.gyro_zero_level[i] = 3.5;
-    }
-    s.mode_code = 222;
-    s.calc_options = 3;
+    for (int i = 0; i < 3; ++i) s.gyro_signs[i] = s.acc_signs[i] = s.mag_signs[i] = -7;
+    s.caller = orvocall::CallerConfig{};
+    s.caller.mode_code = 222;
+    s.caller.calc_options = 3;
+    s.caller.gyro_zero_level = {3.5, 3.5, 3.5};
     const std::string text = ShippedFile();
     char error[256] = "";
     ASSERT_TRUE(diy::ParseSettings(text.data(), text.size(), s, error, sizeof error)) << error;
@@ -56,10 +55,15 @@ TEST(ShippedSettings, ShowsEverySettingAtItsDefault) {
     ExpectSameTriple("gyro_signs", s.gyro_signs, d.gyro_signs);
     ExpectSameTriple("acc_signs", s.acc_signs, d.acc_signs);
     ExpectSameTriple("mag_signs", s.mag_signs, d.mag_signs);
-    EXPECT_EQ(s.mode_code, d.mode_code);
-    EXPECT_EQ(s.calc_options, d.calc_options);
-    ExpectSameTriple("gyro_sensitivity", s.gyro_sensitivity, d.gyro_sensitivity);
-    ExpectSameTriple("gyro_zero_level", s.gyro_zero_level, d.gyro_zero_level);
+    EXPECT_EQ(s.caller.mode_code, d.caller.mode_code);
+    EXPECT_EQ(s.caller.calc_options, d.caller.calc_options);
+    EXPECT_EQ(s.caller.comp_gain, d.caller.comp_gain);
+    ExpectSameTriple("gyro_sensitivity", s.caller.gyro_sensitivity.data(), d.caller.gyro_sensitivity.data());
+    ExpectSameTriple("gyro_zero_level", s.caller.gyro_zero_level.data(), d.caller.gyro_zero_level.data());
+    EXPECT_EQ(s.caller.conditioning.acc_gate_g, d.caller.conditioning.acc_gate_g);
+    EXPECT_EQ(s.caller.conditioning.acc_angle_gate_deg, d.caller.conditioning.acc_angle_gate_deg);
+    EXPECT_EQ(s.caller.conditioning.acc_time_s, d.caller.conditioning.acc_time_s);
+    EXPECT_EQ(s.caller.conditioning.mag_rate_gate_dps, d.caller.conditioning.mag_rate_gate_dps);
 }
 
 }  // namespace

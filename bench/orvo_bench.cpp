@@ -20,7 +20,7 @@ namespace {
 using orvo_bench::Sample;
 
 constexpr int kModes[] = {ORVO_MODE_222, ORVO_MODE_223, ORVO_MODE_511, ORVO_MODE_1023};
-constexpr uint32_t kOptions = 15;
+constexpr uint32_t kOptions = ORVO_OPT_ALL;
 constexpr int kStreamLength = 2500 * 4;  // four passes of the 20 s motion script
 
 const std::vector<Sample>& stream() {

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::unique_ptr<TrackerState> s(new TrackerState);
-    orvo_bench::init_record(*s, std::atoi(argv[1]), 15);
+    orvo_bench::init_record(*s, std::atoi(argv[1]), ORVO_OPT_ALL);
     for (size_t i = 0; i < in.size(); ++i) {
         if (i == 2500) CALLGRIND_ZERO_STATS;
         orvo_bench::feed(*s, in[i]);

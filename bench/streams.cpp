@@ -14,7 +14,7 @@ std::vector<Sample> named_stream(const std::string& name, const std::string& sou
 
 TrackerState warm_record(const std::vector<Sample>& stream, int mode) {
     TrackerState s;
-    init_record(s, mode, 15);
+    init_record(s, mode, ORVO_OPT_ALL);
     run_pass(s, stream);
     return s;
 }

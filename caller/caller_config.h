@@ -53,7 +53,7 @@ struct Conditioning {
 struct CallerConfig {
     Filter filter = Filter::orvomath;
     std::int32_t mode_code = ORVO_MODE_1023;
-    std::uint32_t calc_options = ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO | ORVO_OPT_HANDLE;
+    std::uint32_t calc_options = ORVO_OPT_ALL;
     double comp_gain = 0.05;
     double rate_tolerance_deg = 0.5;  // degrees per sample
     double mag_inclination_deg = 64.0;

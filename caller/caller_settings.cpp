@@ -13,7 +13,7 @@ namespace orvocall {
 const SettingSpec kCallerSettings[] = {
     {"mode", "mode_code", SettingKind::whole, INT32_MIN, INT32_MAX, false, nullptr, "",
      "the sensor configuration: 222, 223, 511 or 1023"},
-    {"options", "calc_options", SettingKind::whole, 0, 15, false, nullptr, "",
+    {"options", "calc_options", SettingKind::whole, 0, ORVO_OPT_ALL, false, nullptr, "",
      "the corrections: 1 heading, 2 tilt, 4 gyroscope, 8 stillness band"},
     {"gain", "comp_gain", SettingKind::number, 0, 1, false, nullptr, "",
      "strength of the corrections toward gravity tilt and magnetic heading"},

@@ -62,37 +62,37 @@ int write_edges(const std::string& dir) {
         TrackerState s;
         // Stillness counts far above the contract's 38, in either frame.
         for (uint8_t alt : {uint8_t(0), uint8_t(1)}) {
-            init_record(s, mode, 15);
+            init_record(s, mode, ORVO_OPT_ALL);
             std::memset(s.gyro_still_count, 255, sizeof s.gyro_still_count);
             s.euler_alt_frame = alt;
             emit(("edge-still-count-255-" + m + (alt ? "-alt" : "")).c_str(), s);
         }
         // NaN and infinite inputs and orientation.
-        init_record(s, mode, 15);
+        init_record(s, mode, ORVO_OPT_ALL);
         for (int i = 0; i < 3; ++i) s.gyro_axis[i].gyro_incr = i == 1 ? nan : inf;
         s.acc_x = nan;
         s.mag_y = -inf;
         s.orient_pitch = nan;
         emit(("edge-nan-inf-" + m).c_str(), s);
         // Largest finite increments: rate norm overflows to infinity.
-        init_record(s, mode, 15);
+        init_record(s, mode, ORVO_OPT_ALL);
         for (int i = 0; i < 3; ++i) s.gyro_axis[i].gyro_incr = 1e308;
         emit(("edge-huge-rate-" + m).c_str(), s);
         // Pitch exactly at the library's pi/2: cos is tiny, tan huge.
-        init_record(s, mode, 15);
+        init_record(s, mode, ORVO_OPT_ALL);
         s.orient_pitch = 1.570796326794895;
         s.orient_pitch_alt = 1.570796326794895;
         for (int i = 0; i < 3; ++i) s.gyro_axis[i].gyro_incr = 0.01;
         emit(("edge-pitch-half-pi-" + m).c_str(), s);
         // Zero sensitivity, counters at the int8 limits, request pending.
-        init_record(s, mode, 15);
+        init_record(s, mode, ORVO_OPT_ALL);
         std::memset(s.gyro_sensitivity, 0, sizeof s.gyro_sensitivity);
         s.comp_still_count = 127;
         s.comp_rest_count = -128;
         s.comp_calib_request = 127;
         emit(("edge-counters-sensitivity-0-" + m).c_str(), s);
         // Huge finite carried values: orientation, dead-band offset, offset, field.
-        init_record(s, mode, 15);
+        init_record(s, mode, ORVO_OPT_ALL);
         s.orient_yaw = 1e308;
         s.orient_pitch_alt = -1e308;
         s.handle_offset[2] = 1e308;
@@ -100,7 +100,7 @@ int write_edges(const std::string& dir) {
         s.mag_field_strength = 1e308;
         emit(("edge-huge-carried-" + m).c_str(), s);
         // No number in histories the mode never shifts or reads, and in the spares.
-        init_record(s, mode, 15);
+        init_record(s, mode, ORVO_OPT_ALL);
         s.acc_roll_alt_hist[20] = nan;
         s.gyro_axis[4].gyro_rate_hist[7] = -inf;
         s.acc_spare_hist[3] = nan;
@@ -108,7 +108,7 @@ int write_edges(const std::string& dir) {
         s.gyro_offset[1] = nan;
         emit(("edge-nan-histories-" + m).c_str(), s);
         // Gravity along x at 1 g: pitch held at pi/2, yaw and roll increments unbounded.
-        init_record(s, mode == ORVO_MODE_222 ? ORVO_MODE_223 : mode, 15);
+        init_record(s, mode == ORVO_MODE_222 ? ORVO_MODE_223 : mode, ORVO_OPT_ALL);
         s.orient_pitch = 1.570796326794895;
         s.acc_x = 1.0;
         s.acc_z = 0.0;
@@ -135,8 +135,7 @@ int main(int argc, char** argv) {
     }
     const std::string dir = argv[1];
     const int32_t modes[] = {ORVO_MODE_222, ORVO_MODE_223, ORVO_MODE_511, ORVO_MODE_1023, 0};
-    const uint32_t options[] = {ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO | ORVO_OPT_HANDLE,
-                                ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO, ORVO_OPT_MAG | ORVO_OPT_ACC,
+    const uint32_t options[] = {ORVO_OPT_ALL, ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO, ORVO_OPT_MAG | ORVO_OPT_ACC,
                                 ORVO_OPT_GYRO | ORVO_OPT_HANDLE};
     const int warm[] = {0, 60, 160, 350, 420};  // level, turning, looking up, shaking, resting
     constexpr int kSteps = 6;

@@ -26,9 +26,7 @@ constexpr double kOneDeg = 0.017453292519943278;
 
 // The device of examples/readme_loop.c (the configuration of make_state),
 // resting level, every stage on.
-TrackerState resting_device(int32_t mode) {
-    return orvo_test::make_state(mode, ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO | ORVO_OPT_HANDLE);
-}
+TrackerState resting_device(int32_t mode) { return orvo_test::make_state(mode, ORVO_OPT_ALL); }
 
 void rest_inputs(TrackerState& s) {
     for (int i = 0; i < 3; ++i) {

@@ -10,7 +10,7 @@
 namespace orvo_test {
 
 // Every option bit: magnetic heading, gravity tilt, gyroscope integration, dead band.
-constexpr uint32_t kAllOptions = ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO | ORVO_OPT_HANDLE;
+constexpr uint32_t kAllOptions = ORVO_OPT_ALL;
 
 // A zero record with the given mode and options and a typical configuration.
 TrackerState make_state(int32_t mode, uint32_t options);

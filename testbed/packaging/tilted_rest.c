@@ -11,7 +11,7 @@ int main(void) {
     TrackerState* s = &state;
     int i, n;
     s->mode_code = ORVO_MODE_1023;
-    s->calc_options = ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO | ORVO_OPT_HANDLE;
+    s->calc_options = ORVO_OPT_ALL;
     s->comp_gain = 0.05;
     s->rate_tolerance_deg = 1.0;
     s->mag_inclination_deg = 60.0;

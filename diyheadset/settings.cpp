@@ -36,39 +36,53 @@ bool ParseSigns(const char* value, double out[3]) {
     return true;
 }
 
-// What each key accepts, for the error message.
+// What the file sets beside the caller's table: the per-sensor signs wait
+// until the whole file is read, so that "signs" comes first whatever the
+// line order.
+struct Pending {
+    bool set[3] = {false, false, false};
+    double signs[3][3] = {};
+};
+
+bool ApplyPort(const char* value, Settings& s, Pending&) { return ParsePort(value, s); }
+
+bool ApplyBaud(const char* value, Settings& s, Pending&) {
+    long n = 0;
+    if (!ParseWhole(value, n) || n < static_cast<long>(kMinBaud) || n > static_cast<long>(kMaxBaud)) return false;
+    s.baud = static_cast<unsigned long>(n);
+    return true;
+}
+
+bool ApplySigns(const char* value, Settings& s, Pending&) {
+    if (!ParseSigns(value, s.gyro_signs)) return false;
+    std::memcpy(s.acc_signs, s.gyro_signs, sizeof s.acc_signs);
+    std::memcpy(s.mag_signs, s.gyro_signs, sizeof s.mag_signs);
+    return true;
+}
+
+template <int Sensor>
+bool ApplySensorSigns(const char* value, Settings&, Pending& p) {
+    if (!ParseSigns(value, p.signs[Sensor])) return false;
+    p.set[Sensor] = true;
+    return true;
+}
+
+// One row per key of the library's own: its name, its parser and what it
+// accepts (for the error message).
 struct Key {
     const char* name;
+    bool (*apply)(const char* value, Settings& s, Pending& p);
     const char* expected;
 };
 
 const Key kKeys[] = {
-    {"port", "COM1 to COM256"},
-    {"baud", "a whole number from " DIY_BAUD_RANGE_TEXT},
-    {"signs", "three signs, each 1 or -1, e.g. 1,-1,-1"},
-    {"gyro_signs", "three signs, each 1 or -1"},
-    {"acc_signs", "three signs, each 1 or -1"},
-    {"mag_signs", "three signs, each 1 or -1"},
+    {"port", ApplyPort, "COM1 to COM256"},
+    {"baud", ApplyBaud, "a whole number from " DIY_BAUD_RANGE_TEXT},
+    {"signs", ApplySigns, "three signs, each 1 or -1, e.g. 1,-1,-1"},
+    {"gyro_signs", ApplySensorSigns<0>, "three signs, each 1 or -1"},
+    {"acc_signs", ApplySensorSigns<1>, "three signs, each 1 or -1"},
+    {"mag_signs", ApplySensorSigns<2>, "three signs, each 1 or -1"},
 };
-
-// Keys other than the per-sensor signs.
-bool ApplyKey(int key, const char* value, Settings& s) {
-    long n = 0;
-    switch (key) {
-    case 0:
-        return ParsePort(value, s);
-    case 1:
-        if (!ParseWhole(value, n) || n < static_cast<long>(kMinBaud) || n > static_cast<long>(kMaxBaud)) return false;
-        s.baud = static_cast<unsigned long>(n);
-        return true;
-    case 2:
-        if (!ParseSigns(value, s.gyro_signs)) return false;
-        std::memcpy(s.acc_signs, s.gyro_signs, sizeof s.acc_signs);
-        std::memcpy(s.mag_signs, s.gyro_signs, sizeof s.mag_signs);
-        return true;
-    }
-    return false;
-}
 
 // A setting of the caller core's table.
 bool ApplyCallerSetting(const orvocall::SettingSpec& spec, const char* value, Settings& s) {
@@ -89,22 +103,27 @@ bool ApplyCallerSetting(const orvocall::SettingSpec& spec, const char* value, Se
     return orvocall::set_caller_setting(spec, v, n, s.caller) == orvocall::SettingError::none;
 }
 
-int FindKey(const char* name) {
-    for (int i = 0; i < static_cast<int>(sizeof kKeys / sizeof kKeys[0]); ++i)
-        if (std::strcmp(kKeys[i].name, name) == 0) return i;
-    return -1;
+const Key* FindKey(const char* name) {
+    for (const Key& key : kKeys)
+        if (std::strcmp(key.name, name) == 0) return &key;
+    return nullptr;
 }
 
 }  // namespace
 
 bool ParseSettings(const char* text, size_t length, Settings& settings, char* error, size_t error_size) {
     const size_t kMaxLine = 256;
-    // "signs" comes before the per-sensor signs whatever the line order.
-    bool per_sensor_set[3] = {false, false, false};
-    double per_sensor[3][3];
+    Pending pending;
     size_t pos = 0;
     // A UTF-8 byte order mark, as some editors write one.
     if (length >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) pos = 3;
+    // UTF-16 (Notepad's "Unicode"): a byte order mark, or a zero byte in the first line.
+    const bool utf16_mark =
+        length >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF'));
+    if (utf16_mark || std::memchr(text, '\0', length < 64 ? length : 64) != nullptr) {
+        std::snprintf(error, error_size, "the file is UTF-16 text; save it as ANSI or UTF-8");
+        return false;
+    }
     unsigned line_number = 0;
     while (pos < length) {
         size_t end = pos;
@@ -133,8 +152,8 @@ bool ParseSettings(const char* text, size_t length, Settings& settings, char* er
         *equals = '\0';
         const char* name = Trim(content);
         const char* value = Trim(equals + 1);
-        const int key = FindKey(name);
-        const orvocall::SettingSpec* spec = key < 0 ? orvocall::find_caller_setting(name) : nullptr;
+        const Key* key = FindKey(name);
+        const orvocall::SettingSpec* spec = key == nullptr ? orvocall::find_caller_setting(name) : nullptr;
         if (spec != nullptr) {
             if (!ApplyCallerSetting(*spec, value, settings)) {
                 char expected[96];
@@ -145,22 +164,19 @@ bool ParseSettings(const char* text, size_t length, Settings& settings, char* er
             }
             continue;
         }
-        if (key < 0) {
+        if (key == nullptr) {
             std::snprintf(error, error_size, "line %u: unknown setting '%s'", line_number, name);
             return false;
         }
-        const bool per_sensor_key = key >= 3 && key <= 5;
-        const bool ok = per_sensor_key ? ParseSigns(value, per_sensor[key - 3]) : ApplyKey(key, value, settings);
-        if (per_sensor_key && ok) per_sensor_set[key - 3] = true;
-        if (!ok) {
-            std::snprintf(error, error_size, "line %u: %s: expected %s, got '%s'", line_number, name,
-                          kKeys[key].expected, value);
+        if (!key->apply(value, settings, pending)) {
+            std::snprintf(error, error_size, "line %u: %s: expected %s, got '%s'", line_number, name, key->expected,
+                          value);
             return false;
         }
     }
     double* sensors[3] = {settings.gyro_signs, settings.acc_signs, settings.mag_signs};
     for (int i = 0; i < 3; ++i)
-        if (per_sensor_set[i]) std::memcpy(sensors[i], per_sensor[i], sizeof per_sensor[i]);
+        if (pending.set[i]) std::memcpy(sensors[i], pending.signs[i], sizeof pending.signs[i]);
     if (error_size > 0) error[0] = '\0';
     return true;
 }

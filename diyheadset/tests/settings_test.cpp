@@ -62,6 +62,17 @@ TEST(Settings, EmptyFileKeepsDefaults) {
     EXPECT_EQ(s.caller.conditioning.acc_gate_g, real.conditioning.acc_gate_g);
 }
 
+// UTF-16 without a byte order mark: every other byte of the text is zero.
+TEST(Settings, Utf16WithoutByteOrderMarkIsNamed) {
+    const std::string narrow = "port = COM4\r\n";
+    std::string wide;
+    for (char c : narrow) wide += std::string(1, c) + '\0';
+    diy::Settings s;
+    std::string error;
+    EXPECT_FALSE(Parse(wide, s, &error));
+    EXPECT_EQ(error, "the file is UTF-16 text; save it as ANSI or UTF-8");
+}
+
 // The per-sensor signs win over "signs" whatever the order of the lines.
 TEST(Settings, PerSensorSignsOverrideSignsInAnyOrder) {
     diy::Settings s;
@@ -89,7 +100,10 @@ TEST_P(SettingsErrors, NameLineAndSetting) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsErrors,
-    testing::Values(BadCase{"port = COM0\n", "line 1: port: expected COM1 to COM256, got 'COM0'"},
+    testing::Values(BadCase{"\xFF\xFE"
+                            "p",
+                            "the file is UTF-16 text"},
+                    BadCase{"port = COM0\n", "line 1: port: expected COM1 to COM256, got 'COM0'"},
                     BadCase{"\nport = COM257\n", "line 2: port:"}, BadCase{"port = LPT1\n", "line 1: port:"},
                     BadCase{"port = COM3x\n", "line 1: port:"},
                     BadCase{"baud = 299\n", "line 1: baud: expected a whole number from 300 to 4000000"},

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "euler_rotation.h"
+
 namespace orvocall {
 
 namespace {
@@ -17,19 +19,10 @@ Matrix3 transpose_times(const Matrix3& a, const Matrix3& b) {
 }  // namespace
 
 Matrix3 rotation_matrix(const Attitude& a) {
-    const double cy = std::cos(a.yaw), sy = std::sin(a.yaw);
-    const double cp = std::cos(a.pitch), sp = std::sin(a.pitch);
-    const double cr = std::cos(a.roll), sr = std::sin(a.roll);
+    const orvo_testkit::Mat3 m = orvo_testkit::primary_rotation(a.roll, a.pitch, a.yaw);
     Matrix3 r;
-    r.m[0][0] = cy * cp;
-    r.m[0][1] = cy * sp * sr - sy * cr;
-    r.m[0][2] = cy * sp * cr + sy * sr;
-    r.m[1][0] = sy * cp;
-    r.m[1][1] = sy * sp * sr + cy * cr;
-    r.m[1][2] = sy * sp * cr - cy * sr;
-    r.m[2][0] = -sp;
-    r.m[2][1] = cp * sr;
-    r.m[2][2] = cp * cr;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) r.m[i][j] = m.m[i][j];
     return r;
 }
 

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "caller_settings.h"
 #include "settings.h"
 
 namespace {
@@ -64,6 +65,17 @@ TEST(ShippedSettings, ShowsEverySettingAtItsDefault) {
     EXPECT_EQ(s.caller.conditioning.acc_angle_gate_deg, d.caller.conditioning.acc_angle_gate_deg);
     EXPECT_EQ(s.caller.conditioning.acc_time_s, d.caller.conditioning.acc_time_s);
     EXPECT_EQ(s.caller.conditioning.mag_rate_gate_dps, d.caller.conditioning.mag_rate_gate_dps);
+}
+
+// A key line ("name = value") for every setting of the caller's table, so
+// that a new setting reaches the example file (and, through its check, the
+// README's table).
+TEST(ShippedSettings, NamesEverySettingOfTheCallersTable) {
+    const std::string text = ShippedFile();
+    for (std::size_t i = 0; i < orvocall::kCallerSettingCount; ++i) {
+        const std::string key = std::string("\n") + orvocall::kCallerSettings[i].name + " = ";
+        EXPECT_NE(text.find(key), std::string::npos) << "no line for " << orvocall::kCallerSettings[i].name;
+    }
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ typedef struct OrvoAhrsParams {
     double bias_sigma_rest_deg_s;   /* bias measurement noise at rest, deg/s times sqrt(s) (0.1) */
     double bias_forgetting_s;       /* time for the bias uncertainty to grow back to its start value (100) */
     double bias_limit_deg_s;        /* the estimated bias stays within this (2.0) */
-    double mag_norm_fraction;       /* disturbed: field norm off its reference by more than this fraction (0.07) */
+    double mag_norm_fraction;       /* disturbed: field norm off its reference by more than this fraction (0.1) */
     double mag_dip_deg;             /* disturbed: dip off its reference by more than this (10) */
     double mag_new_first_s;         /* a steady field becomes the first reference after this (5) */
     double mag_new_s;               /* a steady new field, seen while turning, replaces the reference after this (40) */

@@ -30,14 +30,14 @@ static int off_reference(const OrvoAhrsParams* p, double norm, double dip, doubl
 /* How far the field is within the disturbance limits, as a weight of the
  * heading correction: 1 on the reference, falling to 0 at either limit. A
  * nearby magnet bends the field's direction as it changes its norm and dip;
- * the square roots make even small deviations cut the gain markedly. */
+ * the gain falls in proportion to each of the two deviations. */
 static double field_trust(const OrvoAhrs* ahrs, double norm, double dip) {
     const OrvoAhrsParams* p = &ahrs->params;
     if (!ahrs->mag_ref_valid) return 1.0;
     double un = fabs(norm - ahrs->mag_ref_norm) / (p->mag_norm_fraction * ahrs->mag_ref_norm);
     double ud = fabs(dip - ahrs->mag_ref_dip) / (p->mag_dip_deg * AHRS_DEG);
     if (!(un < 1.0) || !(ud < 1.0)) return 0.0;
-    return (1.0 - sqrt(un)) * (1.0 - sqrt(ud));
+    return (1.0 - un) * (1.0 - ud);
 }
 
 /* A steady field that is not the reference becomes it: the first after

@@ -100,9 +100,9 @@ TEST(MagneticDisturbance, HoldIsBounded) {
 }
 
 // A field off its reference but within the limits (a weak magnet nearby:
-// norm 4% up, dip 1 deg up, bent 11 deg east) still corrects the heading,
+// norm 6% up, dip 1 deg up, bent 11 deg east) still corrects the heading,
 // but more slowly than a sound field would: after 20 s, where a sound field
-// would have pulled the heading 89% of the way, less than 60%.
+// would have pulled the heading 89% of the way, less than 70%.
 TEST(MagneticDisturbance, SlightlyOffFieldTrustedLess) {
     Body body;
     OrvoAhrsParams p = default_params();
@@ -111,7 +111,7 @@ TEST(MagneticDisturbance, SlightlyOffFieldTrustedLess) {
     double g[3], acc[3], mag[3];
     body.hold(g, acc, mag);
     for (int k = 0; k < 2000; ++k) orvoahrs_update(&ahrs, g, acc, mag, 0.0);
-    body.mag_offset = {0, 4.0, 2.0};
+    body.mag_offset = {0, 4.0, 3.0};
     body.hold(g, acc, mag);
     const double bend = std::atan2(4.0, 48.0 * std::cos(65 * kDeg)) / kDeg;
     int disturbed = 0, used = 0;
@@ -123,8 +123,8 @@ TEST(MagneticDisturbance, SlightlyOffFieldTrustedLess) {
     double pulled = angle_between(estimate(ahrs), body.r);
     EXPECT_EQ(disturbed, 0);
     EXPECT_EQ(used, 2000);
-    EXPECT_GT(pulled, 0.1 * bend);
-    EXPECT_LT(pulled, 0.6 * bend);
+    EXPECT_GT(pulled, 0.3 * bend);
+    EXPECT_LT(pulled, 0.7 * bend);
 }
 
 }  // namespace

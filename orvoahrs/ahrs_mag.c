@@ -27,6 +27,19 @@ static int off_reference(const OrvoAhrsParams* p, double norm, double dip, doubl
     return dn > p->mag_norm_fraction * ref_norm || dd > p->mag_dip_deg * AHRS_DEG;
 }
 
+/* How far the field is within the disturbance limits, as a weight of the
+ * heading correction: 1 on the reference, falling to 0 at either limit. A
+ * nearby magnet bends the field's direction as it changes its norm and dip;
+ * the gain falls in proportion to each of the two deviations. */
+static double field_trust(const OrvoAhrs* ahrs, double norm, double dip) {
+    const OrvoAhrsParams* p = &ahrs->params;
+    if (!ahrs->mag_ref_valid) return 1.0;
+    double un = fabs(norm - ahrs->mag_ref_norm) / (p->mag_norm_fraction * ahrs->mag_ref_norm);
+    double ud = fabs(dip - ahrs->mag_ref_dip) / (p->mag_dip_deg * AHRS_DEG);
+    if (!(un < 1.0) || !(ud < 1.0)) return 0.0;
+    return (1.0 - un) * (1.0 - ud);
+}
+
 /* A steady field that is not the reference becomes it: the first after
  * mag_new_first_s, later ones after mag_new_s of turning (a field fixed to the
  * body changes its norm and dip as the body turns, the earth's does not). */
@@ -106,6 +119,7 @@ int ahrs_mag_step(OrvoAhrs* ahrs, const double q6[4], const double mag[3], doubl
     double k = ahrs_lp_gain(dt, tau);
     ahrs->mag_count += 1.0;
     if (1.0 / ahrs->mag_count > k) k = 1.0 / ahrs->mag_count;
+    if (!ahrs->mag_disturbed) k *= field_trust(ahrs, norm, dip); /* past the hold: the field as it is */
     /* the field's horizontal part points north once turned by the heading */
     double err = ahrs_wrap(-ahrs_atan2(m[1], m[0]) - ahrs->heading_rad);
     ahrs->heading_rad = ahrs_wrap(ahrs->heading_rad + k * err);

@@ -48,7 +48,7 @@ void orvoahrs_default_params(OrvoAhrsParams* p) {
     p->bias_sigma_rest_deg_s = 0.1;
     p->bias_forgetting_s = 100.0;
     p->bias_limit_deg_s = 2.0;
-    p->mag_norm_fraction = 0.07;
+    p->mag_norm_fraction = 0.1;
     p->mag_dip_deg = 10.0;
     p->mag_new_first_s = 5.0;
     p->mag_new_s = 40.0;

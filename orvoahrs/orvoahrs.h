@@ -68,15 +68,16 @@ typedef struct OrvoAhrsParams {
     double bias_sigma_rest_deg_s;   /* bias measurement noise at rest, deg/s times sqrt(s) (0.1) */
     double bias_forgetting_s;       /* time for the bias uncertainty to grow back to its start value (100) */
     double bias_limit_deg_s;        /* the estimated bias stays within this (2.0) */
-    double mag_norm_fraction;       /* disturbed: field norm off its reference by more than this fraction (0.07) */
-    double mag_dip_deg;             /* disturbed: dip off its reference by more than this (10) */
-    double mag_new_first_s;         /* a steady field becomes the first reference after this (5) */
-    double mag_new_s;               /* a steady new field, seen while turning, replaces the reference after this (40) */
-    double mag_new_min_gyro_deg_s;  /* turning rate that counts towards mag_new_s (20) */
-    double mag_current_tau_s;       /* low-pass of the field's norm and dip before they are compared (0.05) */
-    double mag_min_undisturbed_s;   /* the field is sound again after this long within the limits (0.5) */
-    double mag_max_rejection_s;     /* longest time the heading is held on the gyroscope alone (60) */
-    double mag_recovery_factor;     /* heading correction speed-up after a disturbance (2) */
+    /* the heading gain falls from 1 on the field's reference to 0 at these two limits */
+    double mag_norm_fraction;      /* disturbed: field norm off its reference by more than this fraction (0.1) */
+    double mag_dip_deg;            /* disturbed: dip off its reference by more than this (10) */
+    double mag_new_first_s;        /* a steady field becomes the first reference after this (5) */
+    double mag_new_s;              /* a steady new field, seen while turning, replaces the reference after this (40) */
+    double mag_new_min_gyro_deg_s; /* turning rate that counts towards mag_new_s (20) */
+    double mag_current_tau_s;      /* low-pass of the field's norm and dip before they are compared (0.05) */
+    double mag_min_undisturbed_s;  /* the field is sound again after this long within the limits (0.5) */
+    double mag_max_rejection_s;    /* longest time the heading is held on the gyroscope alone (60) */
+    double mag_recovery_factor;    /* heading correction speed-up after a disturbance (2) */
 } OrvoAhrsParams;
 
 /* Second-order Butterworth low-pass of up to 8 values. */

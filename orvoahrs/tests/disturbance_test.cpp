@@ -85,13 +85,46 @@ TEST(MagneticDisturbance, HoldIsBounded) {
     body.mag_offset = {0, 0.6 * 48.0, 0};
     body.hold(g, acc, mag);
     int used_held = 0, used_after = 0;
+    double held = 0;
     for (int k = 0; k < 1100; ++k) {
         int s = orvoahrs_update(&ahrs, g, acc, mag, 0.0);
         if (k >= 20 && k < 990 && (s & ORVOAHRS_USED_MAG)) ++used_held;  // after the field's short low-pass
         if (k >= 1010 && (s & ORVOAHRS_USED_MAG)) ++used_after;
+        if (k == 990) held = angle_between(estimate(ahrs), body.r);
     }
     EXPECT_EQ(used_held, 0);
     EXPECT_EQ(used_after, 90);
+    // and the heading moves towards the new field (31 deg off north) again
+    EXPECT_LT(held, 0.1);
+    EXPECT_GT(angle_between(estimate(ahrs), body.r), 0.5);
+}
+
+// A field off its reference but within the limits (a weak magnet nearby:
+// norm 6% up, dip 1 deg up, bent 11 deg east) still corrects the heading,
+// but more slowly than a sound field would: after 20 s, where a sound field
+// would have pulled the heading 89% of the way, less than 70%.
+TEST(MagneticDisturbance, SlightlyOffFieldTrustedLess) {
+    Body body;
+    OrvoAhrsParams p = default_params();
+    OrvoAhrs ahrs;
+    ASSERT_EQ(orvoahrs_init(&ahrs, &p, 0.01), 0);
+    double g[3], acc[3], mag[3];
+    body.hold(g, acc, mag);
+    for (int k = 0; k < 2000; ++k) orvoahrs_update(&ahrs, g, acc, mag, 0.0);
+    body.mag_offset = {0, 4.0, 3.0};
+    body.hold(g, acc, mag);
+    const double bend = std::atan2(4.0, 48.0 * std::cos(65 * kDeg)) / kDeg;
+    int disturbed = 0, used = 0;
+    for (int k = 0; k < 2000; ++k) {
+        int s = orvoahrs_update(&ahrs, g, acc, mag, 0.0);
+        if (s & ORVOAHRS_MAG_DISTURBED) ++disturbed;
+        if (s & ORVOAHRS_USED_MAG) ++used;
+    }
+    double pulled = angle_between(estimate(ahrs), body.r);
+    EXPECT_EQ(disturbed, 0);
+    EXPECT_EQ(used, 2000);
+    EXPECT_GT(pulled, 0.3 * bend);
+    EXPECT_LT(pulled, 0.7 * bend);
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ def main():
                 print(f"{os.path.basename(log)[:-7]:40s} {t:6.2f} {h:6.2f} {i:6.2f}")
             print(f"mean over {','.join(totals)}: {mean(list(totals.values())):.2f}")
             head = [totals[k] for k in HEAD_RANGE if k in totals]
-            if head:
+            if head and len(head) < len(totals):
                 print(f"mean over {','.join(k for k in HEAD_RANGE if k in totals)}: {mean(head):.2f}")
     if not args.no_time and trials:
         log = next(iter(trials.values()))

@@ -58,8 +58,8 @@ int reading_error(char (&error)[kErrorSize], const orvocall::Reading& r, const c
                 return fail(error, ORVO_CALLER_BAD_READING, "%s %s%s%c is %g: every reading must be finite", s.name,
                             row, sep, "xyz"[i], axes[i]);
             if (!(std::fabs(axes[i]) <= s.limit))
-                return fail(error, ORVO_CALLER_BAD_READING, "%s %s%s%c is %g, beyond +-%g", s.name, row, sep,
-                            "xyz"[i], axes[i], s.limit);
+                return fail(error, ORVO_CALLER_BAD_READING, "%s %s%s%c is %g, beyond +-%g", s.name, row, sep, "xyz"[i],
+                            axes[i], s.limit);
         }
     }
     return fail(error, ORVO_CALLER_BAD_READING, "%s: a reading beyond its limits", row);
@@ -79,9 +79,8 @@ OrvoCaller* orvo_caller_new(OrvoCallerSettings* s) {
         if (orvocall::set_caller_setting(*spec, &mode, 1, scratch) != orvocall::SettingError::none) {
             char expected[96];
             orvocall::describe_setting(*spec, expected, sizeof expected);
-            fail(s->error, ORVO_CALLER_BAD_VALUE,
-                 "mode: expected %s, got %d (allow any mode for another 32-bit value)", expected,
-                 static_cast<int>(s->config.mode_code));
+            fail(s->error, ORVO_CALLER_BAD_VALUE, "mode: expected %s, got %d (allow any mode for another 32-bit value)",
+                 expected, static_cast<int>(s->config.mode_code));
             return nullptr;
         }
     }
@@ -109,8 +108,10 @@ int orvo_caller_step(OrvoCaller* c, const double gyro_dps[3], const double acc_g
     if (!(std::isfinite(period_scale) && period_scale > 0.0))
         return fail(c->error, ORVO_CALLER_BAD_ARGUMENT, "period_scale: expected a finite number above 0, got %g",
                     period_scale);
-    const orvocall::Reading r{
-        0.0, {gyro_dps[0], gyro_dps[1], gyro_dps[2]}, {acc_g[0], acc_g[1], acc_g[2]}, {mag[0], mag[1], mag[2]}};
+    const orvocall::Reading r{0.0,
+                              {gyro_dps[0], gyro_dps[1], gyro_dps[2]},
+                              {acc_g[0], acc_g[1], acc_g[2]},
+                              {mag[0], mag[1], mag[2]}};
     if (!orvocall::within_limits(r)) return orvocall_c::reading_error(c->error, r, "");
     const OrvoCallerOrientation o =
         orvocall_c::output_of(*c, c->caller.step_rates(r.gyro_dps, r.acc_g, r.mag, period_scale));
@@ -133,6 +134,8 @@ void orvo_caller_clear_centre(OrvoCaller* c) {
     if (c != nullptr) c->centre.clear();
 }
 
-struct TrackerState* orvo_caller_record(OrvoCaller* c) { return c != nullptr ? c->caller.orvo_state() : nullptr; }
+struct TrackerState* orvo_caller_record(OrvoCaller* c) {
+    return c != nullptr ? c->caller.orvo_state() : nullptr;
+}
 
 }  // extern "C"

@@ -75,8 +75,8 @@ void take(Walk& w, const orvocall::TimedSample& s, char (&error)[kErrorSize]) {
     }
     if (w.out != nullptr) {
         if (w.samples == w.capacity) {
-            w.status = fail(error, ORVO_CALLER_SMALL_BUFFER, "row %zu: the output holds %zu samples, the log gives more",
-                            w.row, w.capacity);
+            w.status = fail(error, ORVO_CALLER_SMALL_BUFFER,
+                            "row %zu: the output holds %zu samples, the log gives more", w.row, w.capacity);
             return;
         }
         w.out[w.samples] = sample;
@@ -120,8 +120,8 @@ int walk(OrvoCaller* c, const OrvoCallerLog* log, Walk& w, OrvoCallerReplaySumma
                        ? fail(c->error, ORVO_CALLER_BAD_TIME,
                               "row %zu: time %s s does not come after the previous row's %s s", i, t, prev)
                        : fail(c->error, ORVO_CALLER_BAD_TIME,
-                              "row %zu: time %s s comes %s s after the previous row's, more than max_gap_s %s s", i,
-                              t, gap, limit);
+                              "row %zu: time %s s comes %s s after the previous row's, more than max_gap_s %s s", i, t,
+                              gap, limit);
     }
     if (summary != nullptr) {
         summary->rows = timing.readings();

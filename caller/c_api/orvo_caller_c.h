@@ -45,13 +45,13 @@ typedef enum OrvoCallerStatus {
 /* One row of the table, for help texts and checks. The strings live as
  * long as the library. */
 typedef struct OrvoCallerSettingInfo {
-    const char* name;     /* "gain" */
-    const char* alias;    /* the record's own name ("comp_gain"), or "" */
-    const char* kind;     /* whole, number, per_axis, vector3, matrix9 or choice */
-    const char* choices;  /* choice: the words, '|' between them; else "" */
-    const char* unit;     /* "deg", "s", ... or "" */
-    const char* help;     /* one line */
-    char expected[96];    /* what it takes: "a number from 0 to 1" */
+    const char* name;    /* "gain" */
+    const char* alias;   /* the record's own name ("comp_gain"), or "" */
+    const char* kind;    /* whole, number, per_axis, vector3, matrix9 or choice */
+    const char* choices; /* choice: the words, '|' between them; else "" */
+    const char* unit;    /* "deg", "s", ... or "" */
+    const char* help;    /* one line */
+    char expected[96];   /* what it takes: "a number from 0 to 1" */
 } OrvoCallerSettingInfo;
 
 ORVO_CALLER_API size_t orvo_caller_setting_count(void);

@@ -197,10 +197,10 @@ int orvo_caller_settings_set_numbers(OrvoCallerSettings* s, const char* name, co
         if (count > 9) std::snprintf(got + std::strlen(got), sizeof got - std::strlen(got), ", ...");
         if (count == 0) std::snprintf(got, sizeof got, "no number");
     }
-    const SettingError e = spec->kind == SettingKind::choice || count > 9
-                               ? SettingError::wrong_count
-                               : orvocall::set_caller_setting(*spec, values, static_cast<int>(count), s->config,
-                                                              s->any_mode);
+    const SettingError e =
+        spec->kind == SettingKind::choice || count > 9
+            ? SettingError::wrong_count
+            : orvocall::set_caller_setting(*spec, values, static_cast<int>(count), s->config, s->any_mode);
     if (e != SettingError::none) return value_error(*s, name, *spec, e, got);
     return ok(s->error);
 }

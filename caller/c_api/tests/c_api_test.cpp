@@ -110,6 +110,8 @@ struct PipelineCase {
     rig::Vec3 gyro_signs, acc_signs, mag_signs;
 };
 
+void PrintTo(const PipelineCase& c, std::ostream* os) { *os << c.name; }
+
 class SameAsReplayPipeline : public testing::TestWithParam<PipelineCase> {};
 
 // Bit for bit the samples orvo_replay writes (before its formatting).
@@ -284,7 +286,8 @@ TEST(CallerC, SettingsReachTheRecord) {
     EXPECT_EQ(orvo_caller_settings_set_numbers(settings.s, "comp_gain", &gain, 1), ORVO_CALLER_OK);
     const double three[] = {1, 2};
     EXPECT_EQ(orvo_caller_settings_set_numbers(settings.s, "deadband", three, 2), ORVO_CALLER_BAD_VALUE);
-    EXPECT_STREQ(orvo_caller_settings_error(settings.s), "deadband: expected one or three numbers from 0 to 100, got 1, 2");
+    EXPECT_STREQ(orvo_caller_settings_error(settings.s),
+                 "deadband: expected one or three numbers from 0 to 100, got 1, 2");
     EXPECT_EQ(orvo_caller_settings_set_numbers(settings.s, "timing", &gain, 1), ORVO_CALLER_BAD_VALUE);
     EXPECT_STREQ(orvo_caller_settings_error(settings.s), "timing: expected resample or scale, got a number");
     Caller caller(settings.s);
@@ -342,7 +345,8 @@ TEST(CallerC, RefusedSamplesChangeNothing) {
     ASSERT_EQ(orvo_caller_step(caller.c, g, a, m, 1.0, &o), ORVO_CALLER_OK);
     TrackerState before;
     std::memcpy(&before, orvo_caller_record(caller.c), sizeof before);
-    const double nan_g[3] = {NAN, 0, 0}, inf_a[3] = {0, INFINITY, -1}, fast_g[3] = {0, 0, 20000}, far_m[3] = {0, 2e6, 0};
+    const double nan_g[3] = {NAN, 0, 0}, inf_a[3] = {0, INFINITY, -1}, fast_g[3] = {0, 0, 20000},
+                 far_m[3] = {0, 2e6, 0};
     struct {
         const double *g, *a, *m;
         double period;
@@ -384,35 +388,42 @@ TEST(CallerC, RefusedLogsNameTheRow) {
         const char* message;
     };
     const Case cases[] = {
-        {"time not rising", [](OrvoCallerLog&, std::vector<double>& t, std::vector<double>&,
-                               std::vector<double>&) { t[10] = t[9]; },
+        {"time not rising",
+         [](OrvoCallerLog&, std::vector<double>& t, std::vector<double>&, std::vector<double>&) { t[10] = t[9]; },
          ORVO_CALLER_BAD_TIME, "row 10: time 0.090000 s does not come after the previous row's 0.090000 s"},
-        {"gap", [](OrvoCallerLog&, std::vector<double>& t, std::vector<double>&,
-                   std::vector<double>&) { for (std::size_t i = 20; i < t.size(); ++i) t[i] += 2.0; },
-         ORVO_CALLER_BAD_TIME, "row 20: time 2.200000 s comes 2.010000 s after the previous row's, more than max_gap_s 1.000000 s"},
-        {"time nan", [](OrvoCallerLog&, std::vector<double>& t, std::vector<double>&,
-                        std::vector<double>&) { t[4] = NAN; },
+        {"gap",
+         [](OrvoCallerLog&, std::vector<double>& t, std::vector<double>&, std::vector<double>&) {
+             for (std::size_t i = 20; i < t.size(); ++i) t[i] += 2.0;
+         },
+         ORVO_CALLER_BAD_TIME,
+         "row 20: time 2.200000 s comes 2.010000 s after the previous row's, more than max_gap_s 1.000000 s"},
+        {"time nan",
+         [](OrvoCallerLog&, std::vector<double>& t, std::vector<double>&, std::vector<double>&) { t[4] = NAN; },
          ORVO_CALLER_BAD_READING, "time row 4 is nan: every time must be finite"},
-        {"acc nan", [](OrvoCallerLog&, std::vector<double>&, std::vector<double>&,
-                       std::vector<double>& a) { a[3 * 7 + 1] = NAN; },
+        {"acc nan",
+         [](OrvoCallerLog&, std::vector<double>&, std::vector<double>&, std::vector<double>& a) { a[3 * 7 + 1] = NAN; },
          ORVO_CALLER_BAD_READING, "acc row 7, y is nan: every reading must be finite"},
-        {"gyro beyond", [](OrvoCallerLog&, std::vector<double>&, std::vector<double>& g,
-                           std::vector<double>&) { g[3 * 2] = -20000.0; },
+        {"gyro beyond",
+         [](OrvoCallerLog&, std::vector<double>&, std::vector<double>& g, std::vector<double>&) {
+             g[3 * 2] = -20000.0;
+         },
          ORVO_CALLER_BAD_READING, "gyro row 2, x is -20000, beyond +-10000"},
-        {"rate", [](OrvoCallerLog& l, std::vector<double>&, std::vector<double>&,
-                    std::vector<double>&) { l.rate_hz = 0.5; },
+        {"rate",
+         [](OrvoCallerLog& l, std::vector<double>&, std::vector<double>&, std::vector<double>&) { l.rate_hz = 0.5; },
          ORVO_CALLER_BAD_ARGUMENT, "rate_hz: 0.5 is outside 1 to 10000"},
-        {"gap limit", [](OrvoCallerLog& l, std::vector<double>&, std::vector<double>&,
-                         std::vector<double>&) { l.max_gap_s = 0.0; },
+        {"gap limit",
+         [](OrvoCallerLog& l, std::vector<double>&, std::vector<double>&, std::vector<double>&) { l.max_gap_s = 0.0; },
          ORVO_CALLER_BAD_ARGUMENT, "max_gap_s: 0 is outside above 0 to 86400"},
-        {"signs", [](OrvoCallerLog& l, std::vector<double>&, std::vector<double>&,
-                     std::vector<double>&) { l.mag_signs[1] = 0.0; },
+        {"signs",
+         [](OrvoCallerLog& l, std::vector<double>&, std::vector<double>&, std::vector<double>&) {
+             l.mag_signs[1] = 0.0;
+         },
          ORVO_CALLER_BAD_ARGUMENT, "mag_signs: expected three signs, each 1 or -1, got 1, 0, 1"},
-        {"no rows", [](OrvoCallerLog& l, std::vector<double>&, std::vector<double>&,
-                       std::vector<double>&) { l.rows = 0; },
+        {"no rows",
+         [](OrvoCallerLog& l, std::vector<double>&, std::vector<double>&, std::vector<double>&) { l.rows = 0; },
          ORVO_CALLER_BAD_ARGUMENT, "the log has no rows"},
-        {"no times", [](OrvoCallerLog& l, std::vector<double>&, std::vector<double>&,
-                        std::vector<double>&) { l.time_s = nullptr; },
+        {"no times",
+         [](OrvoCallerLog& l, std::vector<double>&, std::vector<double>&, std::vector<double>&) { l.time_s = nullptr; },
          ORVO_CALLER_BAD_ARGUMENT, "the log lacks its times (or a rate) or a sensor's readings"},
     };
     Settings settings({});

@@ -6,6 +6,7 @@ module only passes values and turns its statuses into exceptions."""
 
 import collections
 import ctypes
+import numbers
 import os
 import sys
 from ctypes import POINTER, Structure, c_char, c_char_p, c_double, c_int, c_long, c_size_t, c_void_p
@@ -191,8 +192,6 @@ def _text(value):
 
 def _numbers(name, value):
     """value as a list of floats: one number or a sequence of them."""
-    import numbers
-
     if isinstance(value, bool):
         raise TypeError("%s: expected a number, got %r" % (name, value))
     if isinstance(value, numbers.Real):

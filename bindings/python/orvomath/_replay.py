@@ -119,9 +119,10 @@ def replay(
     taken at i / rate_hz); gyro (N, 3) deg/s, acc (N, 3) g, mag (N, 3).
     max_gap_s: the longest interval between rows; signs: axis signs for all
     three sensors (e.g. (1, -1, -1) for a log with z up), the per-sensor
-    ones over them. Other keywords are settings as Tracker takes them,
-    timing="resample" (onto the 125 Hz grid, the default) or "scale" (one
-    sample per row) among them. Returns a ReplayResult."""
+    ones over them. filter, library, caller_library, defaults, any_mode and
+    the other keywords (settings) as Tracker takes them, timing="resample"
+    (onto the 125 Hz grid, the default) or "scale" (one sample per row)
+    among them. Returns a ReplayResult."""
     _need_numpy("replay")
     lib = _caller.load_caller_library(caller_library)
     lib.math(library)

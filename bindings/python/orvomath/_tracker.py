@@ -63,6 +63,7 @@ class Tracker:
         self._out = _caller.Orientation()
         self._out_ref = ctypes.byref(self._out)
         self._last = None
+        # As given; None: the defaults' estimator.
         self.filter = filter
 
     def __del__(self):

@@ -1,7 +1,8 @@
 # Release packages, built by CPack from the install rules:
 #   Linux:   liborvomath1 (the shared library), liborvomath-dev (header,
-#            .so link, pkg-config and CMake files) and python3-orvomath (the
-#            Python package), DEB
+#            .so link, pkg-config and CMake files), liborvocaller1 (the
+#            caller core's C library) and python3-orvomath (the Python
+#            package), DEB
 #   Windows: Nodair-<version>-win32.zip with Nodair/, DiyHeadset/, Orvomath/
 #            (the DLL, its header and import library, the .NET binding
 #            Orvomath.cs) and LICENSE.txt
@@ -69,7 +70,7 @@ if(WIN32)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEB_COMPONENT_INSTALL ON)
-  set(CPACK_COMPONENTS_ALL runtime dev python)
+  set(CPACK_COMPONENTS_ALL runtime dev caller python)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_VERSION ${PROJECT_VERSION})
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -102,6 +103,24 @@ linear acceleration, one call per sample.
 This package holds the header, the pkg-config file and the CMake package
 (find_package(orvomath)).")
 
+  set(CPACK_DEBIAN_CALLER_PACKAGE_NAME liborvocaller1)
+  set(CPACK_DEBIAN_CALLER_PACKAGE_SECTION libs)
+  set(CPACK_DEBIAN_CALLER_PACKAGE_CONTROL_EXTRA ${ORVO_PACKAGING_DIR}/debian/triggers)
+  # dpkg-shlibdeps finds this build's liborvomath.so.1 in its folder, but
+  # no package of it yet: that dependency is written here.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/orvomath)
+  set(CPACK_DEBIAN_CALLER_PACKAGE_DEPENDS "liborvomath1 (>= ${PROJECT_VERSION})")
+  set(CPACK_COMPONENT_CALLER_DESCRIPTION
+"orientation math for a head tracker (caller core C library)
+Orvomath fuses a three-axis gyroscope, accelerometer and magnetometer into
+the orientation of a head tracker, an absolute heading and the world-frame
+linear acceleration, one call per sample.
+
+This package holds the caller core behind a C interface: the settings by
+name, the logged readings onto the library's 125 samples per second, the
+start-up alignment and re-centring, as the project's own programs run
+them. The Python package uses it.")
+
   set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-orvomath)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
@@ -110,7 +129,8 @@ This package holds the header, the pkg-config file and the CMake package
   set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA
     ${ORVO_PACKAGING_DIR}/debian/python3-orvomath/postinst ${ORVO_PACKAGING_DIR}/debian/python3-orvomath/prerm)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3, python3-numpy, liborvomath1 (>= ${PROJECT_VERSION})")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+    "python3, python3-numpy, liborvomath1 (>= ${PROJECT_VERSION}), liborvocaller1 (>= ${PROJECT_VERSION})")
   set(CPACK_COMPONENT_PYTHON_DESCRIPTION
 "orientation math for a head tracker (Python 3 package)
 Orvomath fuses a three-axis gyroscope, accelerometer and magnetometer into
@@ -118,7 +138,8 @@ the orientation of a head tracker, an absolute heading and the world-frame
 linear acceleration, one call per sample.
 
 This package holds the Python module orvomath: a tracker fed sample by
-sample, and the replay of a whole sensor log over NumPy arrays.")
+sample, and the replay of a whole sensor log over NumPy arrays, both
+through the caller core of liborvocaller1.")
 
   # Each package's /usr/share/doc/<package>/: copyright and changelog.gz.
   # Only the packages carry them, not a plain `cmake --install`.
@@ -131,7 +152,7 @@ sample, and the replay of a whole sensor log over NumPy arrays.")
     DEPENDS ${ORVO_DEB_CHANGELOG}
     COMMENT "Debian changelog")
   add_custom_target(orvomath_deb_changelog ALL DEPENDS ${ORVO_DEB_CHANGELOG}.gz)
-  foreach(component runtime dev python)
+  foreach(component runtime dev caller python)
     string(TOUPPER ${component} upper)
     set(doc ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_DEBIAN_${upper}_PACKAGE_NAME})
     install(FILES ${ORVO_PACKAGING_DIR}/debian/copyright ${ORVO_DEB_CHANGELOG}.gz

@@ -10,13 +10,14 @@ packaging_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 arch=$(dpkg --print-architecture)
 runtime="$packages/liborvomath1_${version}_${arch}.deb"
 dev="$packages/liborvomath-dev_${version}_${arch}.deb"
+caller="$packages/liborvocaller1_${version}_${arch}.deb"
 python="$packages/python3-orvomath_${version}_all.deb"
 status=0
 rm -rf "$work"; mkdir -p "$work"
 
 case "$mode" in
 contents)
-    for deb in "$runtime" "$dev" "$python"; do
+    for deb in "$runtime" "$dev" "$caller" "$python"; do
         name=$(basename "$deb" | cut -d_ -f1)
         echo "--- $name"
         deb_arch="$arch"
@@ -37,10 +38,19 @@ contents)
     /usr/bin/python3 "$packaging_dir/licence_check.py" "$packaging_dir/../.." || status=1
     expect "liborvomath-dev Depends" "$(dpkg-deb -f "$dev" Depends)" "liborvomath1 (= $version)" || status=1
     expect "python3-orvomath Depends" "$(dpkg-deb -f "$python" Depends)" \
-        "python3, python3-numpy, liborvomath1 (>= $version)" || status=1
+        "python3, python3-numpy, liborvomath1 (>= $version), liborvocaller1 (>= $version)" || status=1
+    # The caller library needs Orvomath, the C and C++ runtimes, nothing else.
+    expect "liborvocaller1 Depends" "$(dpkg-deb -f "$caller" Depends | sed 's/ ([^)]*)//g')" \
+        "liborvomath1, libc6, libgcc-s1, libstdc++6" || status=1
+    expect "liborvocaller1 SONAME" \
+        "$(objdump -p "$work/liborvocaller1/usr/lib/liborvocaller.so.$version" | sed -n 's/^ *SONAME *//p')" \
+        "liborvocaller.so.${version%%.*}" || status=1
+    expect "liborvocaller1 exports" \
+        "$(nm -D --defined-only "$work/liborvocaller1/usr/lib/liborvocaller.so.$version" | awk '$2 == "T" {print $3}' |
+            grep -vc '^orvo_caller_' || true)" "0" || status=1
     # The maintainer is the build's ORVO_PACKAGE_CONTACT, which CONTRIBUTING.md explains.
     contact=$(sed -n 's/^ORVO_PACKAGE_CONTACT:STRING=//p' "$packages/../CMakeCache.txt")
-    for deb in "$runtime" "$dev" "$python"; do
+    for deb in "$runtime" "$dev" "$caller" "$python"; do
         expect "$(basename "$deb" | cut -d_ -f1) Maintainer" "$(dpkg-deb -f "$deb" Maintainer)" "$contact" || status=1
     done
     grep -q '`ORVO_PACKAGE_CONTACT`' "$packaging_dir/../../CONTRIBUTING.md" && echo "ok   CONTRIBUTING.md explains ORVO_PACKAGE_CONTACT" ||
@@ -70,6 +80,7 @@ consumer)
     LD_LIBRARY_PATH="$root/usr/lib" "$work/pc/readme_loop" > "$work/pc/readme_loop.out"
     expect_list "README example output (pkg-config build)" "$work/reference.out" "$work/pc/readme_loop.out" || status=1
     echo "--- python3-orvomath in $root"
+    dpkg-deb -x "$caller" "$root"
     dpkg-deb -x "$python" "$root"
     got=$(cd "$work" && LD_LIBRARY_PATH="$root/usr/lib" PYTHONPATH="$root/usr/lib/python3/dist-packages" \
         /usr/bin/python3 -c '
@@ -78,10 +89,10 @@ lib = orvomath.load_library()
 t = orvomath.Tracker()
 for _ in range(20):
     att = t.update((0, 0, 0), (0, 0, -1), (20, 0, 40))
-print(orvomath.__version__, orvomath.__file__, lib.path, "%.4f" % abs(att.yaw))
+print(orvomath.__version__, orvomath.__file__, lib.path, t.caller_library.path, t.library.path, "%.4f" % abs(att.yaw))
 ' 2>&1) || true
     expect "the Python package from the root" "$got" \
-        "$version $root/usr/lib/python3/dist-packages/orvomath/__init__.py $root/usr/lib/liborvomath.so.1 0.0000" || status=1
+        "$version $root/usr/lib/python3/dist-packages/orvomath/__init__.py $root/usr/lib/liborvomath.so.1 $root/usr/lib/liborvocaller.so.1 $root/usr/lib/liborvomath.so.1 0.0000" || status=1
     ;;
 *)
     echo "usage: deb_test.sh contents|consumer ..."; exit 2

@@ -27,12 +27,13 @@ def main():
     p.add_argument("log", nargs="?", default=default_log, help="sensor log CSV (default: the shipped recording)")
     p.add_argument("-o", "--output", default="recording.png", help="image to write (default recording.png)")
     p.add_argument("--signs", default="1,-1,-1", help="axis signs of all three sensors (default 1,-1,-1: z up)")
-    p.add_argument("--library", help="liborvomath file (default: the installed one)")
+    p.add_argument("--caller-library", help="liborvocaller file (default: the installed one)")
+    p.add_argument("--library", help="liborvomath file it must run on (default: the one it finds)")
     args = p.parse_args()
 
     signs = tuple(int(s) for s in args.signs.split(","))
     time, gyro, acc, mag = orvomath.read_log(args.log)
-    r = orvomath.replay(time, gyro, acc, mag, signs=signs, library=args.library)
+    r = orvomath.replay(time, gyro, acc, mag, signs=signs, library=args.library, caller_library=args.caller_library)
 
     fig, (ax_att, ax_bias) = plt.subplots(2, 1, sharex=True, figsize=(10, 6), height_ratios=(3, 1))
     for name, values in (("roll", r.roll), ("pitch", r.pitch), ("yaw", r.yaw)):

@@ -106,6 +106,40 @@ def _loaded_path(function):
     return os.fsdecode(info.dli_fname)
 
 
+def _load(path, env, wanted, what, package, argument, exports):
+    """Loads a shared library: path, else $env, else the loader's search
+    for wanted (the SONAME). Checks the SONAME of a named file before
+    anything of it runs, and that every export is there. Returns the
+    ctypes library and the name it was loaded by."""
+    if path is None:
+        path = os.environ.get(env) or None
+    explicit = path is not None
+    name = os.fspath(path) if explicit else wanted
+    if explicit and not os.path.exists(name):
+        raise LibraryError("no %s library at %s" % (what, name))
+    if explicit and sys.platform.startswith("linux"):
+        _check_soname(name, wanted, what)
+    try:
+        dll = ctypes.CDLL(name)
+    except OSError as e:
+        hint = "" if explicit else " (install %s, or name the file with %s= or $%s)" % (package, argument, env)
+        raise LibraryError("cannot load %s: %s%s" % (name, e, hint)) from None
+    for export in exports:
+        if not hasattr(dll, export):
+            raise LibraryError("%s has no export %s: not an %s library" % (name, export, what))
+    return dll, name
+
+
+def _check_soname(path, wanted, what):
+    soname = _elf_soname(path)
+    if soname != wanted:
+        raise LibraryError(
+            "%s is %s, this package binds %s (%s %d.x): the interface may differ"
+            % (path, soname or "a library without a SONAME", wanted, what, ABI_MAJOR)
+        )
+    return soname
+
+
 class Library:
     """A loaded Orvomath library: its exports, typed, and where it came from.
 
@@ -113,42 +147,16 @@ class Library:
     system's loader for liborvomath.so.1 (orvomath.dll on Windows)."""
 
     def __init__(self, path=None):
-        if path is None:
-            path = os.environ.get(LIBRARY_ENV) or None
-        explicit = path is not None
-        name = os.fspath(path) if explicit else default_name()
-        if explicit and not os.path.exists(name):
-            raise LibraryError("no Orvomath library at %s" % name)
-        linux = sys.platform.startswith("linux")
-        if explicit and linux:
-            self._check_soname(name)  # before anything of it runs
-        try:
-            self._dll = ctypes.CDLL(name)
-        except OSError as e:
-            hint = "" if explicit else " (install liborvomath1, or name the file with library= or $%s)" % LIBRARY_ENV
-            raise LibraryError("cannot load %s: %s%s" % (name, e, hint)) from None
+        self._dll, name = _load(path, LIBRARY_ENV, default_name(), "Orvomath", "liborvomath1", "library", EXPORTS)
         for export in EXPORTS:
-            try:
-                function = getattr(self._dll, export)
-            except AttributeError:
-                raise LibraryError("%s has no export %s: not an Orvomath library" % (name, export)) from None
+            function = getattr(self._dll, export)
             function.argtypes = [ctypes.POINTER(TrackerState)]
             function.restype = ctypes.POINTER(TrackerState) if export in _RETURNS_RECORD else None
             setattr(self, export, function)
+        linux = sys.platform.startswith("linux")
         self.path = (_loaded_path(self._dll.All_Calc_Orvo) if linux else None) or name
         # The SONAME names the major version, which fixes the record's layout.
-        self.soname = self._check_soname(self.path) if linux else None
-
-    @staticmethod
-    def _check_soname(path):
-        soname = _elf_soname(path)
-        wanted = default_name()
-        if soname != wanted:
-            raise LibraryError(
-                "%s is %s, this package binds %s (Orvomath %d.x): the record may differ"
-                % (path, soname or "a library without a SONAME", wanted, ABI_MAJOR)
-            )
-        return soname
+        self.soname = _check_soname(self.path, default_name(), "Orvomath") if linux else None
 
     def __repr__(self):
         return "<orvomath.Library %s>" % self.path

@@ -1,6 +1,7 @@
-"""A whole log through the library in one call, NumPy arrays in and out."""
+"""A whole log through the caller library in one call, NumPy arrays in and out."""
 
 import collections
+import ctypes
 import math
 import re
 
@@ -9,11 +10,7 @@ try:
 except ImportError:  # Tracker works without NumPy; replay and read_log need it
     numpy = None
 
-from . import _timing
-from ._tracker import Tracker, check_filter
-
-# Largest magnitude accepted per sensor, as orvo_replay reads a log.
-LIMITS = {"gyro": 10000.0, "acc": 100.0, "mag": 1e6}
+from . import _caller
 
 RAD_TO_DEG = 180.0 / math.pi
 
@@ -62,9 +59,10 @@ def _fixed(v, decimals):
 
 
 def _readings(name, value, rows, columns):
-    """value as float64 of shape (rows, columns) ((rows,) with columns None);
-    TypeError for what is no array of real numbers, ValueError for a wrong
-    shape or a value that is not finite."""
+    """value as C-ordered float64 of shape (rows, columns) ((rows,) with
+    columns None); TypeError for what is no array of real numbers,
+    ValueError for a wrong shape. Finiteness and limits are the caller
+    library's checks."""
     try:
         array = numpy.asarray(value)
     except (TypeError, ValueError) as e:
@@ -77,22 +75,23 @@ def _readings(name, value, rows, columns):
         raise ValueError("%s: expected shape %s, got %s" % (name, want, array.shape))
     if rows is not None and array.shape[0] != rows:
         raise ValueError("%s: %d rows, the other arrays have %d" % (name, array.shape[0], rows))
-    array = array.astype(numpy.float64, copy=False)
-    bad = ~numpy.isfinite(array)
-    if bad.any():
-        at = tuple(int(i) for i in numpy.argwhere(bad)[0])
-        where = "row %d" % at[0] if columns is None else "row %d, %s" % (at[0], "xyz"[at[1]] if columns == 3 else at[1])
-        raise ValueError("%s %s is %r: every reading must be finite" % (name, where, array[at]))
-    return array
+    return numpy.ascontiguousarray(array, dtype=numpy.float64)
 
 
 def _signs(name, value):
     if value is None:
         return None
-    signs = tuple(value)
-    if len(signs) != 3 or any(s not in (1, -1) for s in signs):
+    try:
+        signs = [float(s) for s in value]
+    except (TypeError, ValueError):
+        raise ValueError("%s: expected three signs, each 1 or -1, got %r" % (name, value)) from None
+    if len(signs) != 3:
         raise ValueError("%s: expected three signs, each 1 or -1, got %r" % (name, value))
-    return [float(s) for s in signs]
+    return signs
+
+
+def _pointer(array):
+    return array.ctypes.data_as(ctypes.POINTER(ctypes.c_double))
 
 
 def replay(
@@ -101,92 +100,81 @@ def replay(
     acc,
     mag,
     rate_hz=None,
-    timing="resample",
     max_gap_s=1.0,
     signs=None,
     gyro_signs=None,
     acc_signs=None,
     mag_signs=None,
-    filter="orvomath",
+    filter=None,
     library=None,
+    caller_library=None,
+    defaults="exact",
+    any_mode=False,
     **settings
 ):
-    """Runs a whole log through a new Tracker, as orvo_replay does.
+    """Runs a whole log through a new caller, as orvo_replay does (the
+    caller library's timing, checks and estimator).
 
     time: (N,) seconds, strictly rising (or None with rate_hz: row i is then
     taken at i / rate_hz); gyro (N, 3) deg/s, acc (N, 3) g, mag (N, 3).
-    timing "resample" (onto the 125 Hz grid) or "scale" (one sample per
-    row); max_gap_s: the longest interval between rows; signs: axis signs
-    for all three sensors (e.g. (1, -1, -1) for a log with z up), the
-    per-sensor ones over them. Other keywords are Tracker settings.
-    Returns a ReplayResult."""
+    max_gap_s: the longest interval between rows; signs: axis signs for all
+    three sensors (e.g. (1, -1, -1) for a log with z up), the per-sensor
+    ones over them. filter, library, caller_library, defaults, any_mode and
+    the other keywords (settings) as Tracker takes them, timing="resample"
+    (onto the 125 Hz grid, the default) or "scale" (one sample per row)
+    among them. Returns a ReplayResult."""
     _need_numpy("replay")
-    check_filter(filter)
-    if timing not in _timing.TIMINGS:
-        raise ValueError("timing: expected 'resample' or 'scale', got %r" % (timing,))
-    if rate_hz is not None:
-        rate_hz = float(rate_hz)
-        if not 1.0 <= rate_hz <= 10000.0:
-            raise ValueError("rate_hz: %r is outside 1 to 10000" % rate_hz)
-    max_gap_s = float(max_gap_s)
-    if not 0.0 < max_gap_s <= 86400.0:
-        raise ValueError("max_gap_s: %r is outside above 0 to 86400" % max_gap_s)
+    lib = _caller.load_caller_library(caller_library)
+    lib.math(library)
     g = _readings("gyro", gyro, None, 3)
     n = g.shape[0]
-    if n == 0:
-        raise ValueError("gyro: no rows")
     a = _readings("acc", acc, n, 3)
     m = _readings("mag", mag, n, 3)
-    if time is None:
-        if rate_hz is None:
-            raise ValueError("time: needed unless rate_hz is given")
-        t = [0.0] * n
-    else:
-        t = _readings("time", time, n, None).tolist()
-    for name, array in (("gyro", g), ("acc", a), ("mag", m)):
-        over = numpy.abs(array) > LIMITS[name]
-        if over.any():
-            row, col = (int(i) for i in numpy.argwhere(over)[0])
-            raise ValueError("%s row %d, %s is %r, beyond +-%g" % (name, row, "xyz"[col], array[row, col], LIMITS[name]))
+    if time is None and not rate_hz:
+        raise ValueError("time: needed unless rate_hz is given")
+    t = None if time is None else _readings("time", time, n, None)
     all_signs = _signs("signs", signs) or [1.0, 1.0, 1.0]
-    sign = {
-        "gyro": _signs("gyro_signs", gyro_signs) or all_signs,
-        "acc": _signs("acc_signs", acc_signs) or all_signs,
-        "mag": _signs("mag_signs", mag_signs) or all_signs,
-    }
 
-    tracker = Tracker(filter=filter, library=library, **settings)
-    out_t, out_att, out_bias = [], [], []
+    log = _caller.Log()
+    lib.log_init(ctypes.byref(log))
+    log.rows = n
+    log.time_s = _pointer(t) if t is not None else None
+    log.gyro_dps, log.acc_g, log.mag = _pointer(g), _pointer(a), _pointer(m)
+    log.rate_hz = float(rate_hz) if rate_hz else 0.0
+    log.max_gap_s = float(max_gap_s)
+    log.gyro_signs[:] = _signs("gyro_signs", gyro_signs) or all_signs
+    log.acc_signs[:] = _signs("acc_signs", acc_signs) or all_signs
+    log.mag_signs[:] = _signs("mag_signs", mag_signs) or all_signs
 
-    def sink(tk, gk, ak, mk, period_scale):
-        att = tracker._step(gk, ak, mk, period_scale)
-        if not all(math.isfinite(v) for v in att):
-            raise ValueError("row %d: the library gave a non-finite orientation" % feed.rows)
-        out_t.append(tk)
-        out_att.append(att)
-        out_bias.append(tracker.gyro_bias_dps)
+    if filter is not None:
+        settings = dict(settings, filter=filter)
+    caller = _caller.new_caller(lib, settings, defaults, any_mode)
+    try:
+        count = ctypes.c_size_t()
+        status = lib.log_samples(caller, ctypes.byref(log), ctypes.byref(count))
+        if status != _caller.OK:
+            _caller.raise_for(lib, caller, status)
+        out = numpy.empty((count.value, _caller.SAMPLE_DOUBLES), dtype=numpy.float64)
+        summary = _caller.ReplaySummary()
+        status = lib.replay(caller, ctypes.byref(log), out.ctypes.data, count.value, ctypes.byref(summary))
+        if status != _caller.OK:
+            _caller.raise_for(lib, caller, status)
+    finally:
+        lib.free(caller)
 
-    feed = _timing.LogTiming(sink, timing, rate_hz, max_gap_s)
+    def column(k):
+        return numpy.ascontiguousarray(out[:, k])
 
-    def signed(rows, s):
-        return [[r[0] * s[0], r[1] * s[1], r[2] * s[2]] for r in rows]
-
-    for ti, gi, ai, mi in zip(
-        t, signed(g.tolist(), sign["gyro"]), signed(a.tolist(), sign["acc"]), signed(m.tolist(), sign["mag"])
-    ):
-        feed.push(ti, gi, ai, mi)
-
-    att = numpy.array(out_att, dtype=numpy.float64).reshape(-1, 7)
     return ReplayResult(
-        time=numpy.array(out_t, dtype=numpy.float64),
-        roll=att[:, 0],
-        pitch=att[:, 1],
-        yaw=att[:, 2],
-        heading_abs=att[:, 3],
-        loc_acc=att[:, 4:7],
-        gyro_bias_dps=numpy.array(out_bias, dtype=numpy.float64).reshape(-1, 3),
-        rows=feed.rows,
-        restarts=feed.restarts,
+        time=column(0),
+        roll=column(1),
+        pitch=column(2),
+        yaw=column(3),
+        heading_abs=column(4),
+        loc_acc=numpy.ascontiguousarray(out[:, 5:8]),
+        gyro_bias_dps=numpy.ascontiguousarray(out[:, 8:11]),
+        rows=summary.rows,
+        restarts=summary.restarts,
     )
 
 

@@ -1,27 +1,15 @@
-"""Tracker: one device's record, fed one sample at a time."""
+"""Tracker: one device through the caller core, fed one sample at a time."""
 
 import collections
 import ctypes
-import math
 
-from . import _settings
-from ._library import load_library
-from ._record import TrackerState
-
-# Estimators behind Tracker and replay; the one this package has.
-FILTERS = ("orvomath",)
-
-ORVO_OPT_GYRO = 4
+from . import _caller
 
 Attitude = collections.namedtuple("Attitude", "roll pitch yaw heading_abs loc_acc_x loc_acc_y loc_acc_z")
 Attitude.__doc__ = """The orientation after a sample: roll, pitch, yaw and the absolute
 heading in radians (primary frame, R = Rz(yaw) Ry(pitch) Rx(roll), x forward,
-y right, z down), the world-frame linear acceleration in g."""
-
-
-def check_filter(name):
-    if name not in FILTERS:
-        raise NotImplementedError("filter %r is not available; this version has: %s" % (name, ", ".join(FILTERS)))
+y right, z down; roll, pitch and yaw relative to the centre once re-centred),
+the world-frame linear acceleration in g."""
 
 
 def _vector(name, value):
@@ -31,105 +19,107 @@ def _vector(name, value):
         raise TypeError("%s: expected three numbers, got %r" % (name, value)) from None
     if len(values) != 3:
         raise ValueError("%s: expected three numbers (x, y, z), got %d" % (name, len(values)))
-    for axis, v in zip("xyz", values):
-        if not math.isfinite(v):
-            raise ValueError("%s %s is %r: every reading must be finite" % (name, axis, v))
-    return values
+    return (ctypes.c_double * 3)(*values)
+
+
+def attitude_of(o):
+    la = o.loc_acc_g
+    return Attitude(o.roll_rad, o.pitch_rad, o.yaw_rad, o.heading_abs_rad, la[0], la[1], la[2])
 
 
 class Tracker:
-    """One device through Orvomath, as a device driver runs it.
+    """One device through the caller core (liborvocaller), as orvo_stream
+    and the headsets run it.
 
-    Settings by name (see orvomath.SETTINGS), e.g.
-    Tracker(mode_code=511, comp_gain=0.1). Each update() is one library
-    sample of 1/125 s: gyroscope in deg/s (turned into the record's
-    increments through an ideal converter at the gyro_offset zero level, so
-    offset learning acts on what bias remains), accelerometer in g (a level
-    device reads (0, 0, -1)), magnetometer in any unit; axes x forward,
-    y right, z down. The first align_samples samples run with the gyroscope
-    off, taking the attitude from gravity and the field.
+    Settings by name, those of the caller's settings table (orvomath.SETTINGS,
+    the names of orvo_replay's options and the headset's settings file, or
+    the record's: mode_code, comp_gain, ...), e.g. Tracker(mode=511,
+    gain=0.1); a text value is read as the command line reads it.
+    defaults: what the settings start from, "exact" (the rig's simulated
+    sensor) or "real" (chosen on real sensors). any_mode: allow a mode
+    outside 222, 223, 511, 1023. filter: the estimator (orvomath.FILTERS);
+    None keeps the defaults' one.
 
-    library: a Library, a path, or None for the default (see Library).
-    filter: the estimator; only "orvomath" exists in this version."""
+    Each update() is one library sample of 1/125 s: gyroscope in deg/s,
+    accelerometer in g (a level device reads (0, 0, -1)), magnetometer in
+    any unit; axes x forward, y right, z down. The first `align` samples
+    run with the gyroscope off, taking the attitude from gravity and the
+    field.
 
-    def __init__(self, filter="orvomath", library=None, **settings):
-        check_filter(filter)
+    caller_library: a CallerLibrary, a path, or None for the default (see
+    CallerLibrary); library: the Orvomath library (a Library or a path) it
+    must run on, None for the one it finds."""
+
+    def __init__(self, filter=None, library=None, caller_library=None, defaults="exact", any_mode=False, **settings):
+        self.caller_library = _caller.load_caller_library(caller_library)
+        self.library = self.caller_library.math(library)
+        if filter is not None:
+            settings = dict(settings, filter=filter)
+        lib = self.caller_library
+        self._handle = _caller.new_caller(lib, settings, defaults, any_mode)
+        self._free = lib.free
+        self._step = lib.step
+        self._lib = lib
+        self._out = _caller.Orientation()
+        self._out_ref = ctypes.byref(self._out)
+        self._last = None
+        # As given; None: the defaults' estimator.
         self.filter = filter
-        self.settings = _settings.resolve(settings)
-        self.library = library if hasattr(library, "All_Calc_Orvo") else load_library(library)
-        self.state = TrackerState()
-        self.samples = 0
-        self._all_calc = self.library.All_Calc_Orvo
-        self._state_ref = ctypes.byref(self.state)
-        c = self.settings
-        s = self.state
-        s.mode_code = c["mode_code"]
-        s.calc_options = c["calc_options"]
-        s.comp_gain = c["comp_gain"]
-        s.rate_tolerance_deg = c["rate_tolerance_deg"]
-        s.mag_inclination_deg = c["mag_inclination_deg"]
-        s.mag_heading_offset = c["mag_heading_offset"]
-        s.mag_z_sign_limit = c["mag_z_sign_limit"]
-        s.acc_offset_z = c["acc_offset_z"]
-        s.acc_scale_z = c["acc_scale_z"]
-        for i in range(3):
-            s.gyro_deadband[i] = c["gyro_deadband"][i]
-            s.gyro_sensitivity[i] = c["gyro_sensitivity"][i]
-            s.gyro_offset[i] = c["gyro_offset"][i]
-        self._zero = c["gyro_offset"]
-        self._sens = c["gyro_sensitivity"]
-        self._two_axis_compass = c["mode_code"] in (222, 223)
+
+    def __del__(self):
+        handle = getattr(self, "_handle", None)
+        if handle:
+            self._free(handle)
+            self._handle = None
 
     def update(self, gyro, acc, mag, period_scale=1.0):
         """One sample: gyro (deg/s), acc (g), mag, three numbers each.
         period_scale: the sample's length in units of 1/125 s. Returns the
-        Attitude. A reading that is not finite raises ValueError and leaves
-        the tracker as it was."""
+        Attitude. A reading that is not finite or beyond its sensor's limit
+        raises ValueError and leaves the tracker as it was."""
         g = _vector("gyro", gyro)
         a = _vector("acc", acc)
         m = _vector("mag", mag)
-        period_scale = float(period_scale)
-        if not (math.isfinite(period_scale) and period_scale > 0.0):
-            raise ValueError("period_scale: expected a finite number above 0, got %r" % period_scale)
-        return self._step(g, a, m, period_scale)
+        status = self._step(self._handle, g, a, m, float(period_scale), self._out_ref)
+        if status != _caller.OK:
+            _caller.raise_for(self._lib, self._handle, status)
+        self._last = attitude_of(self._out)
+        return self._last
 
-    def _step(self, g, a, m, period_scale):
-        # Checked inputs: Python floats, three each.
-        s = self.state
-        c = self.settings
-        zero, sens = self._zero, self._sens
-        for i in range(3):
-            axis = s.gyro_axis[i]
-            reading = zero[i] - sens[i] / 1000.0 * g[i]
-            incr = (s.gyro_offset[i] - reading) * math.pi / (22.5 * s.gyro_sensitivity[i]) * period_scale
-            axis.gyro_incr = incr
-            # The sign reference is the increment itself; the first
-            # accumulator sums the angle turned since the library cleared it.
-            axis.gyro_sign_ref = incr
-            axis.gyro_accum[0] += incr
-        s.acc_x, s.acc_y, s.acc_z = a
-        s.acc_raw_z = c["acc_offset_z"] + a[2] * c["acc_scale_z"]
-        s.mag_x = m[0]
-        s.mag_y = m[1]
-        if not self._two_axis_compass:
-            s.mag_z = m[2]
-        aligning = self.samples < c["align_samples"]
-        s.calc_options = c["calc_options"] & ~ORVO_OPT_GYRO if aligning else c["calc_options"]
-        self._all_calc(self._state_ref)
-        self.samples += 1
-        return self.attitude
+    def recentre(self):
+        """From now on roll, pitch and yaw are relative to the attitude of
+        the last sample. RuntimeError before the first."""
+        status = self._lib.recentre(self._handle)
+        if status != _caller.OK:
+            _caller.raise_for(self._lib, self._handle, status)
+
+    def clear_centre(self):
+        """Back to the attitude itself."""
+        self._lib.clear_centre(self._handle)
+
+    @property
+    def samples(self):
+        """Samples taken so far."""
+        return self._lib.samples(self._handle)
 
     @property
     def attitude(self):
-        s = self.state
-        return Attitude(
-            s.orient_roll, s.orient_pitch, s.orient_yaw, s.euler_heading_abs, s.loc_acc_x, s.loc_acc_y, s.loc_acc_z
-        )
+        """The Attitude after the last sample, None before the first."""
+        return self._last
 
     @property
     def gyro_bias_dps(self):
-        """The gyroscope bias offset learning has found so far, deg/s, x, y, z."""
-        s = self.state
-        return tuple(
-            -1.0 * ((s.gyro_offset[i] - self._zero[i]) / self._sens[i] * 1000.0) for i in range(3)
-        )
+        """The gyroscope bias the estimator took off at the last sample,
+        deg/s, x, y, z; None before the first."""
+        return tuple(self._out.gyro_bias_dps) if self._last is not None else None
+
+    @property
+    def state(self):
+        """The Orvomath record behind the tracker (a TrackerState over the
+        caller's own memory), None with another filter."""
+        record = self._lib.record(self._handle)
+        if not record:
+            return None
+        state = record.contents
+        state._owner = self  # the record lives as long as the tracker
+        return state

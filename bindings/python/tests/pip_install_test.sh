@@ -13,7 +13,7 @@ rm -rf "$work/src/bindings/python/build" "$work/src/bindings/python/"*.egg-info
     PIP_DISABLE_PIP_VERSION_CHECK=1 "$python" -m pip install --no-index --no-build-isolation --no-cache-dir \
         --target "$work/target" . >"$work/pip.log" 2>&1) || { cat "$work/pip.log"; echo "FAIL pip install"; exit 1; }
 got=$(cd "$work/target" && find orvomath -name '*.py' | LC_ALL=C sort | tr '\n' ' ')
-want="orvomath/__init__.py orvomath/_library.py orvomath/_record.py orvomath/_replay.py orvomath/_settings.py orvomath/_timing.py orvomath/_tracker.py orvomath/_version.py "
+want="orvomath/__init__.py orvomath/_caller.py orvomath/_library.py orvomath/_record.py orvomath/_replay.py orvomath/_tracker.py orvomath/_version.py "
 if [ "$got" != "$want" ]; then echo "FAIL installed files"; echo "  got:      $got"; echo "  expected: $want"; exit 1; fi
 echo "ok   installed files"
 found=$(cd "$work" && "$python" -c "import sys; sys.path.insert(0, 'target'); import orvomath; print(orvomath.__version__)")

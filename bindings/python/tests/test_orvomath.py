@@ -2,23 +2,27 @@
 
 Run with Debian's Python and python3-numpy, the installed package first on
 the path:
-    test_orvomath.py PACKAGE_DIR LIBRARY ORVO_REPLAY RECORD_LAYOUT OTHER_VERSION_LIBRARY NO_EXPORTS_LIBRARY
-                     DATA.csv VERSION WORK_DIR
+    test_orvomath.py PACKAGE_DIR LIBRARY CALLER_LIBRARY ORVO_REPLAY RECORD_LAYOUT OTHER_VERSION_LIBRARY
+                     NO_EXPORTS_LIBRARY OTHER_CALLER_VERSION NO_EXPORTS_CALLER DATA.csv VERSION WORK_DIR
+The caller library is the default ($ORVOCALLER_LIBRARY) for every test.
 """
 
 import ctypes
 import io
 import math
 import os
+import shutil
 import subprocess
 import sys
 import unittest
 
-ARGS = sys.argv[1:10]
-del sys.argv[1:10]
-PACKAGE_DIR, LIBRARY, ORVO_REPLAY, RECORD_LAYOUT, OTHER_VERSION, NO_EXPORTS, DATA, VERSION, WORK = ARGS
+ARGS = sys.argv[1:13]
+del sys.argv[1:13]
+(PACKAGE_DIR, LIBRARY, CALLER_LIBRARY, ORVO_REPLAY, RECORD_LAYOUT, OTHER_VERSION, NO_EXPORTS, OTHER_CALLER_VERSION,
+ NO_EXPORTS_CALLER, DATA, VERSION, WORK) = ARGS
 sys.path.insert(0, PACKAGE_DIR)
 os.environ.pop("ORVOMATH_LIBRARY", None)
+os.environ["ORVOCALLER_LIBRARY"] = CALLER_LIBRARY
 
 import numpy  # noqa: E402
 
@@ -97,6 +101,8 @@ class SameAsOrvoReplay(unittest.TestCase):
             {"timing": "scale", "rate_hz": 100, "signs": (1, -1, -1), "mode_code": 223, "calc_options": 7,
              "mag_inclination_deg": 69.5, "use_time": False},
         ),
+        ("real-sensor defaults", ["--defaults", "real", "--signs", "1,-1,-1", "--mag-delay", "0.065"],
+         {"defaults": "real", "signs": (1, -1, -1), "mag_delay": 0.065}),
         (
             "dead band, gain, per-sensor signs, no alignment",
             ["--gyro-signs", "1,-1,-1", "--acc-signs", "1,-1,-1", "--mag-signs", "-1,1,-1", "--deadband", "2",
@@ -155,24 +161,42 @@ class LibraryErrors(unittest.TestCase):
         text_file = os.path.join(WORK, "not_a_library.so")
         with open(text_file, "w") as f:
             f.write("not a library\n")
+        copy_dir = os.path.join(WORK, "copy")
+        os.makedirs(copy_dir, exist_ok=True)
+        copy = os.path.join(copy_dir, "liborvomath.so.1")
+        shutil.copyfile(LIBRARY, copy)
         import _ctypes  # another shared object
 
         cases = [
-            ("missing file", os.path.join(WORK, "missing", "liborvomath.so.1"), "no Orvomath library at"),
-            ("not a shared library", text_file, "is not an ELF shared library"),
-            ("another version", OTHER_VERSION, "liborvomath.so.2, this package binds liborvomath.so.1"),
-            ("the SONAME without the exports", NO_EXPORTS, "has no export All_Calc_Orvo: not an Orvomath library"),
+            ("missing file", {"library": os.path.join(WORK, "missing", "liborvomath.so.1")}, "no Orvomath library at"),
+            ("not a shared library", {"library": text_file}, "is not an ELF shared library"),
+            ("another version", {"library": OTHER_VERSION}, "liborvomath.so.2, this package binds liborvomath.so.1"),
+            ("the SONAME without the exports", {"library": NO_EXPORTS},
+             "has no export All_Calc_Orvo: not an Orvomath library"),
+            ("not the caller's Orvomath", {"library": copy}, "runs on the Orvomath library .*, not on .*copy"),
+            ("missing caller", {"caller_library": os.path.join(WORK, "missing", "liborvocaller.so.1")},
+             "no Orvomath caller library at"),
+            ("caller not a shared library", {"caller_library": text_file}, "is not an ELF shared library"),
+            ("caller of another version", {"caller_library": OTHER_CALLER_VERSION},
+             "liborvocaller.so.2, this package binds liborvocaller.so.1"),
+            ("caller without the exports", {"caller_library": NO_EXPORTS_CALLER},
+             "has no export orvo_caller_.*: not an Orvomath caller library"),
+            ("Orvomath named as the caller", {"caller_library": LIBRARY},
+             "liborvomath.so.1, this package binds liborvocaller.so.1"),
         ]
         if _ctypes.__file__.endswith(".so"):
-            cases.append(("another library", _ctypes.__file__, "is a library without a SONAME, this package binds"))
-        for what, path, message in cases:
+            cases.append(("another library", {"library": _ctypes.__file__},
+                          "is a library without a SONAME, this package binds"))
+        for what, kwargs, message in cases:
             with self.subTest(what):
-                with self.assertRaises(orvomath.LibraryError) as caught:
-                    orvomath.Tracker(library=path)
-                self.assertIn(message, str(caught.exception))
+                with self.assertRaisesRegex(orvomath.LibraryError, message) as caught:
+                    orvomath.Tracker(**kwargs)
                 self.assertIsInstance(caught.exception, OSError)
+                with self.assertRaisesRegex(orvomath.LibraryError, message):
+                    orvomath.replay(None, numpy.zeros((3, 3)), numpy.zeros((3, 3)), numpy.zeros((3, 3)), rate_hz=100,
+                                    **kwargs)
 
-    def test_environment_names_the_library(self):
+    def test_environment_names_the_libraries(self):
         os.environ["ORVOMATH_LIBRARY"] = OTHER_VERSION
         try:
             with self.assertRaisesRegex(orvomath.LibraryError, "liborvomath.so.2"):
@@ -183,6 +207,18 @@ class LibraryErrors(unittest.TestCase):
             self.assertEqual(os.path.realpath(lib.path), os.path.realpath(LIBRARY))
         finally:
             del os.environ["ORVOMATH_LIBRARY"]
+        os.environ["ORVOCALLER_LIBRARY"] = OTHER_CALLER_VERSION
+        try:
+            with self.assertRaisesRegex(orvomath.LibraryError, "liborvocaller.so.2"):
+                orvomath.CallerLibrary()
+        finally:
+            os.environ["ORVOCALLER_LIBRARY"] = CALLER_LIBRARY
+        caller = orvomath.CallerLibrary()
+        self.assertEqual(os.path.realpath(caller.path), os.path.realpath(CALLER_LIBRARY))
+        # The caller runs on the library it was built with, which Tracker reports.
+        t = orvomath.Tracker()
+        self.assertEqual(os.path.realpath(t.library.path), os.path.realpath(LIBRARY))
+        self.assertEqual(os.path.realpath(t.caller_library.path), os.path.realpath(CALLER_LIBRARY))
 
 
 class BadInput(unittest.TestCase):
@@ -223,10 +259,10 @@ class BadInput(unittest.TestCase):
             ("gyro NaN", {"gyro": nan_gyro}, ValueError, "gyro row 7, y is nan"),
             ("mag infinite", {"mag": inf_mag}, ValueError, "mag row 3, z is inf"),
             ("time NaN", {"time": nan_time}, ValueError, "time row 4 is nan"),
-            ("time not rising", {"time": back_time}, ValueError, "index 10: time 0.090000 s does not come after"),
-            ("gyro beyond its range", {"gyro": fast}, ValueError, r"gyro row 2, x is 20000.0, beyond \+-10000"),
+            ("time not rising", {"time": back_time}, ValueError, "row 10: time 0.090000 s does not come after"),
+            ("gyro beyond its range", {"gyro": fast}, ValueError, r"gyro row 2, x is 20000, beyond \+-10000"),
             ("no rows", {"time": self.time[:0], "gyro": self.gyro[:0], "acc": self.acc[:0], "mag": self.mag[:0]},
-             ValueError, "gyro: no rows"),
+             ValueError, "the log has no rows"),
         ]
         for what, changes, error, message in cases:
             with self.subTest(what):
@@ -238,19 +274,26 @@ class BadInput(unittest.TestCase):
 
     def test_options(self):
         cases = [
-            ({"timing": "nearest"}, ValueError, "timing: expected 'resample' or 'scale'"),
+            ({"timing": "nearest"}, ValueError, "timing: expected resample or scale, got 'nearest'"),
             ({"rate_hz": 0.5}, ValueError, "rate_hz: 0.5 is outside 1 to 10000"),
             ({"max_gap_s": 0}, ValueError, "max_gap_s"),
             ({"signs": (1, 0, 1)}, ValueError, "signs: expected three signs"),
             ({"time": None}, ValueError, "time: needed unless rate_hz"),
-            ({"comp_gain": 2.0}, ValueError, "comp_gain: 2.0 is outside 0.0 to 1.0"),
-            ({"mode_code": 5}, ValueError, "mode_code: 5 is not one of"),
-            ({"gyro_sensitivity": (5, 5)}, ValueError, "gyro_sensitivity: expected one number or three"),
-            ({"gyro_sensitivity": 0}, ValueError, "gyro_sensitivity: 0.0 is outside above"),
-            ({"calc_options": 16}, ValueError, "calc_options: 16 is outside 0 to 15"),
-            ({"calc_options": 1.5}, TypeError, "calc_options: expected a whole number"),
-            ({"comp_gian": 0.1}, TypeError, "unknown setting comp_gian"),
-            ({"filter": "madgwick"}, NotImplementedError, "filter 'madgwick' is not available"),
+            ({"comp_gain": 2.0}, ValueError, "comp_gain: expected a number from 0 to 1, got 2$"),
+            ({"gain": "2"}, ValueError, "gain: expected a number from 0 to 1, got '2'"),
+            ({"mode_code": 5}, ValueError, "mode_code: expected 222, 223, 511 or 1023, got 5 "),
+            ({"gyro_sensitivity": (5, 5)}, ValueError,
+             "gyro_sensitivity: expected one or three numbers above 0 and up to 1000, got 5, 5"),
+            ({"gyro_sensitivity": 0}, ValueError, "gyro_sensitivity: expected .* above 0 and up to 1000, got 0"),
+            ({"calc_options": 16}, ValueError, "calc_options: expected a whole number from 0 to 15, got 16"),
+            ({"calc_options": 1.5}, ValueError, "calc_options: expected a whole number from 0 to 15, got 1.5"),
+            ({"calc_options": True}, TypeError, "calc_options: expected a number, got True"),
+            ({"deadband": "wide"}, ValueError, "deadband: expected one or three numbers from 0 to 100, got 'wide'"),
+            ({"comp_gian": 0.1}, TypeError, "unknown setting 'comp_gian'; the settings are: mode, options, gain"),
+            ({"filter": "madgwick"}, ValueError, "filter: expected .*orvomath.*, got 'madgwick'"),
+            ({"defaults": "approximate"}, ValueError, "defaults: expected exact or real, got 'approximate'"),
+            ({"max_gap_s": 1e6}, ValueError, "max_gap_s: 1e.06 is outside above 0 to 86400"),
+            ({"acc_signs": (1, -1)}, ValueError, "acc_signs: expected three signs"),
         ]
         for changes, error, message in cases:
             with self.subTest(changes):
@@ -279,6 +322,7 @@ class BadInput(unittest.TestCase):
             (((0, 0, 0), (0, 0, -1), (20, 0)), ValueError, r"mag: expected three numbers \(x, y, z\), got 2"),
             (((0, 0, 0), "up", (20, 0, 40)), TypeError, "acc: expected three numbers"),
             (((0, 0, 0), (0, 0, -1), 7.0), TypeError, "mag: expected three numbers"),
+            (((0, 0, 0), (0, 0, -200), (20, 0, 40)), ValueError, r"acc z is -200, beyond \+-100"),
         ]
         for args, error, message in cases:
             with self.subTest(message):
@@ -288,10 +332,61 @@ class BadInput(unittest.TestCase):
             tracker.update((0, 0, 0), (0, 0, -1), (20, 0, 40), period_scale=0)
         self.assertEqual(bytes(tracker.state), before)
         self.assertEqual(tracker.samples, 1)
-        with self.assertRaisesRegex(NotImplementedError, "filter 'ekf' is not available; this version has: orvomath"):
+        with self.assertRaisesRegex(ValueError, "filter: expected .*orvomath.*, got 'ekf'"):
             orvomath.Tracker(filter="ekf", library=LIBRARY)
+
+class TableAndFilters(unittest.TestCase):
+    def test_settings_are_the_callers_table(self):
+        settings = orvomath.SETTINGS
+        self.assertEqual(settings["gain"].alias, "comp_gain")
+        self.assertEqual(settings["gain"].expected, "a number from 0 to 1")
+        self.assertEqual(settings["timing"].choices, ("resample", "scale"))
+        self.assertIn("orvomath", orvomath.FILTERS)
+        self.assertEqual(orvomath.FILTERS, settings["filter"].choices)
+        # orvo_replay takes every one of them as an option.
+        help_text = subprocess.run([ORVO_REPLAY, "--help"], check=True, capture_output=True, text=True).stdout
+        for name in settings:
+            with self.subTest(name):
+                self.assertIn("--" + name.replace("_", "-") + " ", help_text.replace("\n", " "))
+
+    def test_the_second_estimator_by_name(self):
+        # filter="orvoahrs" once the caller's table has it; until then its message.
+        if "orvoahrs" not in orvomath.FILTERS:
+            with self.assertRaisesRegex(ValueError, "filter: expected orvomath, got 'orvoahrs'"):
+                orvomath.Tracker(filter="orvoahrs")
+            return
+        t = orvomath.Tracker(filter="orvoahrs")
+        for _ in range(50):
+            att = t.update((0, 0, 0), (0, 0, -1), (20, 0, 40))
+        self.assertTrue(all(math.isfinite(v) for v in att))
+        self.assertIsNone(t.state)
+
+    def test_text_values_as_the_command_line_reads_them(self):
+        a = orvomath.Tracker(gain="0.25", deadband="1, 2, 3", timing="scale")
+        b = orvomath.Tracker(comp_gain=0.25, gyro_deadband=(1, 2, 3))
+        self.assertEqual(bytes(a.state), bytes(b.state))
+        self.assertEqual(list(a.state.gyro_deadband), [1.0, 2.0, 3.0])
+
+    def test_recentre(self):
+        t = orvomath.Tracker()
+        with self.assertRaisesRegex(RuntimeError, "no sample to centre on yet"):
+            t.recentre()
+        self.assertIsNone(t.attitude)
+        tilted = (0.5, 0.0, -0.866)
+        for _ in range(30):
+            before = t.update((0, 0, 0), tilted, (10, 15, 40))
+        self.assertGreater(abs(before.pitch), 0.3)
+        t.recentre()
+        after = t.update((0, 0, 0), tilted, (10, 15, 40))
+        self.assertLess(max(abs(after.roll), abs(after.pitch), abs(after.yaw)), 0.01)
+        self.assertEqual(after.heading_abs, t.attitude.heading_abs)
+        t.clear_centre()
+        self.assertGreater(abs(t.update((0, 0, 0), tilted, (10, 15, 40)).pitch), 0.3)
 
 
 if __name__ == "__main__":
     os.makedirs(WORK, exist_ok=True)
+    # The caller first: a library under Orvomath's SONAME loaded before it
+    # (the no-exports one) would stand in for the one it needs.
+    orvomath.load_caller_library()
     unittest.main(verbosity=2)

@@ -450,7 +450,8 @@ int run(int argc, char** argv) {
                 throw std::runtime_error("cannot read standard input: " + rig::windows_error_text(e.error));
             case Event::Kind::lost:
                 session.drop_partial_line();
-                message(settings.serial + " is gone (" + rig::windows_error_text(e.error) + "); reopening every second");
+                message(settings.serial + " is gone (" + rig::windows_error_text(e.error) +
+                        "); reopening every second");
                 break;
             case Event::Kind::reopened:
                 message(settings.serial + " reopened");

@@ -50,17 +50,16 @@ const char* const kPlatform =
     "                     it disappears it is reopened every second\n";
 #endif
 
-const char* const kOptions =
-    "  --baud N           its rate (default 115200): " DIY_BAUD_RANGE_TEXT
-    " in the standard steps\n"
-    "  --clock            lines carry no time column; each is stamped with its arrival\n"
-    "                     time (monotonic clock). Lines that arrive together are spread\n"
-    "                     evenly over the time since the line before them, ending at\n"
-    "                     their arrival, at most 0.1 s apart (the first ones 0.01 s\n"
-    "                     apart, as a 100 Hz board's), so a burst keeps its rotation;\n"
-    "                     with --rate HZ row i is taken at i/HZ instead\n"
-    "  --udp HOST[:PORT]  send pose datagrams there (default port 4242)\n"
-    "  --csv -            no CSV on standard output\n";
+const char* const kOptions = "  --baud N           its rate (default 115200): " DIY_BAUD_RANGE_TEXT
+                             " in the standard steps\n"
+                             "  --clock            lines carry no time column; each is stamped with its arrival\n"
+                             "                     time (monotonic clock). Lines that arrive together are spread\n"
+                             "                     evenly over the time since the line before them, ending at\n"
+                             "                     their arrival, at most 0.1 s apart (the first ones 0.01 s\n"
+                             "                     apart, as a 100 Hz board's), so a burst keeps its rotation;\n"
+                             "                     with --rate HZ row i is taken at i/HZ instead\n"
+                             "  --udp HOST[:PORT]  send pose datagrams there (default port 4242)\n"
+                             "  --csv -            no CSV on standard output\n";
 
 const char* const kTail = "  --quiet            no messages on standard error but errors and the summary\n";
 

@@ -47,8 +47,8 @@ UdpPoseSender::~UdpPoseSender() = default;
 bool UdpPoseSender::send(const Pose& p) {
     const auto d = encode_pose(p);
     const Socket& s = *socket_;
-    const ssize_t n = sendto(s.fd, d.data(), d.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&s.address),
-                             s.address_length);
+    const ssize_t n =
+        sendto(s.fd, d.data(), d.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&s.address), s.address_length);
     return n == static_cast<ssize_t>(d.size());
 }
 

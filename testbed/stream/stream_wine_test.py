@@ -1,10 +1,11 @@
 """orvo_stream.exe under Wine against the Linux build's orvo_stream: COM1 a
 pty (made by socat) fed with the shipped recording, the CSV and the UDP pose
-datagrams received here equal byte for byte to the Linux build's on the same
-input with the same options (the datagrams' doubles but for the last bits
-where the C runtimes' atan2 and asin differ), "recenter" typed on standard input, Ctrl-C
-(SIGINT, which Wine turns into the console event) ending it with the
-summary; a file and a pipe on standard input; --help and --version.
+datagrams received here equal to the Linux build's on the same input with
+the same options (the CSV byte for byte, the datagrams' doubles but for the
+last bits where the C runtimes' trigonometric functions differ), "recenter"
+typed on standard input, Ctrl-C (SIGINT, which Wine turns into the console
+event) ending it with the summary; a file and a pipe on standard input;
+--help and --version.
 
 Deterministic on a loaded machine: the recording goes in chunks and each
 chunk's output is awaited (generous time-outs, no timing assertions).
@@ -143,9 +144,9 @@ def wine(args, **kw):
 class SerialPort(unittest.TestCase):
     def assert_same_poses(self, got, expected):
         """The datagrams in order, each 48 bytes; every double equal but for
-        the last bits that the C runtimes' atan2 and asin may differ in, grown
-        by the re-centring's rotations: within 1e-9 degrees (the CSV, at four
-        decimals, is equal byte for byte)."""
+        the last bits that the C runtimes' trigonometric functions may differ
+        in, grown by the re-centring's rotations: within 1e-9 degrees (the
+        CSV, at four decimals, is equal byte for byte)."""
         self.assertEqual(len(got), len(expected))
         worst, differing = 0, 0
         for i, (g, e) in enumerate(zip(got, expected)):

@@ -137,6 +137,18 @@ def settle(collector, quiet_s=1.5):
         time.sleep(0.05)
 
 
+def feed(socat, chunk):
+    """Writes to socat in the background: it takes nothing until the pty
+    is opened, and a test that waits for output then fails by its time-out."""
+    def write():
+        try:
+            socat.stdin.write(chunk)
+            socat.stdin.flush()
+        except (BrokenPipeError, ValueError):
+            pass
+    threading.Thread(target=write, daemon=True).start()
+
+
 def wine(args, **kw):
     return subprocess.Popen([WINE_RUN, EXE, *args], **kw)
 
@@ -189,16 +201,14 @@ class SerialPort(unittest.TestCase):
                 # The Linux output up to the re-centring: as many lines as it had then.
                 mark = exp_err.split(b"re-centred after sample ")[1].split(b"\n")[0]
                 before = int(mark)
-                socat.stdin.write(chunks[0])
-                socat.stdin.flush()
+                feed(socat, chunks[0])
                 out.wait_for(lambda d: lines(d) >= before + 1, f"{before} samples", p)
                 settle(out)
                 self.assertTrue(out.get().startswith(first_rows))
                 p.stdin.write(b"recenter\r\n")
                 p.stdin.flush()
                 err.wait_for(lambda d: b"re-centred after sample" in d, "the re-centring", p)
-                socat.stdin.write(chunks[1])
-                socat.stdin.flush()
+                feed(socat, chunks[1])
                 out.wait_for(lambda d: lines(d) >= lines(exp_out), f"{lines(exp_out)} lines", p)
                 settle(out)
                 p.send_signal(signal.SIGINT)
@@ -211,8 +221,15 @@ class SerialPort(unittest.TestCase):
             out.thread.join(10)
             err.thread.join(10)
         finally:
-            socat.kill()
-            socat.wait()
+            # SIGTERM: socat removes its link.
+            socat.terminate()
+            try:
+                socat.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                socat.kill()
+                socat.wait()
+            if os.path.lexists(PTY):
+                os.unlink(PTY)
         self.assertEqual(code, 0, err.get())
         self.assertEqual(out.get(), exp_out)
         self.assert_same_poses(got_dgrams, exp_dgrams)
@@ -246,6 +263,15 @@ class StandardInput(unittest.TestCase):
 
 
 class CommandLine(unittest.TestCase):
+    def test_a_32_bit_console_program_with_its_runtime_built_in(self):
+        sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pe"))
+        import pe_names
+
+        image = pe_names.read(EXE)
+        self.assertEqual((image.format, image.subsystem), ("pei-i386", 3))
+        # System DLLs only: no libstdc++, libgcc or winpthread beside it.
+        self.assertEqual(sorted({d.lower() for d in image.dlls}), ["kernel32.dll", "msvcrt.dll", "ws2_32.dll"])
+
     def run_exe(self, *args):
         return subprocess.run([WINE_RUN, EXE, *args], stdin=subprocess.DEVNULL, capture_output=True,
                               timeout=TIMEOUT)

@@ -262,6 +262,36 @@ class StandardInput(unittest.TestCase):
         self.assertEqual(got.stderr, exp.stderr)
 
 
+    def test_a_reader_that_stops_reading_holds_up_neither_the_stream_nor_udp(self):
+        data = recording_bytes(8000)
+        exp_out, _, exp_dgrams = linux_reference([data])
+        dgrams = Datagrams()
+        # Standard output a pipe that is never read.
+        p = wine([*OPTIONS, "--udp", f"127.0.0.1:{dgrams.port}"], stdin=subprocess.PIPE,
+                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        err = Collector(p.stderr)
+        try:
+            p.stdin.write(data)
+            p.stdin.close()
+            code = p.wait(timeout=TIMEOUT)
+        finally:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        got = dgrams.close()
+        err.thread.join(10)
+        p.stdout.close()
+        self.assertEqual(code, 0, err.get())
+        self.assertEqual(len(got), len(exp_dgrams))
+        summary = err.get().strip().splitlines()[-1].decode()
+        self.assertRegex(summary, r"^orvo_stream: 8000 samples in, \d+ samples out, 0 lines skipped, \d+ CSV lines dropped$")
+        self.assertIn(f"{len(exp_dgrams)} samples out", summary)
+        self.assertIn(b"standard output does not keep up", err.get())
+        dropped = int(summary.split(", ")[-1].split()[0])
+        # At most the bound and a pipe's buffer went out.
+        self.assertGreater(dropped, lines(exp_out) - 1 - (256 + 128) * 1024 // 80)
+
+
 class CommandLine(unittest.TestCase):
     def test_a_32_bit_console_program_with_its_runtime_built_in(self):
         sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pe"))

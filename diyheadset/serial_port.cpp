@@ -1,6 +1,7 @@
 #include "serial_port.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace diy {
 
@@ -41,12 +42,18 @@ bool Configure(HANDLE port, unsigned long baud) {
 
 }  // namespace
 
-HANDLE OpenSerialPort(const Settings& settings) {
-    char path[32];
-    std::snprintf(path, sizeof path, "\\\\.\\%s", settings.port);
+HANDLE OpenSerialPort(const Settings& settings) { return OpenSerialPort(settings.port, settings.baud); }
+
+HANDLE OpenSerialPort(const char* name, unsigned long baud) {
+    char path[64];
+    const bool device_path = std::strncmp(name, "\\\\.\\", 4) == 0;
+    if (std::snprintf(path, sizeof path, "%s%s", device_path ? "" : "\\\\.\\", name) >= static_cast<int>(sizeof path)) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return INVALID_HANDLE_VALUE;
+    }
     HANDLE port = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (port == INVALID_HANDLE_VALUE) return port;
-    if (!Configure(port, settings.baud)) {
+    if (!Configure(port, baud)) {
         const DWORD error = GetLastError();
         CloseHandle(port);
         SetLastError(error);

@@ -14,6 +14,8 @@ const DWORD kReadWaitMs = 100;
 
 // The open port, or INVALID_HANDLE_VALUE (GetLastError tells why).
 HANDLE OpenSerialPort(const Settings& settings);
+// The same by name ("COM3", or a device path "\\.\COM3") and rate.
+HANDLE OpenSerialPort(const char* port, unsigned long baud);
 
 // False once the device has gone (unplugged, or its driver ended).
 bool SerialPortPresent(HANDLE port);

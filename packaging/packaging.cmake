@@ -5,7 +5,7 @@
 #            package), DEB
 #   Windows: Nodair-<version>-win32.zip with Nodair/, DiyHeadset/, Orvomath/
 #            (the DLL, its header and import library, the .NET binding
-#            Orvomath.cs) and LICENSE.txt
+#            Orvomath.cs), OrvoStream/ (orvo_stream.exe) and LICENSE.txt
 # `cpack --config build/<preset>/CPackConfig.cmake -B <folder>` builds them.
 set(ORVO_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
 
@@ -31,6 +31,11 @@ if(WIN32 AND ORVO_BUILD_PROGRAMS)
   if(ORVO_INSTALL)
     install(TARGETS diyheadset RUNTIME DESTINATION DiyHeadset)
     install(FILES ${PROJECT_SOURCE_DIR}/diyheadset/KestoDevice_DLL.ini DESTINATION DiyHeadset)
+  endif()
+  # Live tracking from a sensor board to a head-tracking program's UDP input.
+  orvo_version_info(orvo_stream "Orvomath" "Orvomath live stream from a serial sensor board")
+  if(ORVO_INSTALL)
+    install(TARGETS orvo_stream RUNTIME DESTINATION OrvoStream)
   endif()
 endif()
 if(NOT ORVO_INSTALL OR NOT PROJECT_IS_TOP_LEVEL)

@@ -1,6 +1,7 @@
 // orvo_stream: a live sensor stream (standard input or a serial port)
 // through Orvomath on the 125 Hz grid; each orientation goes out as soon as
-// it exists, as a CSV line and as a UDP pose datagram.
+// it exists, as a CSV line and as a UDP pose datagram. The POSIX live loop:
+// poll over the input, the commands, the output and a signal descriptor.
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -19,50 +20,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "cli_options.h"
+#include "csv_io.h"
 #include "live_stream.h"
-#include "log_input_options.h"
-#include "orvo_project_version.h"
 #include "output_file.h"
 #include "output_queue.h"
 #include "serial_port.h"
+#include "stream_cli.h"
 #include "udp_pose.h"
 
 namespace {
-
-const char* const kUsage =
-    "Usage: orvo_stream [options]\n"
-    "Reads sensor lines as they arrive, from standard input or a serial port, runs\n"
-    "Orvomath on the 125 Hz grid (as orvo_replay --timing resample) and writes every\n"
-    "new orientation at once: a CSV line on standard output (orvo_replay's columns)\n"
-    "and, with --udp, a 48-byte pose datagram (six little-endian doubles: x, y, z in\n"
-    "cm, here 0; yaw, pitch, roll in degrees). The stream never waits for the CSV\n"
-    "reader: up to 256 KiB of CSV is held for one that falls behind, and lines beyond\n"
-    "that are dropped and counted (a replayed file's reading waits for its reader).\n"
-    "Lines: time (s), gyroscope x y z (deg/s), accelerometer x y z (g), magnetometer\n"
-    "x y z, as orvo_replay reads them; with --clock without the time column. LF, CR\n"
-    "or CR LF ends a line. A bad line of a live stream is reported with its number and\n"
-    "skipped; standard input that is a regular file is replayed and stops at its first\n"
-    "bad line. Standard input that is a terminal held by another process group (the\n"
-    "stream started with & from a shell) is left alone until it comes back.\n"
-    "SIGUSR1, or a line \"recenter\" on standard input while reading a serial port,\n"
-    "makes the current attitude the centre: the output is then the rotation relative\n"
-    "to it. End of input, SIGINT and SIGTERM end the stream with a summary on standard\n"
-    "error (exit code 0); a read or write error ends it with exit code 1.\n"
-    "  --serial DEVICE    read this serial port (raw mode) instead of standard input; if\n"
-    "                     it disappears it is reopened every second\n"
-    "  --baud N           its rate (default 115200): " DIY_BAUD_RANGE_TEXT
-    " in the standard steps\n"
-    "  --clock            lines carry no time column; each is stamped with its arrival\n"
-    "                     time (monotonic clock). Lines that arrive together are spread\n"
-    "                     evenly over the time since the line before them, ending at\n"
-    "                     their arrival, at most 0.1 s apart (the first ones 0.01 s\n"
-    "                     apart, as a 100 Hz board's), so a burst keeps its rotation;\n"
-    "                     with --rate HZ row i is taken at i/HZ instead\n"
-    "  --udp HOST[:PORT]  send pose datagrams there (default port 4242)\n"
-    "  --csv -            no CSV on standard output\n";
-
-const char* const kTail = "  --quiet            no messages on standard error but errors and the summary\n";
 
 double monotonic_seconds() {
     timespec ts;
@@ -70,74 +36,9 @@ double monotonic_seconds() {
     return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
 }
 
-struct Settings {
-    rig::StreamOptions stream;
-    std::string serial;
-    long baud = rig::kDefaultBaud;
-    bool udp = false;
-    rig::UdpTarget udp_target;
-    bool csv = true;
-    bool quiet = false;
-};
+using Settings = rig::StreamSettings;
 
-void print_help(std::ostream& out) {
-    out << kUsage << rig::kLogInputOptionsHelp << kTail << rig::caller_options_help();
-}
-
-// Returns 0 to go on, or the exit code.
-int parse_settings(int argc, char** argv, Settings& s) {
-    rig::LogInputOptions input;
-    try {
-        input = rig::LogInputOptions(rig::starting_defaults(argc, argv, orvocall::real_sensor_defaults()));
-        rig::ArgList args(argc, argv);
-        while (!args.done()) {
-            if (!args.is_option()) throw rig::UsageError("unexpected argument '" + args.peek() + "'");
-            const std::string opt = args.take_option();
-            if (opt == "--version") {
-                std::cout << "orvo_stream " ORVO_PROJECT_VERSION "\n";
-                return -1;
-            } else if (opt == "--help") {
-                print_help(std::cout);
-                return -1;
-            } else if (opt == "--serial") {
-                s.serial = args.take_value(opt);
-                if (s.serial.empty()) throw rig::UsageError("--serial needs a device");
-            } else if (opt == "--baud") {
-                s.baud = static_cast<long>(rig::parse_int_arg(opt, args.take_value(opt), rig::kMinBaud, rig::kMaxBaud));
-                if (!rig::is_supported_baud(s.baud))
-                    throw rig::UsageError("--baud: " + std::to_string(s.baud) + " is not one of " +
-                                          rig::supported_bauds());
-            } else if (opt == "--clock") {
-                args.no_value(opt);
-                s.stream.clock = true;
-            } else if (opt == "--udp") {
-                try {
-                    s.udp_target = rig::parse_udp_target(args.take_value(opt));
-                } catch (const std::invalid_argument& e) {
-                    throw rig::UsageError(std::string("--udp: ") + e.what());
-                }
-                s.udp = true;
-            } else if (opt == "--csv") {
-                const std::string v = args.take_value(opt);
-                if (v != "-") throw rig::UsageError("--csv: only '-' (no CSV) is accepted, got " + rig::quote_field(v));
-                s.csv = false;
-            } else if (opt == "--quiet") {
-                args.no_value(opt);
-                s.quiet = true;
-            } else if (!input.take(opt, args)) {
-                throw rig::UsageError("unknown option " + opt);
-            }
-        }
-        input.finish();
-    } catch (const rig::UsageError& e) {
-        std::cerr << "orvo_stream: " << e.what() << "\n(orvo_stream --help lists the options)\n";
-        return 2;
-    }
-    s.stream.replay = input.options;
-    return 0;
-}
-
-void message(const std::string& text) { std::fprintf(stderr, "orvo_stream: %s\n", text.c_str()); }
+void message(const std::string& text) { rig::stream_message(text); }
 
 // The stream's input: standard input, or a serial port that may come and go.
 class Source {
@@ -311,7 +212,7 @@ void drain_output(rig::OutputQueue& out, int sigfd, bool patient) {
 
 int main(int argc, char** argv) {
     Settings settings;
-    const int parsed = parse_settings(argc, argv, settings);
+    const int parsed = rig::parse_stream_settings(argc, argv, settings);
     if (parsed != 0) return parsed < 0 ? 0 : parsed;
 
     const std::array<bool, 3> closed = open_missing_standard_descriptors();
@@ -356,15 +257,8 @@ int main(int argc, char** argv) {
     };
     const auto output = [&](const rig::ReplaySample& s) {
         if (settings.csv) write_csv(rig::format_replay_row(s));
-        if (udp) {
-            const rig::Orientation& o = s.orientation;
-            rig::Pose p;
-            p.yaw_deg = o.yaw * rig::kRadToDeg;
-            p.pitch_deg = o.pitch * rig::kRadToDeg;
-            p.roll_deg = o.roll * rig::kRadToDeg;
-            if (!udp->send(p) && udp_failures++ == 0)
-                message(std::string("cannot send a pose datagram: ") + std::strerror(errno));
-        }
+        if (udp && !udp->send(rig::stream_pose(s)) && udp_failures++ == 0)
+            message("cannot send a pose datagram: " + rig::last_send_error());
     };
     const auto report = [&](const std::string& text) { message(text); };
     rig::LiveSession session(settings.stream, output, report);
@@ -420,13 +314,7 @@ int main(int argc, char** argv) {
             }
             if (out_at < n && fds[out_at].revents) csv_out.write_some();
             if (commands_at < n && fds[commands_at].revents) {
-                commands_open = commands.read([&](const std::string& line) {
-                    const std::string word = rig::split_fields(line)[0];  // trimmed
-                    if (word == "recenter" || word == "recentre")
-                        recentre();
-                    else if (!word.empty())
-                        message("unknown command " + rig::quote_field(line) + " (recenter is known)");
-                });
+                commands_open = commands.read([&](const std::string& line) { rig::stream_command(line, recentre); });
             }
             if (source_at < n && fds[source_at].revents) {
                 const Batch got = read_available(source.fd(), buffer);
@@ -460,10 +348,6 @@ int main(int argc, char** argv) {
         code = 1;
     }
     csv_out.drop_held();
-    const rig::StreamCounts& c = session.counts();
-    std::fprintf(stderr, "orvo_stream: %zu samples in, %zu samples out, %zu lines skipped", c.samples_in, c.samples_out,
-                 c.lines_skipped);
-    if (csv_out.dropped() > 0) std::fprintf(stderr, ", %zu CSV lines dropped", csv_out.dropped());
-    std::fprintf(stderr, "\n");
+    rig::print_stream_summary(session.counts(), csv_out.dropped());
     return code;
 }

@@ -1,5 +1,6 @@
-// A serial port in raw mode (termios): 8 data bits, no parity, no echo, no
-// line editing, non-blocking reads.
+// A serial port's rates; on POSIX systems the port in raw mode (termios,
+// serial_port_posix.cpp): 8 data bits, no parity, no echo, no line editing,
+// non-blocking reads. Windows opens it in serial_port_win.h.
 #ifndef RIG_SERIAL_PORT_H
 #define RIG_SERIAL_PORT_H
 
@@ -19,9 +20,11 @@ bool is_supported_baud(long baud);
 // Those rates, as a list for a message.
 std::string supported_bauds();
 
+#ifndef _WIN32
 // Opens and configures the port; -1 with errno set (ENOTTY for a file that
 // is not a terminal) on failure.
 int open_serial_port(const std::string& path, long baud);
+#endif
 
 }  // namespace rig
 

@@ -1,13 +1,8 @@
 #include "udp_pose.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <stdexcept>
-
-#include <netdb.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace rig {
 
@@ -57,38 +52,6 @@ UdpTarget parse_udp_target(const std::string& text) {
         t.port = v;
     }
     return t;
-}
-
-UdpPoseSender::UdpPoseSender(const UdpTarget& target) {
-    addrinfo hints;
-    std::memset(&hints, 0, sizeof hints);
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_DGRAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    const std::string port = std::to_string(target.port);
-    const int rc = getaddrinfo(target.host.c_str(), port.c_str(), &hints, &found);
-    if (rc != 0) throw std::runtime_error("cannot resolve " + target.host + ": " + gai_strerror(rc));
-    for (addrinfo* a = found; a != nullptr && fd_ < 0; a = a->ai_next) {
-        if (a->ai_addrlen > sizeof address_) continue;
-        fd_ = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-        if (fd_ < 0) continue;
-        std::memcpy(&address_, a->ai_addr, a->ai_addrlen);
-        address_length_ = a->ai_addrlen;
-    }
-    freeaddrinfo(found);
-    if (fd_ < 0) throw std::runtime_error("cannot open a UDP socket for " + target.host + ": " + std::strerror(errno));
-}
-
-UdpPoseSender::~UdpPoseSender() {
-    if (fd_ >= 0) close(fd_);
-}
-
-bool UdpPoseSender::send(const Pose& p) {
-    const auto d = encode_pose(p);
-    const ssize_t n =
-        sendto(fd_, d.data(), d.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&address_), address_length_);
-    return n == static_cast<ssize_t>(d.size());
 }
 
 }  // namespace rig

@@ -1,14 +1,14 @@
 // The head-tracking UDP pose datagram: 48 bytes, six little-endian IEEE
-// doubles x, y, z (cm), yaw, pitch, roll (degrees), and its sender.
+// doubles x, y, z (cm), yaw, pitch, roll (degrees), and its sender (POSIX
+// sockets in udp_pose_posix.cpp, Winsock in udp_pose_win.cpp).
 #ifndef RIG_UDP_POSE_H
 #define RIG_UDP_POSE_H
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-
-#include <sys/socket.h>
 
 namespace rig {
 
@@ -38,14 +38,16 @@ public:
     UdpPoseSender(const UdpPoseSender&) = delete;
     UdpPoseSender& operator=(const UdpPoseSender&) = delete;
 
-    // One datagram; false (errno set) if it could not be sent.
+    // One datagram; false if it could not be sent (last_send_error says why).
     bool send(const Pose& p);
 
 private:
-    int fd_ = -1;
-    sockaddr_storage address_{};
-    socklen_t address_length_ = 0;
+    struct Socket;  // the platform's socket and the resolved address
+    std::unique_ptr<Socket> socket_;
 };
+
+// Why the last send failed, in the system's words.
+std::string last_send_error();
 
 }  // namespace rig
 

@@ -2,8 +2,8 @@
 # The Windows zip: exactly the expected files, binaries stripped and carrying
 # the version resource, the nine exports, the build's header, the texts with
 # CRLF line ends, the .NET binding, the licence, the do-it-yourself headset
-# with the example settings file, and a README.txt that says where each
-# folder goes.
+# with the example settings file, orvo_stream.exe, and a README.txt that
+# says where each folder goes and how to stream to a head-tracking program.
 # Usage: zip_test.sh ZIP VERSION HEADER BINDING WORK
 set -euo pipefail
 zip="$1"; version="$2"; header="$3"; binding="$4"; work="$5"
@@ -20,14 +20,14 @@ expect_list "zip files" "$packaging_dir/expected_zip.txt" "$work/files.txt" || s
 (cd "$work/unpacked" && unzip -q "$zip")
 u="$work/unpacked"
 
-for binary in "$u"/Nodair/*.exe "$u"/Orvomath/*.dll "$u"/DiyHeadset/*.dll; do
+for binary in "$u"/Nodair/*.exe "$u"/Orvomath/*.dll "$u"/DiyHeadset/*.dll "$u"/OrvoStream/*.exe; do
     if "$nm" "$binary" 2>&1 | grep -q "no symbols"; then echo "ok   $(basename "$binary") stripped"
     else echo "FAIL $(basename "$binary") has a symbol table"; status=1; fi
 done
 programs=()
 for exe in "$u"/Nodair/*.exe; do programs+=("$exe=Nodair"); done
 /usr/bin/python3 "$packaging_dir/check_version_info.py" "$version" "${programs[@]}" "$u/Orvomath/orvomath.dll=Orvomath" \
-    "$u/DiyHeadset/KestoDevice_DLL.dll=Nodair" || status=1
+    "$u/DiyHeadset/KestoDevice_DLL.dll=Nodair" "$u/OrvoStream/orvo_stream.exe=Orvomath" || status=1
 /usr/bin/python3 "$packaging_dir/../../orvomath/tests/check_exports.py" "$u/Orvomath/orvomath.dll" dll || status=1
 if cmp -s "$header" "$u/Orvomath/orvomath.h"; then echo "ok   orvomath.h is the build's header"
 else echo "FAIL orvomath.h differs from $header"; status=1; fi
@@ -56,6 +56,12 @@ for folder in $(cd "$u" && find . -mindepth 1 -maxdepth 1 -type d -printf '%P\n'
     grep -qE "^[0-9]\. $folder folder:" <<<"$guide" && echo "ok   README.txt says where the $folder folder goes" ||
         { echo "FAIL README.txt has no step for the $folder folder"; status=1; }
 done
+# The live stream's section: the command that sends the pose to a UDP input.
+if tr -d '\r' < "$u/Nodair/README.txt" | grep -qE '^ +orvo_stream\.exe --serial COM[0-9]+ .*--udp 127\.0\.0\.1:4242'; then
+    echo "ok   README.txt shows orvo_stream.exe sending to a UDP input"
+else
+    echo "FAIL README.txt has no orvo_stream.exe --serial ... --udp 127.0.0.1:4242 command"; status=1
+fi
 if grep -qiE 'Nodair\\Nodair\\' "$u/Nodair/README.txt"; then
     echo "FAIL README.txt leads to Nodair\\Nodair\\"; status=1
 fi

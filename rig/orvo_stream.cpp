@@ -1,5 +1,5 @@
 // orvo_stream: a live sensor stream (standard input or a serial port)
-// through Orvomath on the 125 Hz grid; each orientation goes out as soon as
+// through the caller core on the 125 Hz grid; each orientation goes out as soon as
 // it exists, as a CSV line and as a UDP pose datagram.
 #include <algorithm>
 #include <array>
@@ -33,7 +33,8 @@ namespace {
 const char* const kUsage =
     "Usage: orvo_stream [options]\n"
     "Reads sensor lines as they arrive, from standard input or a serial port, runs\n"
-    "Orvomath on the 125 Hz grid (as orvo_replay --timing resample) and writes every\n"
+    "the estimator (orvoahrs by default, --filter orvomath for the exact library) on\n"
+    "the 125 Hz grid (as orvo_replay --timing resample) and writes every\n"
     "new orientation at once: a CSV line on standard output (orvo_replay's columns)\n"
     "and, with --udp, a 48-byte pose datagram (six little-endian doubles: x, y, z in\n"
     "cm, here 0; yaw, pitch, roll in degrees). The stream never waits for the CSV\n"
@@ -81,7 +82,8 @@ struct Settings {
 };
 
 void print_help(std::ostream& out) {
-    out << kUsage << rig::kLogInputOptionsHelp << kTail << rig::caller_options_help();
+    out << kUsage << rig::kLogInputOptionsHelp << rig::kDefaultsHelp << "                     (default here: real)\n"
+        << kTail << rig::caller_options_help();
 }
 
 // Returns 0 to go on, or the exit code.

@@ -11,12 +11,23 @@
 
 #include "caller_types.h"
 #include "log_timing.h"
+#include "orvoahrs.h"
 #include "orvomath.h"
 
 namespace orvocall {
 
-// The estimator behind the caller.
-enum class Filter { orvomath };
+// The estimator behind the caller: Orvomath as a driver runs it, or the
+// project's own (orvoahrs).
+enum class Filter { orvomath, orvoahrs };
+
+// orvoahrs's parameters at the library's defaults (the gyroscope in deg/s).
+OrvoAhrsParams ahrs_default_params();
+
+struct AhrsConfig {
+    OrvoAhrsParams params = ahrs_default_params();
+    // 9-axis: the magnetometer corrects the heading; 6-axis: it is not read.
+    bool use_mag = true;
+};
 
 struct Conditioning {
     // Accelerometer: while its magnitude is off its resting value (1 g, or
@@ -78,15 +89,23 @@ struct CallerConfig {
     int align_samples = 10;
     // How logged readings become samples at 125 per second.
     Timing timing = Timing::resample;
+    // The conditioning was made for Orvomath: with orvoahrs, which has its
+    // own answers to linear acceleration and magnetic disturbance, the
+    // gates are best off; the magnetometer delay and iron correction apply
+    // to both.
     Conditioning conditioning;
+    // orvoahrs's parameters (read with filter orvoahrs only).
+    AhrsConfig ahrs;
 };
 
 // The exact mode: the record as the rig's simulator has always set it, no
 // conditioning (a default-constructed CallerConfig).
 CallerConfig exact_defaults();
 // Defaults for real sensors (orvo_stream, the headset library), chosen on
-// ground truth: see rig/ACCURACY.md.
+// ground truth: see rig/ACCURACY.md. Without an argument: the estimator that
+// measures best there (orvoahrs); with one, the best found for that filter.
 CallerConfig real_sensor_defaults();
+CallerConfig real_sensor_defaults(Filter filter);
 
 }  // namespace orvocall
 

@@ -2,12 +2,20 @@
 
 namespace orvocall {
 
+OrvoAhrsParams ahrs_default_params() {
+    OrvoAhrsParams p;
+    orvoahrs_default_params(&p);
+    p.gyro_unit = ORVOAHRS_GYRO_DEG_S;
+    return p;
+}
+
 CallerConfig exact_defaults() { return CallerConfig{}; }
 
-CallerConfig real_sensor_defaults() {
+CallerConfig real_sensor_defaults(Filter filter) {
     // Chosen on the five trials with optical truth in data/broad (leave one
     // out) and the shipped recording; rig/ACCURACY.md has the figures.
     CallerConfig c;
+    c.filter = filter;
     c.calc_options = ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO | ORVO_OPT_HANDLE;
     // With gravity conditioned below, a stronger pull toward it and the
     // field costs little and holds the attitude far better.
@@ -15,6 +23,11 @@ CallerConfig real_sensor_defaults() {
     // A finer scale of the same rates: the rest test fires below about
     // 0.12 deg/s instead of 1.17, so offset learning sees only true rests.
     c.gyro_sensitivity = {50.0, 50.0, 50.0};
+    if (filter == Filter::orvoahrs) {
+        // orvoahrs filters linear acceleration and holds the heading
+        // through magnetic disturbances itself: no gates, its own defaults.
+        return c;
+    }
     Conditioning& k = c.conditioning;
     // Linear acceleration is not read as tilt: gravity carried with the
     // gyroscope, following the sound readings within about two seconds.
@@ -26,5 +39,7 @@ CallerConfig real_sensor_defaults() {
     k.mag_rate_gate_dps = 30.0;
     return c;
 }
+
+CallerConfig real_sensor_defaults() { return real_sensor_defaults(Filter::orvoahrs); }
 
 }  // namespace orvocall

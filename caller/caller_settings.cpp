@@ -29,8 +29,8 @@ const SettingSpec kCallerSettings[] = {
      "the record's gyro_sensitivity; the rest test fires below about 5.85 / it deg/s"},
     {"gyro_zero_level", nullptr, SettingKind::per_axis, 0, 4, false, nullptr, "offset units",
      "the record's starting gyro_offset; 2 is 0 deg/s, lower takes a resting rate off"},
-    {"filter", nullptr, SettingKind::choice, 0, 0, false, "orvomath", "",
-     "the estimator behind the caller: orvomath (the library, as a driver runs it)"},
+    {"filter", nullptr, SettingKind::choice, 0, 0, false, "orvomath|orvoahrs", "",
+     "the estimator: orvomath (the library, as a driver runs it) or orvoahrs (the project's own)"},
     {"timing", nullptr, SettingKind::choice, 0, 0, false, "resample|scale", "",
      "resample onto 125 Hz (the gyroscope integrated exactly), or scale: one sample per reading"},
     {"acc_gate", nullptr, SettingKind::number, 0, 1, false, nullptr, "g",
@@ -53,6 +53,46 @@ const SettingSpec kCallerSettings[] = {
      "offset taken off the magnetometer: m - hard"},
     {"mag_soft_iron", nullptr, SettingKind::matrix9, -100, 100, false, nullptr, "",
      "matrix applied after the offset, row by row: soft * (m - hard)"},
+    {"ahrs_axes", nullptr, SettingKind::choice, 0, 0, false, "9|6", "",
+     "orvoahrs: 9 (the magnetometer corrects the heading) or 6 (it is not read)"},
+    {"ahrs_tau_acc", nullptr, SettingKind::number, 0, 1e9, false, nullptr, "s",
+     "orvoahrs: accelerometer low-pass in the gyroscope's frame: how long linear acceleration is averaged"},
+    {"ahrs_tau_mag", nullptr, SettingKind::number, 0, 1e9, false, nullptr, "s",
+     "orvoahrs: time constant of the heading correction toward the magnetometer"},
+    {"ahrs_rest_gyro", nullptr, SettingKind::number, 0, 1e9, false, nullptr, "deg/s",
+     "orvoahrs: rest: the gyroscope within this of its 0.5 s mean, and that mean below it"},
+    {"ahrs_rest_acc", nullptr, SettingKind::number, 0, 1e9, false, nullptr, "of gravity",
+     "orvoahrs: rest: the accelerometer within this of its 0.5 s mean"},
+    {"ahrs_rest_time", nullptr, SettingKind::number, 0, 1e9, false, nullptr, "s",
+     "orvoahrs: rest: the conditions held this long before fast bias learning"},
+    {"ahrs_bias_sigma_init", nullptr, SettingKind::number, 0, 1e9, false, nullptr, "deg/s",
+     "orvoahrs: gyroscope bias uncertainty at start (and its ceiling)"},
+    {"ahrs_bias_sigma_motion", nullptr, SettingKind::number, 0, 1e9, false, nullptr, "deg/s sqrt(s)",
+     "orvoahrs: bias measurement noise in motion"},
+    {"ahrs_bias_sigma_rest", nullptr, SettingKind::number, 0, 1e9, false, nullptr, "deg/s sqrt(s)",
+     "orvoahrs: bias measurement noise at rest"},
+    {"ahrs_bias_forgetting", nullptr, SettingKind::number, 0, 1e9, false, nullptr, "s",
+     "orvoahrs: time for the bias uncertainty to grow back to its start value"},
+    {"ahrs_bias_limit", nullptr, SettingKind::number, 0, 1e9, false, nullptr, "deg/s",
+     "orvoahrs: largest gyroscope bias estimate"},
+    {"ahrs_mag_norm", nullptr, SettingKind::number, 0, 1e9, false, nullptr, "of the norm",
+     "orvoahrs: disturbed field: its norm off the reference by more"},
+    {"ahrs_mag_dip", nullptr, SettingKind::number, 0, 1e9, false, nullptr, "deg",
+     "orvoahrs: disturbed field: its dip off the reference by more"},
+    {"ahrs_mag_new_first", nullptr, SettingKind::number, 0, 1e9, false, nullptr, "s",
+     "orvoahrs: a steady field becomes the first reference after this"},
+    {"ahrs_mag_new", nullptr, SettingKind::number, 0, 1e9, false, nullptr, "s",
+     "orvoahrs: a steady new field, seen while turning, replaces the reference after this"},
+    {"ahrs_mag_new_min_gyro", nullptr, SettingKind::number, 0, 1e9, false, nullptr, "deg/s",
+     "orvoahrs: turning rate that counts toward ahrs_mag_new"},
+    {"ahrs_mag_current_tau", nullptr, SettingKind::number, 0, 1e9, false, nullptr, "s",
+     "orvoahrs: low-pass of the field's norm and dip before they are compared"},
+    {"ahrs_mag_min_undisturbed", nullptr, SettingKind::number, 0, 1e9, false, nullptr, "s",
+     "orvoahrs: the field is sound again after this long within the limits"},
+    {"ahrs_mag_max_rejection", nullptr, SettingKind::number, 0, 1e9, false, nullptr, "s",
+     "orvoahrs: longest time the heading is held on the gyroscope alone"},
+    {"ahrs_mag_recovery", nullptr, SettingKind::number, 0, 1e9, false, nullptr, "",
+     "orvoahrs: heading correction speed-up after a disturbance (1 or more)"},
 };
 
 const std::size_t kCallerSettingCount = sizeof kCallerSettings / sizeof kCallerSettings[0];
@@ -66,6 +106,33 @@ bool same_name(const char* a, const char* b) {
         if (x == '\0') return true;
     }
 }
+
+// The orvoahrs parameter behind each ahrs_ setting (orvoahrs_param_set's
+// names); the library checks the value.
+const struct {
+    const char* setting;
+    const char* param;
+} kAhrsParams[] = {
+    {"ahrs_tau_acc", "tau_acc_s"},
+    {"ahrs_tau_mag", "tau_mag_s"},
+    {"ahrs_rest_gyro", "rest_gyro_deg_s"},
+    {"ahrs_rest_acc", "rest_acc_fraction"},
+    {"ahrs_rest_time", "rest_time_s"},
+    {"ahrs_bias_sigma_init", "bias_sigma_init_deg_s"},
+    {"ahrs_bias_sigma_motion", "bias_sigma_motion_deg_s"},
+    {"ahrs_bias_sigma_rest", "bias_sigma_rest_deg_s"},
+    {"ahrs_bias_forgetting", "bias_forgetting_s"},
+    {"ahrs_bias_limit", "bias_limit_deg_s"},
+    {"ahrs_mag_norm", "mag_norm_fraction"},
+    {"ahrs_mag_dip", "mag_dip_deg"},
+    {"ahrs_mag_new_first", "mag_new_first_s"},
+    {"ahrs_mag_new", "mag_new_s"},
+    {"ahrs_mag_new_min_gyro", "mag_new_min_gyro_deg_s"},
+    {"ahrs_mag_current_tau", "mag_current_tau_s"},
+    {"ahrs_mag_min_undisturbed", "mag_min_undisturbed_s"},
+    {"ahrs_mag_max_rejection", "mag_max_rejection_s"},
+    {"ahrs_mag_recovery", "mag_recovery_factor"},
+};
 
 bool is_defined_mode(double m) {
     return m == ORVO_MODE_222 || m == ORVO_MODE_223 || m == ORVO_MODE_511 || m == ORVO_MODE_1023;
@@ -92,6 +159,12 @@ void set_axes(std::array<double, 3>& out, const double* v, int count) {
 
 }  // namespace
 
+const char* ahrs_param_of(const SettingSpec& spec) {
+    for (const auto& p : kAhrsParams)
+        if (std::strcmp(spec.name, p.setting) == 0) return p.param;
+    return nullptr;
+}
+
 const SettingSpec* find_caller_setting(const char* name) {
     for (const SettingSpec& s : kCallerSettings)
         if (same_name(name, s.name) || (s.alias != nullptr && same_name(name, s.alias))) return &s;
@@ -107,7 +180,9 @@ SettingError set_caller_setting(const SettingSpec& spec, const double* v, int co
     }
     const std::string_view name = spec.name;
     Conditioning& k = c.conditioning;
-    if (name == "mode") {
+    if (const char* param = ahrs_param_of(spec)) {
+        if (orvoahrs_param_set(&c.ahrs.params, param, v[0]) != 0) return SettingError::refused;
+    } else if (name == "mode") {
         if (!any_mode && !is_defined_mode(v[0])) return SettingError::not_a_mode;
         c.mode_code = static_cast<std::int32_t>(v[0]);
     } else if (name == "options") {
@@ -156,8 +231,17 @@ SettingError set_caller_choice(const SettingSpec& spec, const char* word, Caller
     if (spec.kind != SettingKind::choice) return SettingError::wrong_count;
     const std::string_view name = spec.name, w = word;
     if (name == "filter") {
-        if (w != "orvomath") return SettingError::bad_choice;
-        c.filter = Filter::orvomath;
+        if (w == "orvomath")
+            c.filter = Filter::orvomath;
+        else if (w == "orvoahrs")
+            c.filter = Filter::orvoahrs;
+        else
+            return SettingError::bad_choice;
+        return SettingError::none;
+    }
+    if (name == "ahrs_axes") {
+        if (w != "9" && w != "6") return SettingError::bad_choice;
+        c.ahrs.use_mag = w == "9";
         return SettingError::none;
     }
     if (name == "timing") {
@@ -191,7 +275,9 @@ void describe_setting(const SettingSpec& spec, char* text, std::size_t size) {
                        : spec.kind == SettingKind::per_axis ? "one or three numbers"
                        : spec.kind == SettingKind::vector3  ? "three numbers"
                                                             : "nine numbers";
-    if (spec.above_min)
+    if (ahrs_param_of(spec) != nullptr)
+        std::snprintf(text, size, "a number the estimator accepts for %s (orvoahrs/README.md)", ahrs_param_of(spec));
+    else if (spec.above_min)
         std::snprintf(text, size, "%s above %g and up to %g", what, spec.min, spec.max);
     else
         std::snprintf(text, size, "%s from %g to %g", what, spec.min, spec.max);

@@ -38,7 +38,12 @@ extern const std::size_t kCallerSettingCount;
 // The setting of that name or alias ('-' and '_' alike), or null.
 const SettingSpec* find_caller_setting(const char* name);
 
-enum class SettingError { none, wrong_count, out_of_range, not_a_mode, bad_choice };
+// refused: within the table's range but not one the estimator accepts.
+enum class SettingError { none, wrong_count, out_of_range, not_a_mode, bad_choice, refused };
+
+// The orvoahrs parameter an ahrs_ setting sets (orvoahrs_param_set's
+// name), or null for the other settings.
+const char* ahrs_param_of(const SettingSpec& spec);
 
 // Sets numbers already parsed (for whole: whole numbers). The mode must be
 // one of the four defined unless any_mode.

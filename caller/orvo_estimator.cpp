@@ -69,12 +69,4 @@ Vec3 OrvoEstimator::gyro_bias_dps() const {
     return {v[0], v[1], v[2]};
 }
 
-std::unique_ptr<Estimator> make_estimator(const CallerConfig& config) {
-    switch (config.filter) {
-    case Filter::orvomath:
-        break;
-    }
-    return std::make_unique<OrvoEstimator>(config);
-}
-
 }  // namespace orvocall

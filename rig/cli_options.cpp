@@ -134,7 +134,8 @@ namespace {
 CallerConfig defaults_named(const std::string& word) {
     if (word == "exact") return orvocall::exact_defaults();
     if (word == "real") return orvocall::real_sensor_defaults();
-    throw UsageError("--defaults: expected exact or real, got " + quote_field(word));
+    if (word == "real-orvomath") return orvocall::real_sensor_defaults(orvocall::Filter::orvomath);
+    throw UsageError("--defaults: expected exact, real or real-orvomath, got " + quote_field(word));
 }
 
 }  // namespace
@@ -152,11 +153,13 @@ CallerConfig starting_defaults(int argc, char** argv, const CallerConfig& fallba
 }
 
 const char* const kDefaultsHelp =
-    "  --defaults SET     what the caller settings start from: exact (the rig's simulated\n"
-    "                     sensor, today's results byte for byte) or real (chosen on real\n"
-    "                     sensors with ground truth: options 15, gain 0.2, sensitivity 50,\n"
-    "                     gravity carried through acceleration (acc gate 0.03 g, 5 deg,\n"
-    "                     time 2 s), the field carried in turns over 30 deg/s)\n";
+    "  --defaults SET     what the caller settings start from: exact (Orvomath for the rig's\n"
+    "                     simulated sensor, today's results byte for byte), real (chosen on\n"
+    "                     real sensors with ground truth: filter orvoahrs at its defaults,\n"
+    "                     no conditioning gates) or real-orvomath (the best found for\n"
+    "                     Orvomath there: options 15, gain 0.2, sensitivity 50, gravity\n"
+    "                     carried through acceleration (acc gate 0.03 g, 5 deg, time 2 s),\n"
+    "                     the field carried in turns over 30 deg/s)\n";
 
 bool CallerOptions::take(const std::string& option, ArgList& args) {
     using orvocall::SettingError;

@@ -27,7 +27,8 @@ const char* const kUsage =
 const char* const kTail = "  --quiet            no summary on standard error\n";
 
 void print_help(std::ostream& out) {
-    out << kUsage << rig::kLogInputOptionsHelp << kTail << rig::caller_options_help();
+    out << kUsage << rig::kLogInputOptionsHelp << rig::kDefaultsHelp << "                     (default here: exact)\n"
+        << kTail << rig::caller_options_help();
 }
 
 }  // namespace

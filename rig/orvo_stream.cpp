@@ -1,5 +1,5 @@
 // orvo_stream: a live sensor stream (standard input or a serial port)
-// through Orvomath on the 125 Hz grid; each orientation goes out as soon as
+// through the caller core on the 125 Hz grid; each orientation goes out as soon as
 // it exists, as a CSV line and as a UDP pose datagram. The POSIX live loop:
 // poll over the input, the commands, the output and a signal descriptor.
 #include <algorithm>

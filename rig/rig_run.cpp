@@ -8,6 +8,7 @@
 
 #include "cli_options.h"
 #include "csv_io.h"
+#include "gyro_increment.h"
 #include "orvo_project_version.h"
 #include "output_file.h"
 #include "simulation_run.h"
@@ -87,7 +88,15 @@ int main(int argc, char** argv) {
         const rig::AttitudeErrorReport report =
             rig::run_simulation(*motion, sensors, caller, seed, [&](const rig::RunStep& step) {
                 zero = step.sample.zero_level;
-                for (int i = 0; i < 3; ++i) learned[i] = step.caller.orvo_state()->gyro_offset[i];
+                if (const TrackerState* record = step.caller.orvo_state()) {
+                    for (int i = 0; i < 3; ++i) learned[i] = record->gyro_offset[i];
+                } else {
+                    // Another estimator's bias as the converter level that takes it off.
+                    const rig::Vec3 b = step.caller.gyro_bias_dps();
+                    const double dps[3] = {b.x, b.y, b.z};
+                    for (int i = 0; i < 3; ++i)
+                        learned[i] = orvocall::kConverterMiddle - dps[i] * caller.gyro_sensitivity[i] / 1000.0;
+                }
                 if (!out) return;
                 const rig::Attitude& t = step.sample.truth;
                 const rig::Orientation& o = step.tracked;

@@ -16,7 +16,8 @@ namespace {
 const char* const kIntro =
     "Usage: orvo_stream [options]\n"
     "Reads sensor lines as they arrive, from standard input or a serial port, runs\n"
-    "Orvomath on the 125 Hz grid (as orvo_replay --timing resample) and writes every\n"
+    "the estimator (orvoahrs by default, --filter orvomath for the exact library) on\n"
+    "the 125 Hz grid (as orvo_replay --timing resample) and writes every\n"
     "new orientation at once: a CSV line on standard output (orvo_replay's columns)\n"
     "and, with --udp, a 48-byte pose datagram (six little-endian doubles: x, y, z in\n"
     "cm, here 0; yaw, pitch, roll in degrees). The stream never waits for the CSV\n"
@@ -64,7 +65,9 @@ const char* const kOptions = "  --baud N           its rate (default 115200): " 
 const char* const kTail = "  --quiet            no messages on standard error but errors and the summary\n";
 
 void print_help(std::ostream& out) {
-    out << kIntro << kPlatform << kOptions << kLogInputOptionsHelp << kTail << caller_options_help();
+    out << kIntro << kPlatform << kOptions << kLogInputOptionsHelp << kDefaultsHelp
+        << "                     (default here: real)\n"
+        << kTail << caller_options_help();
 }
 
 }  // namespace

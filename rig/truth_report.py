@@ -25,13 +25,19 @@ HEAD_RANGE = ["10", "15", "27"]
 
 # (label, orvo_replay options)
 SETTINGS = [
-    ("exact defaults (orvo_replay)", ["--defaults", "exact"]),
-    ("real defaults (orvo_stream, headset)", ["--defaults", "real"]),
-    ("real, no accelerometer conditioning", ["--defaults", "real", "--acc-gate", "0", "--acc-angle-gate", "0"]),
-    ("real, no magnetometer conditioning",
-     ["--defaults", "real", "--mag-norm-gate", "0", "--mag-dip-gate", "0", "--mag-rate-gate", "0"]),
-    ("real, gyro_sensitivity 5", ["--defaults", "real", "--gyro-sensitivity", "5"]),
-    ("real, comp_gain 0.05", ["--defaults", "real", "--gain", "0.05"]),
+    ("exact defaults (orvo_replay, Orvomath)", ["--defaults", "exact"]),
+    ("real defaults: orvoahrs (orvo_stream, headset)", ["--defaults", "real"]),
+    ("orvoahrs at the log's rate (--timing scale)", ["--defaults", "real", "--timing", "scale"]),
+    ("orvoahrs, 6-axis (--ahrs-axes 6; heading from the start, not north)", ["--defaults", "real", "--ahrs-axes", "6"]),
+    ("orvoahrs, conditioning of real-orvomath", ["--defaults", "real", "--acc-gate", "0.03", "--acc-angle-gate", "5",
+                                                 "--acc-time", "2", "--mag-rate-gate", "30"]),
+    ("Orvomath, --defaults real-orvomath", ["--defaults", "real-orvomath"]),
+    ("real-orvomath, no accelerometer conditioning",
+     ["--defaults", "real-orvomath", "--acc-gate", "0", "--acc-angle-gate", "0"]),
+    ("real-orvomath, no magnetometer conditioning",
+     ["--defaults", "real-orvomath", "--mag-norm-gate", "0", "--mag-dip-gate", "0", "--mag-rate-gate", "0"]),
+    ("real-orvomath, gyro_sensitivity 5", ["--defaults", "real-orvomath", "--gyro-sensitivity", "5"]),
+    ("real-orvomath, comp_gain 0.05", ["--defaults", "real-orvomath", "--gain", "0.05"]),
     ("exact, options 7, comp_gain 0.01", ["--defaults", "exact", "--options", "7", "--gain", "0.01"]),
 ]
 # (label, truth_peers.js filter)
@@ -40,6 +46,8 @@ PEERS = [("Madgwick, beta 0.12 (npm ahrs, 286 Hz)", "madgwick:0.12"),
          ("Mahony, kp 0.5, ki 0 (npm ahrs default)", "mahony:0.5,0")]
 
 TARGETS = {"head": 6.0, "all": 10.0, "tilt": 1.0, "bias": 0.03, "heading": 3.0}
+# The estimator's own, at 125 Hz and at the log's rate.
+AHRS_TARGETS = {"head": 3.6, "all": 3.0}
 
 
 def errors(truth, estimate, fmt):
@@ -101,8 +109,9 @@ def main(argv):
             rows.append((label, [f.result() for f in fs]))
         targets = rec.result()
 
-    print("Ground truth: the five trials of data/broad (BROAD, CC-BY 4.0; see data/broad/README.md), Orvomath")
-    print("through orvo_replay --signs 1,-1,-1 (resampled to 125 Hz), the npm peers on the logs as logged. Per trial")
+    print("Ground truth: the five trials of data/broad (BROAD, CC-BY 4.0; see data/broad/README.md) through")
+    print("orvo_replay --signs 1,-1,-1 (resampled to 125 Hz unless --timing scale), the npm peers on the logs as")
+    print("logged. Per trial")
     print("total / heading / inclination error, RMS in degrees over the motion phases; then the mean total error")
     print("over the head-range trials 10, 15, 27 and over all five.")
     print()
@@ -113,8 +122,8 @@ def main(argv):
         head = sum(r[0] for t, r in zip(TRIALS, res) if t[:2] in HEAD_RANGE) / len(HEAD_RANGE)
         total = sum(r[0] for r in res) / len(res)
         means[label] = (head, total)
-        cells = ["%.1f / %.1f / %.1f" % r for r in res]
-        print("| %s | %s | %.1f | %.1f |" % (label, " | ".join(cells), head, total))
+        cells = ["%.2f / %.2f / %.2f" % r for r in res]
+        print("| %s | %s | %.2f | %.2f |" % (label, " | ".join(cells), head, total))
     print()
     real = means[SETTINGS[1][0]]
 
@@ -135,6 +144,17 @@ def main(argv):
         TARGETS["bias"], targets["bias"], verdict(targets["bias"], TARGETS["bias"])))
     print("| recording: heading against the compass, each undisturbed rest (deg; %s) | %.1f | %.1f | %s |" % (
         targets["rests"], TARGETS["heading"], targets["heading"], verdict(targets["heading"], TARGETS["heading"])))
+    print()
+    print("The estimator's own targets (orvoahrs, default parameters):")
+    print()
+    print("| target | limit | 125 Hz | | log's rate | |")
+    print("|---|---:|---:|---|---:|---|")
+    at125, atlog = means[SETTINGS[1][0]], means[SETTINGS[2][0]]
+    for key, i, text in (("all", 1, "mean total error, all five trials (deg)"),
+                         ("head", 0, "mean total error, trials 10, 15, 27 (deg)")):
+        print("| %s | %.1f | %.2f | %s | %.2f | %s |" % (text, AHRS_TARGETS[key], at125[i],
+                                                        verdict(at125[i], AHRS_TARGETS[key]), atlog[i],
+                                                        verdict(atlog[i], AHRS_TARGETS[key])))
     return 0
 
 

@@ -69,13 +69,19 @@ recording_report() {
         for options in 15 7; do
             "$replay_bin" --quiet --signs 1,-1,-1 --mode "$mode" --options "$options" --inclination "$dip" \
                 "$recording" "$data/real_${mode}_$options.csv"
-            replays+=(--replay "$mode/$options=$data/real_${mode}_$options.csv")
+            replays+=(--replay "Orvomath $mode/$options=$data/real_${mode}_$options.csv")
         done
     done
+    # The defaults for real sensors: orvoahrs, and the best found for Orvomath.
+    "$replay_bin" --quiet --signs 1,-1,-1 --defaults real "$recording" "$data/real_orvoahrs.csv"
+    "$replay_bin" --quiet --signs 1,-1,-1 --defaults real-orvomath "$recording" "$data/real_orvomath.csv"
+    replays+=(--replay "orvoahrs (--defaults real)=$data/real_orvoahrs.csv")
+    replays+=(--replay "Orvomath (--defaults real-orvomath)=$data/real_orvomath.csv")
     echo "## The real recording: $(basename "$recording")"
     echo
     echo "Orvomath replayed by \`orvo_replay --signs 1,-1,-1 --mode M --options O --inclination $dip\` (the dip of the"
-    echo "recording's first rest), otherwise the rig's defaults; labels are M/O. The peers with the gains of the"
+    echo "recording's first rest), otherwise the rig's defaults (labels Orvomath M/O); then orvo_replay --defaults real"
+    echo "(orvoahrs) and --defaults real-orvomath. The peers with the gains of the"
     echo "simulated runs (beta $madgwick_beta; kp $mahony_kp, ki $mahony_ki) and with the package's defaults, at the recording's own time steps."
     echo
     $peers --recording "$recording" "${gains[@]}" "${replays[@]}"
@@ -141,6 +147,16 @@ for mode in 1023 222; do
         $peers --totals --no-header "${gains[@]}" "${files[@]}" | head -1 | sed "s/^| Orvomath |/| Orvomath $mode\/$options |/"
     done
 done
+# The project's own estimator on the same runs (rig_export --filter orvoahrs).
+files=()
+for m in $motions; do
+    files+=(--motion "$m")
+    for s in $seeds; do
+        "$export_bin" --motion "$m" --seed "$s" --filter orvoahrs --out "$data/${m}_s${s}_orvoahrs.csv" >/dev/null
+        files+=("$data/${m}_s${s}_orvoahrs.csv")
+    done
+done
+$peers --totals --no-header "${gains[@]}" "${files[@]}" | head -1 | sed "s/^| Orvomath |/| orvoahrs (--filter orvoahrs) |/"
 echo
 if [ -n "$recording" ]; then
     recording_report

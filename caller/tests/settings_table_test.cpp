@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "caller_settings.h"
@@ -69,6 +70,13 @@ void ExpectSame(const CallerConfig& a, const CallerConfig& b, const char* name) 
     EXPECT_EQ(x.mag_hard_iron.x, y.mag_hard_iron.x) << name;
     EXPECT_EQ(x.mag_hard_iron.z, y.mag_hard_iron.z) << name;
     EXPECT_EQ(std::memcmp(x.mag_soft_iron, y.mag_soft_iron, sizeof x.mag_soft_iron), 0) << name;
+    EXPECT_EQ(a.filter, b.filter) << name;
+    EXPECT_EQ(a.ahrs.use_mag, b.ahrs.use_mag) << name;
+    EXPECT_EQ(a.ahrs.params.gyro_unit, b.ahrs.params.gyro_unit) << name;
+    OrvoAhrsParams p = a.ahrs.params, q = b.ahrs.params;
+    for (int i = 0; orvoahrs_param_name(i) != nullptr; ++i)
+        EXPECT_EQ(*orvoahrs_param_field(&p, orvoahrs_param_name(i)), *orvoahrs_param_field(&q, orvoahrs_param_name(i)))
+            << name << ' ' << orvoahrs_param_name(i);
 }
 
 // A value inside the range and one just outside it, as text.
@@ -86,19 +94,29 @@ TEST(SettingsTable, SameNamesAndRangesOnTheCommandLineAndInTheFile) {
     for (std::size_t i = 0; i < orvocall::kCallerSettingCount; ++i) {
         const SettingSpec& spec = orvocall::kCallerSettings[i];
         std::string inside, outside;
-        if (std::string(spec.name) == "filter") {
-            // One estimator so far: the setting is there, its only value the default.
-            CallerConfig c;
-            ASSERT_TRUE(FromCommandLine("--filter", "orvomath", c));
-            ASSERT_TRUE(FromSettingsFile("filter", "orvomath", c));
-            EXPECT_FALSE(FromCommandLine("--filter", "kalman", c));
-            EXPECT_FALSE(FromSettingsFile("filter", "kalman", c));
-            continue;
+        // A choice: every word, and one that is not.
+        const std::vector<std::pair<std::string, std::string>> choices = {{"filter", "orvomath"},
+                                                                          {"ahrs_axes", "6"},
+                                                                          {"timing", "scale"}};
+        bool is_choice = false;
+        for (const auto& [setting, word] : choices) {
+            if (setting != spec.name) continue;
+            is_choice = true;
+            std::string option = "--" + setting;
+            for (char& c : option)
+                if (c == '_') c = '-';
+            CallerConfig from_cli, from_file;
+            ASSERT_TRUE(FromCommandLine(option, word, from_cli)) << option << ' ' << word;
+            ASSERT_TRUE(FromSettingsFile(setting, word, from_file)) << setting << ' ' << word;
+            ExpectSame(from_cli, from_file, spec.name);
+            CallerConfig d = defaults;
+            EXPECT_NE(std::memcmp(&d, &from_cli, sizeof d), 0) << spec.name;
+            EXPECT_FALSE(FromCommandLine(option, "kalman", from_cli)) << option;
+            EXPECT_FALSE(FromSettingsFile(setting, "kalman", from_file)) << setting;
         }
-        if (spec.kind == SettingKind::choice) {
-            inside = "scale";
-            outside = "sideways";
-        } else if (std::string(spec.name) == "mode") {
+        if (is_choice) continue;
+        ASSERT_NE(spec.kind, SettingKind::choice) << spec.name << ": a choice without a case here";
+        if (std::string(spec.name) == "mode") {
             inside = "511";
             outside = "512";
         } else {
@@ -127,6 +145,50 @@ TEST(SettingsTable, SameNamesAndRangesOnTheCommandLineAndInTheFile) {
         }
         EXPECT_FALSE(FromCommandLine(option, outside, from_cli)) << option << ' ' << outside;
         EXPECT_FALSE(FromSettingsFile(spec.name, outside, from_file)) << spec.name << ' ' << outside;
+    }
+}
+
+// Each ahrs_ setting reaches the orvoahrs parameter of its name, every
+// parameter of the library has one, and the library's range is the one
+// refused on both paths.
+TEST(SettingsTable, EveryEstimatorParameterHasASetting) {
+    int settings = 0;
+    for (std::size_t i = 0; i < orvocall::kCallerSettingCount; ++i)
+        if (orvocall::ahrs_param_of(orvocall::kCallerSettings[i]) != nullptr) ++settings;
+    int params = 0;
+    for (; orvoahrs_param_name(params) != nullptr; ++params) {
+        const char* param = orvoahrs_param_name(params);
+        const SettingSpec* found = nullptr;
+        for (std::size_t i = 0; i < orvocall::kCallerSettingCount; ++i) {
+            const char* p = orvocall::ahrs_param_of(orvocall::kCallerSettings[i]);
+            if (p != nullptr && std::strcmp(p, param) == 0) found = &orvocall::kCallerSettings[i];
+        }
+        ASSERT_NE(found, nullptr) << param << " has no setting";
+        CallerConfig c;
+        ASSERT_TRUE(FromSettingsFile(found->name, "7.5", c)) << found->name;
+        OrvoAhrsParams p = c.ahrs.params;
+        EXPECT_EQ(*orvoahrs_param_field(&p, param), 7.5) << found->name;
+    }
+    EXPECT_EQ(settings, params);
+}
+
+TEST(SettingsTable, TheEstimatorRefusesWhatItCannotUse) {
+    // Within the table's 0 to 1e9, outside what the library takes.
+    const std::pair<const char*, const char*> refused[] = {{"ahrs_tau_acc", "0"},
+                                                           {"ahrs_mag_recovery", "0.5"},
+                                                           {"ahrs_bias_sigma_rest", "0"}};
+    for (const auto& [name, value] : refused) {
+        std::string option = std::string("--") + name;
+        for (char& c : option)
+            if (c == '_') c = '-';
+        CallerConfig c;
+        EXPECT_FALSE(FromCommandLine(option, value, c)) << name << ' ' << value;
+        EXPECT_FALSE(FromSettingsFile(name, value, c)) << name << ' ' << value;
+        OrvoAhrsParams p = orvocall::ahrs_default_params();
+        ASSERT_NE(orvoahrs_param_set(&p, orvocall::ahrs_param_of(*orvocall::find_caller_setting(name)),
+                                     std::stod(value)),
+                  0)
+            << name;
     }
 }
 

@@ -60,6 +60,8 @@ TEST(Settings, EmptyFileKeepsDefaults) {
     ExpectTriple(s.caller.gyro_sensitivity.data(), 50, 50, 50);
     ExpectTriple(s.caller.gyro_zero_level.data(), 2, 2, 2);
     EXPECT_EQ(s.caller.conditioning.acc_gate_g, real.conditioning.acc_gate_g);
+    EXPECT_EQ(s.caller.filter, orvocall::Filter::orvoahrs);
+    EXPECT_EQ(s.caller.filter, real.filter);
 }
 
 // UTF-16 without a byte order mark: every other byte of the text is zero.

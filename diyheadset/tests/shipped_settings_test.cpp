@@ -8,6 +8,7 @@
 #include <string>
 
 #include "caller_settings.h"
+#include "orvoahrs.h"
 #include "settings.h"
 
 namespace {
@@ -46,6 +47,12 @@ TEST(ShippedSettings, ShowsEverySettingAtItsDefault) {
     s.caller.mode_code = 222;
     s.caller.calc_options = 3;
     s.caller.gyro_zero_level = {3.5, 3.5, 3.5};
+    s.caller.ahrs.use_mag = false;
+    // Every estimator parameter off its default (twice it).
+    for (int i = 0; orvoahrs_param_name(i) != nullptr; ++i) {
+        double* field = orvoahrs_param_field(&s.caller.ahrs.params, orvoahrs_param_name(i));
+        *field = *field * 2.0 + 1.0;
+    }
     const std::string text = ShippedFile();
     char error[256] = "";
     ASSERT_TRUE(diy::ParseSettings(text.data(), text.size(), s, error, sizeof error)) << error;
@@ -65,6 +72,13 @@ TEST(ShippedSettings, ShowsEverySettingAtItsDefault) {
     EXPECT_EQ(s.caller.conditioning.acc_angle_gate_deg, d.caller.conditioning.acc_angle_gate_deg);
     EXPECT_EQ(s.caller.conditioning.acc_time_s, d.caller.conditioning.acc_time_s);
     EXPECT_EQ(s.caller.conditioning.mag_rate_gate_dps, d.caller.conditioning.mag_rate_gate_dps);
+    EXPECT_EQ(s.caller.filter, d.caller.filter);
+    EXPECT_EQ(s.caller.ahrs.use_mag, d.caller.ahrs.use_mag);
+    OrvoAhrsParams got = s.caller.ahrs.params, want = d.caller.ahrs.params;
+    for (int i = 0; orvoahrs_param_name(i) != nullptr; ++i) {
+        const char* name = orvoahrs_param_name(i);
+        EXPECT_EQ(*orvoahrs_param_field(&got, name), *orvoahrs_param_field(&want, name)) << name;
+    }
 }
 
 // A key line ("name = value") for every setting of the caller's table, so

@@ -1,13 +1,13 @@
-// Runs the estimator on a sensor log (optionally gzip) and writes its angles in
-// orvo_replay's format, for rig/truth_error.py; or times it per sample against
-// Orvomath's pipeline on the same samples.
+// Times the estimator per sample against Orvomath's pipeline, both through
+// the caller core on the same samples of a sensor log (optionally gzip); the
+// angles for the ground-truth benchmark come from orvo_replay --filter
+// orvoahrs (orvoahrs/tools/truth_report.py).
 //
-// Usage: orvoahrs_truth [--rate log|125] [--signs X,Y,Z] [--6axis] [--set NAME=VALUE]...
-//                       (--time | LOG OUT.csv)
+// Usage: orvoahrs_truth [--rate log|125] [--signs X,Y,Z] [--6axis] [--set NAME=VALUE]... --time LOG
 //   --rate log: one sample per row, dt from the time column; 125 (default): the
 //               log resampled to 125 Hz as orvo_replay does.
 //   --signs:    sensor axis signs (default 1,-1,-1: a z-up log into body z down).
-//   --time LOG: nanoseconds per sample of both estimators, printed.
+//   --set:      an orvoahrs parameter by its library name.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "csv_io.h"
-#include "log_timing.h"
+#include "../../rig/log_timing.h"
 #include "caller.h"
 #include "orvoahrs.h"
 
@@ -33,7 +33,7 @@ struct Sample {
 [[noreturn]] void usage(const char* message) {
     std::fprintf(stderr,
                  "orvoahrs_truth: %s\nusage: orvoahrs_truth [--rate log|125] [--signs X,Y,Z] [--6axis] "
-                 "[--set NAME=VALUE]... (--time LOG | LOG OUT.csv)\n",
+                 "[--set NAME=VALUE]... --time LOG\n",
                  message);
     std::exit(2);
 }
@@ -81,33 +81,14 @@ std::vector<Sample> load(const std::string& path, bool resample, const rig::Vec3
     return out;
 }
 
-double time_orvoahrs(const std::vector<Sample>& samples, const OrvoAhrsParams& params, bool nine_axis) {
-    OrvoAhrs ahrs;
+// Nanoseconds per sample of the caller core with this configuration.
+double time_caller(const std::vector<Sample>& samples, const orvocall::CallerConfig& config) {
     volatile double sink = 0.0;
     long n = 0;
     auto t0 = std::chrono::steady_clock::now();
     double elapsed = 0.0;
     do {
-        orvoahrs_init(&ahrs, &params, 1.0 / 125.0);
-        for (const Sample& s : samples) {
-            orvoahrs_update(&ahrs, s.gyro_dps, s.acc_g, nine_axis ? s.mag : nullptr, s.dt);
-            double q[4];
-            orvoahrs_quaternion(&ahrs, q);
-            sink = sink + q[0];
-        }
-        n += static_cast<long>(samples.size());
-        elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    } while (elapsed < 1.0);
-    return elapsed * 1e9 / static_cast<double>(n);
-}
-
-double time_orvomath(const std::vector<Sample>& samples) {
-    volatile double sink = 0.0;
-    long n = 0;
-    auto t0 = std::chrono::steady_clock::now();
-    double elapsed = 0.0;
-    do {
-        orvocall::Caller caller{orvocall::CallerConfig{}};
+        orvocall::Caller caller{config};
         for (const Sample& s : samples) {
             orvocall::Orientation o =
                 caller.step_rates({s.gyro_dps[0], s.gyro_dps[1], s.gyro_dps[2]}, {s.acc_g[0], s.acc_g[1], s.acc_g[2]},
@@ -123,9 +104,9 @@ double time_orvomath(const std::vector<Sample>& samples) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    OrvoAhrsParams params;
-    orvoahrs_default_params(&params);
-    params.gyro_unit = ORVOAHRS_GYRO_DEG_S;
+    orvocall::CallerConfig ahrs = orvocall::exact_defaults();
+    ahrs.filter = orvocall::Filter::orvoahrs;
+    OrvoAhrsParams& params = ahrs.ahrs.params;
     bool resample = true, time_it = false, nine_axis = true;
     rig::Vec3 signs{1.0, -1.0, -1.0};
     std::vector<std::string> files;
@@ -161,7 +142,8 @@ int main(int argc, char** argv) {
             files.push_back(a);
         }
     }
-    if (files.size() != (time_it ? 1u : 2u)) usage("wrong number of files");
+    if (!time_it || files.size() != 1u) usage("expected --time LOG");
+    ahrs.ahrs.use_mag = nine_axis;
     std::vector<Sample> samples;
     try {
         samples = load(files[0], resample, signs);
@@ -169,24 +151,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orvoahrs_truth: %s: %s\n", files[0].c_str(), e.what());
         return 2;
     }
-    if (time_it) {
-        double ahrs_ns = time_orvoahrs(samples, params, nine_axis);
-        double orvo_ns = time_orvomath(samples);
-        std::printf("ns per sample: orvoahrs %.1f, orvomath pipeline %.1f (%zu samples)\n", ahrs_ns, orvo_ns,
-                    samples.size());
-        return 0;
-    }
-    std::FILE* out = std::fopen(files[1].c_str(), "w");
-    if (!out) usage(("cannot write " + files[1]).c_str());
-    std::fprintf(out, "time_s,roll_deg,pitch_deg,yaw_deg\n");
-    OrvoAhrs ahrs;
-    orvoahrs_init(&ahrs, &params, 1.0 / 125.0);
-    const double deg = 180.0 / 3.14159265358979323846;
-    for (const Sample& s : samples) {
-        orvoahrs_update(&ahrs, s.gyro_dps, s.acc_g, nine_axis ? s.mag : nullptr, s.dt);
-        double r, p, y;
-        orvoahrs_euler(&ahrs, &r, &p, &y);
-        std::fprintf(out, "%.6f,%.9f,%.9f,%.9f\n", s.time, r * deg, p * deg, y * deg);
-    }
-    return std::fclose(out) == 0 ? 0 : 2;
+    const double ahrs_ns = time_caller(samples, ahrs);
+    const double orvo_ns = time_caller(samples, orvocall::exact_defaults());
+    std::printf("ns per sample through the caller core: orvoahrs %.1f, orvomath %.1f (%zu samples)\n", ahrs_ns, orvo_ns,
+                samples.size());
+    return 0;
 }

@@ -1,16 +1,21 @@
 #!/usr/bin/env python3
 """Ground-truth benchmark of the estimator on the trials in data/broad.
 
-Usage: truth_report.py [--tool PATH] [--data DIR] [--trials 02,10,...] [--rates log,125]
-                       [--6axis] [--no-time] [--set NAME=VALUE]...
+Usage: truth_report.py [--replay PATH] [--tool PATH] [--data DIR] [--trials 02,10,...]
+                       [--rates log,125] [--6axis] [--no-time] [--set NAME=VALUE]...
 
-Runs build/linux/orvoahrs/orvoahrs_truth on every trial at each rate, scores the
-angles with rig/truth_error.py's measures and prints total / heading / inclination
-RMS (deg) per trial, the mean over all trials and over the head-range trials 10,
-15, 27, then nanoseconds per sample against Orvomath's pipeline.
+Replays every trial with build/linux/rig/orvo_replay --filter orvoahrs at each rate
+(125: resampled, the default timing; log: --timing scale, one sample per row), scores
+the angles with rig/truth_error.py's measures and prints total / heading / inclination
+RMS (deg) per trial, the mean over all trials and over the head-range trials 10, 15,
+27, then nanoseconds per sample against Orvomath's pipeline (orvoahrs_truth --time,
+both through the caller core, default parameters). --set NAME=VALUE passes any
+caller setting to orvo_replay as --NAME VALUE (ahrs_tau_mag=12, ahrs_axes=6, ...).
 """
 import argparse
+import gzip
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -36,6 +41,7 @@ def mean(values):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--replay", default=os.path.join(ROOT, "build", "linux", "rig", "orvo_replay"))
     ap.add_argument("--tool", default=os.path.join(ROOT, "build", "linux", "orvoahrs", "orvoahrs_truth"))
     ap.add_argument("--data", default=os.path.join(ROOT, "data", "broad"))
     ap.add_argument("--trials", default="")
@@ -48,15 +54,29 @@ def main():
     trials = trial_files(args.data)
     if args.trials:
         trials = {k: v for k, v in trials.items() if k in args.trials.split(",")}
-    extra = [x for s in args.set for x in ("--set", s)] + (["--6axis"] if args.six else [])
+    extra = []
+    for setting in args.set:
+        name, eq, value = setting.partition("=")
+        if not eq:
+            ap.error("--set takes NAME=VALUE, got " + setting)
+        extra += ["--" + name.replace("_", "-"), value]
+    if args.six:
+        extra += ["--ahrs-axes", "6"]
     with tempfile.TemporaryDirectory() as tmp:
+        plain = {}
+        for key, log in trials.items():
+            plain[key] = os.path.join(tmp, f"{key}.csv")
+            with gzip.open(log, "rb") as f, open(plain[key], "wb") as g:
+                shutil.copyfileobj(f, g)
         for rate in args.rates.split(","):
             label = "log's rate (286 Hz)" if rate == "log" else f"{rate} Hz"
             print(f"== {label}: total / heading / inclination RMS, deg")
             totals = {}
             for key, log in trials.items():
                 out = os.path.join(tmp, f"{key}_{rate}.csv")
-                subprocess.run([args.tool, "--rate", rate] + extra + [log, out], check=True)
+                timing = ["--timing", "scale"] if rate == "log" else []
+                subprocess.run([args.replay, "--quiet", "--signs", "1,-1,-1", "--filter", "orvoahrs"] + timing + extra +
+                               [plain[key], out], check=True)
                 truth = truth_error.read_truth(log.replace(".csv.gz", "_truth.csv.gz"))
                 (t, h, i), _ = truth_error.rms_errors(truth, *truth_error.read_estimate(out, "replay"))
                 totals[key] = t
@@ -67,7 +87,7 @@ def main():
                 print(f"mean over {','.join(k for k in HEAD_RANGE if k in totals)}: {mean(head):.2f}")
     if not args.no_time and trials:
         log = next(iter(trials.values()))
-        subprocess.run([args.tool, "--time"] + extra + [log], check=True)
+        subprocess.run([args.tool] + (["--6axis"] if args.six else []) + ["--time", log], check=True)
     return 0
 
 

@@ -174,7 +174,7 @@ function analyse(recFile, replays, opt) {
   const filters = [];
   for (const { label, file } of replays) {
     const replay = readReplay(file);
-    filters.push({ name: `Orvomath ${label}`, orvo: true, replay, m: rec.map((r) => replayMatrixAt(replay, r.t)) });
+    filters.push({ name: label, orvo: true, replay, m: rec.map((r) => replayMatrixAt(replay, r.t)) });
   }
   filters.push(...peers);
   const sensors = rec.map(sensorAttitude);
@@ -335,7 +335,7 @@ function printBias(a) {
     return Math.max(...m.map(Math.abs));
   });
   console.log(`Gyroscope bias (°/s, rig axes x, y, z): the mean reading over all rests is ${trueBias.map((x) => signed(x, 3)).join(', ')}`);
-  console.log(`(the largest axis mean of any single rest: ${Math.max(...restMax).toFixed(3)}); the bias Orvomath learns while resting, largest`);
+  console.log(`(the largest axis mean of any single rest: ${Math.max(...restMax).toFixed(3)}); the bias each replay learns while resting, largest`);
   console.log('magnitude over the replay and at its end:');
   console.log();
   console.log('| filter | largest x | largest y | largest z | at the end x, y, z |');
@@ -350,7 +350,7 @@ function printBias(a) {
 function main(recFile, replays, opt) {
   const a = analyse(recFile, replays, opt);
   const rec = a.rec;
-  console.log(`${recFile}: ${rec.length} rows, ${f2(rec[rec.length - 1].t - rec[0].t)} s; ${a.segments.length} rests found; Orvomath at 125 samples/s`);
+  console.log(`${recFile}: ${rec.length} rows, ${f2(rec[rec.length - 1].t - rec[0].t)} s; ${a.segments.length} rests found; the replays at 125 samples/s`);
   console.log('(orvo_replay --signs 1,-1,-1, resampled), the peers on the 100 Hz rows as logged; no ground truth.');
   console.log();
   printAgreement(a);

@@ -2,17 +2,18 @@
 # Nodair under Wine with the do-it-yourself headset library on COM1, which
 # the prefix maps to a pty made by socat; the shipped recording plays into
 # it at its own rate. The call log is then checked against orvo_replay with
-# the same defaults (real).
+# the settings of the app folder's KestoDevice_DLL.ini: DEFAULTS names them
+# (real: the library's own, orvoahrs; real-orvomath: Orvomath's).
 #   follow: the recording plays from the port's opening for FED seconds,
 #           then the port goes away; a re-centre comes while it is gone,
 #           after which the port returns with the recording from its start.
 #   retry:  no port at start; once the failed-connection item is there the
 #           port appears, and a scripted retry connects.
 # Usage: run_nodair.sh follow|retry WINE_RUN APP_DIR TOOLS_DIR WORK_DIR PTY_LINK
-#                      RECORDING ORVO_REPLAY PYTHON SCENARIO FED_SECONDS
+#                      RECORDING ORVO_REPLAY PYTHON SCENARIO FED_SECONDS [DEFAULTS]
 set -euo pipefail
 mode="$1"; wine_run="$2"; app="$3"; tools="$4"; work="$5"; pty="$6"
-recording="$7"; replay="$8"; python="$9"; scenario="${10}"; fed="${11}"
+recording="$7"; replay="$8"; python="$9"; scenario="${10}"; fed="${11}"; defaults="${12:-real}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$here/../wine/wine_common.sh"
 
@@ -48,7 +49,7 @@ wait_for() {
     done
 }
 
-"$replay" --defaults real --signs 1,-1,-1 --quiet "$recording" "$work/reference.csv"
+"$replay" --defaults "$defaults" --signs 1,-1,-1 --quiet "$recording" "$work/reference.csv"
 cp "$scenario" "$work/scenario"
 arguments=$(sed -n 's/^run\( \(.*\)\)\?$/\2/p' "$scenario" | head -1)
 export NODAIR_SCENARIO NODAIR_CALL_LOG

@@ -59,6 +59,9 @@ struct Conditioning {
     // Hard- and soft-iron correction: m' = soft * (m - hard).
     Vec3 mag_hard_iron;
     double mag_soft_iron[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    // Accelerometer scale per axis: the readings times it make gravity read
+    // 1 g (orvo_setup estimates it). Applied first.
+    std::array<double, 3> acc_scale{1.0, 1.0, 1.0};
 };
 
 struct CallerConfig {

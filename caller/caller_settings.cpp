@@ -49,6 +49,8 @@ const SettingSpec kCallerSettings[] = {
      "with a mag gate: time constant of the carried field following sound readings"},
     {"mag_delay", nullptr, SettingKind::number, 0, kMaxMagDelay, false, nullptr, "s",
      "the magnetometer's lag behind the gyroscope; each reading is turned on by it"},
+    {"acc_scale", nullptr, SettingKind::per_axis, 0.5, 2, false, nullptr, "",
+     "the accelerometer's readings times this (one value or x,y,z) read gravity as 1 g"},
     {"mag_hard_iron", nullptr, SettingKind::vector3, -1e6, 1e6, false, nullptr, "field units",
      "offset taken off the magnetometer: m - hard"},
     {"mag_soft_iron", nullptr, SettingKind::matrix9, -100, 100, false, nullptr, "",
@@ -217,6 +219,8 @@ SettingError set_caller_setting(const SettingSpec& spec, const double* v, int co
         k.mag_dip_gate_deg = v[0];
     } else if (name == "mag_delay") {
         k.mag_delay_s = v[0];
+    } else if (name == "acc_scale") {
+        set_axes(k.acc_scale, v, count);
     } else if (name == "mag_hard_iron") {
         k.mag_hard_iron = {v[0], v[1], v[2]};
     } else if (name == "mag_soft_iron") {

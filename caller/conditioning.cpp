@@ -15,6 +15,10 @@ constexpr double kReferenceSeconds = 1.0;
 // this time constant, seconds: far slower than any head's acceleration.
 constexpr double kAccReferenceSeconds = 30.0;
 
+bool acc_scale_set(const Conditioning& c) {
+    return c.acc_scale[0] != 1.0 || c.acc_scale[1] != 1.0 || c.acc_scale[2] != 1.0;
+}
+
 bool iron_set(const Conditioning& c) {
     if (c.mag_hard_iron.x != 0.0 || c.mag_hard_iron.y != 0.0 || c.mag_hard_iron.z != 0.0) return true;
     for (int i = 0; i < 3; ++i)
@@ -56,7 +60,7 @@ Conditioner::Conditioner(const Conditioning& settings)
     : settings_(settings),
       active_(settings.acc_gate_g > 0.0 || settings.acc_angle_gate_deg > 0.0 || settings.mag_norm_gate > 0.0 ||
               settings.mag_dip_gate_deg > 0.0 || settings.mag_rate_gate_dps > 0.0 || settings.mag_delay_s > 0.0 ||
-              iron_set(settings)),
+              iron_set(settings) || acc_scale_set(settings)),
       iron_(iron_set(settings)) {}
 
 Vec3 Conditioner::delayed_turn() const {
@@ -78,6 +82,9 @@ void Conditioner::apply(ImuSample& s, const Vec3& rate_dps) {
     const double dt = s.period_scale / kLibraryRate;
     const Vec3 turn = (dt * kDegToRad) * rate_dps;
 
+    if (acc_scale_set(settings_))
+        s.acc_g = {settings_.acc_scale[0] * s.acc_g.x, settings_.acc_scale[1] * s.acc_g.y,
+                   settings_.acc_scale[2] * s.acc_g.z};
     if (iron_) {
         const Vec3 d = s.mag - settings_.mag_hard_iron;
         const double(&m)[3][3] = settings_.mag_soft_iron;

@@ -58,7 +58,7 @@ def main():
                 zero[2] = float(str(zero[2]).split()[0])
                 worst["gyro zero deg/s"] = max(worst["gyro zero deg/s"], max(abs(a - b) for a, b in zip(zero, bias)))
                 worst["acc scale"] = max(worst["acc scale"], abs(float(s["--acc-scale"].split(",")[0]) - 1 / scale))
-                h = [float(v) for v in s["--hard-iron"].split(",")]
+                h = [float(v) for v in s["--mag-hard-iron"].split(",")]
                 worst["hard iron"] = max(worst["hard iron"], max(abs(a - b) for a, b in zip(h, hard)))
                 ms = float(out.split("delay against the gyroscope: ")[1].split(" ms")[0])
                 worst["mag delay ms"] = max(worst["mag delay ms"], abs(ms - delay * 1000))

@@ -41,20 +41,20 @@ std::vector<Setting> settings_of(const SetupResult& r) {
         out.push_back({"--mag-signs", "mag_signs", signs(r.mag_signs)});
     }
     out.push_back({"--gyro-sensitivity", "gyro_sensitivity", num(r.gyro.sensitivity, "%g")});
-    out.push_back({"--gyro-zero", "gyro_zero_level", triple(r.gyro_zero_level, "%.6f")});
+    out.push_back({"--gyro-zero-level", "gyro_zero_level", triple(r.gyro_zero_level, "%.6f")});
     const Vec3& k = r.acc.scale;
     out.push_back({"--acc-scale", "acc_scale", r.acc.per_axis ? triple(k, "%.5f") : num(k.x, "%.5f")});
     // In the library's axes, as every setting: the board's offset times the
     // signs, and S W S for the correction W (S the diagonal of the signs).
     const Vec3& sm = r.mag_signs;
     if (r.mag.hard_iron)
-        out.push_back({"--hard-iron", "hard_iron", triple(scale_axes(sm, r.mag.used().centre), "%.3f")});
+        out.push_back({"--mag-hard-iron", "mag_hard_iron", triple(scale_axes(sm, r.mag.used().centre), "%.3f")});
     if (r.mag.soft_iron) {
         const Mat3& w = r.mag.ellipsoid.correction;
         const double s[3] = {sm.x, sm.y, sm.z};
         std::string v;
         for (int i = 0; i < 9; ++i) v += (i ? "," : "") + num(s[i / 3] * w.m[i / 3][i % 3] * s[i % 3], "%.5f");
-        out.push_back({"--soft-iron", "soft_iron", v});
+        out.push_back({"--mag-soft-iron", "mag_soft_iron", v});
     }
     out.push_back({"--inclination", "inclination", num(r.field.dip_deg, "%.1f")});
     if (r.mag_delay.ok && r.mag_delay.delay_s >= 0.0)

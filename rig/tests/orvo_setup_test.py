@@ -13,6 +13,7 @@ import unittest
 BIN = os.environ.get("RIG_BIN", "")
 SETUP = os.path.join(BIN, "orvo_setup")
 EXPORT = os.path.join(BIN, "rig_export")
+REPLAY = os.path.join(BIN, "orvo_replay")
 TIMEOUT = 300
 
 # A board with z up, a biased gyroscope, a scaled accelerometer, hard iron
@@ -106,20 +107,28 @@ class Estimates(TempDir):
         self.assertAlmostEqual(float(options["--mag-delay"]), 0.065, delta=0.005)
         self.assertAlmostEqual(float(options["--acc-scale"].split(",")[0]), 1 / 1.03, delta=0.005)
         # The board's (12, -8, 5) in the library's axes.
-        for got, want in zip(options["--hard-iron"].split(","), (12, 8, -5)):
+        for got, want in zip(options["--mag-hard-iron"].split(","), (12, 8, -5)):
             self.assertAlmostEqual(float(got), want, delta=0.3)
         self.assertAlmostEqual(float(options["--inclination"]), 64.0, delta=0.5)
         # Zero level 2 - sensitivity / 1000 * bias, the bias in the library's axes.
         sens = float(options["--gyro-sensitivity"])
-        for got, bias in zip(options["--gyro-zero"].split(","), (0.5, 0.3, -0.2)):
+        for got, bias in zip(options["--gyro-zero-level"].split(","), (0.5, 0.3, -0.2)):
             self.assertAlmostEqual(float(got), 2 - sens / 1000 * bias, delta=sens / 1000 * 0.02)
         with open(ini) as f:
             text = f.read()
         self.assertIn("; estimated by orvo_setup from " + self.log, text)
         file_settings = settings(text, "=")
         self.assertEqual(file_settings["signs"], options["--signs"])
-        self.assertEqual(file_settings["gyro_zero_level"], options["--gyro-zero"])
+        self.assertEqual(file_settings["gyro_zero_level"], options["--gyro-zero-level"])
         self.assertEqual(file_settings["mag_delay"], options["--mag-delay"])
+        # What it prints and writes are settings the trackers take: the options
+        # and the file's keys (the same names in the one settings table) run the
+        # replay of the board's log.
+        as_options = [word for name, value in file_settings.items() for word in ("--" + name, value)]
+        printed = sum(([k, v] for k, v in options.items() if k.startswith("--")), [])
+        for args in (printed, as_options):
+            r = run([REPLAY, "--quiet", "--defaults", "real"] + args + [self.log, self.path("replay.csv")])
+            self.assertEqual(r.returncode, 0, (args, r.stderr))
 
     def test_a_narrower_stillness_band_raises_the_sensitivity(self):
         sens = []
@@ -178,10 +187,10 @@ class BadInput(TempDir):
         self.assertIn("warning: too little turning", r.stdout)
         self.assertIn("warning: no clear magnetometer delay", r.stdout)
         options = settings(r.stdout.split("orvo_stream options:")[1], " ")
-        self.assertNotIn("--hard-iron", options)
+        self.assertNotIn("--mag-hard-iron", options)
         self.assertNotIn("--mag-delay", options)
         self.assertEqual(options["--gyro-sensitivity"], "1000")
-        self.assertEqual(options["--gyro-zero"], "1.900000,2.000000,2.000000")
+        self.assertEqual(options["--gyro-zero-level"], "1.900000,2.000000,2.000000")
 
 
 if __name__ == "__main__":

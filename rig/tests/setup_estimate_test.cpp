@@ -235,7 +235,7 @@ TEST(SetupOutput, IronCorrectionIsInTheLibraryAxes) {
     b.faults.soft_iron = Mat3{{{1.08, -0.04, 0.02}, {-0.04, 0.95, 0.0}, {0.02, 0.0, 1.0}}};
     b.faults.hard_iron = {15.0, -6.0, 9.0};
     const std::string text = format_settings(estimate(b), SettingsStyle::command_line);
-    const std::vector<double> h = numbers_after(text, "--hard-iron"), w = numbers_after(text, "--soft-iron");
+    const std::vector<double> h = numbers_after(text, "--mag-hard-iron"), w = numbers_after(text, "--mag-soft-iron");
     ASSERT_EQ(h.size(), 3u);
     ASSERT_EQ(w.size(), 9u);
     Mat3 soft;

@@ -18,6 +18,11 @@ PrimaryTrigMemo primary_memo;
 SinCosMemo memo_b2;
 SinCosMemo memo_sb0, memo_sb1, memo_sb2, memo_a0, memo_a1, memo_a2;
 Atan2Memo memo_yaw_alt, memo_pitch_alt, memo_yaw, memo_pitch;
+ValueMemo memo_acos_b0{0, kHalfPi}, memo_acos_a0{0, kHalfPi};  // safe_acos(+0)
+
+double cached_acos(ValueMemo& m, double x) {
+    return memo_value(m, x, [](double v) { return safe_acos(v); });
+}
 
 // Primary (A0, A1, A2) -> alternate (B0, B1, B2), from the sines and
 // cosines of the primary angles.
@@ -37,7 +42,7 @@ void alternate_from_primary(TrackerState& s, const PrimaryTrig& a) {
     const double c = cb2 * (ca2 * ca1) + sb2 * (sa2 * ca1);  // cos B0
     const double sc = sb2 * c;
     const double cc = c * cb2;
-    double b0 = safe_acos(std::sqrt(sc * sc + cc * cc));
+    double b0 = cached_acos(memo_acos_b0, std::sqrt(sc * sc + cc * cc));
     const double t = c * cb2;
     const double abs_b2 = abs_value(b2);
     if ((abs_b2 < kHalfPi && t < 0) || (abs_b2 > kHalfPi && t > 0)) b0 = kPi - b0;
@@ -67,7 +72,7 @@ void primary_from_alternate(TrackerState& s, PrimaryTrig* primary) {
     const double sa2 = ta2.sin, ca2 = ta2.cos;
     const double w = (ca2 * m11 - sa2 * m01) * ca2;
     const double v = sa2 * sa2 * m01 - ca2 * sa2 * m11;
-    double a0 = safe_acos(std::sqrt(w * w + v * v));  // |cos A0|
+    double a0 = cached_acos(memo_acos_a0, std::sqrt(w * w + v * v));  // |cos A0|
     const double abs_a2 = abs_value(a2);
     if ((abs_a2 < kHalfPi && w < 0) || (abs_a2 > kHalfPi && w > 0)) a0 = kPi - a0;
     if (sb1 < 0) a0 = -a0;

@@ -77,6 +77,23 @@ inline double memo_cos(CosMemo& m, double x) {
     return m.cos;
 }
 
+// Any one-argument function f: the entry starts as x = +0 with f(+0),
+// which the site gives.
+struct ValueMemo {
+    uint64_t key;
+    double value;
+};
+
+template <typename F>
+inline double memo_value(ValueMemo& m, double x, F f) {
+    const uint64_t b = argument_bits(x);
+    if (!memo_hit(m.key, b)) {
+        m.key = b;
+        m.value = f(x);
+    }
+    return m.value;
+}
+
 // atan2(+0, +0) = +0.
 struct Atan2Memo {
     uint64_t key_y = 0, key_x = 0;

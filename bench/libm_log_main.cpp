@@ -1,8 +1,9 @@
 // orvo_libm_log <recording|synthetic> <mode> <source root> <log file>
-// Records the math-library calls of one warm pass of the stream through
-// liborvomath.so: this program defines the functions the library imports
-// (taking precedence over the math library's), notes each call with its
-// arguments and hands it on to the math library's own function.
+// Records the math-library calls of one warm pass of the stream through the
+// library (its static form, with the result caches turned off, so that every
+// call the stages prescribe is made): this program defines the functions the
+// library calls (taking precedence over the math library's), notes each call
+// with its arguments and hands it on to the math library's own function.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "libm_calls.h"
+#include "memo.h"
 #include "streams.h"
 
 namespace {
@@ -69,13 +71,15 @@ int main(int argc, char** argv) {
     try {
         const std::vector<orvo_bench::Sample> stream = orvo_bench::named_stream(argv[1], argv[3]);
         TrackerState s = orvo_bench::warm_record(stream, std::atoi(argv[2]));
+        orvo::turn_memos_off(true);
         orvo_bench::LibmLog log;
         log.samples = static_cast<int>(stream.size());
         recording = &log;
         orvo_bench::run_pass(s, stream);
         recording = nullptr;
         if (log.calls.empty()) {
-            std::fprintf(stderr, "orvo_libm_log: no call reached this program; is liborvomath shared?\n");
+            std::fprintf(stderr,
+                         "orvo_libm_log: no call reached this program; does the library call the math library?\n");
             return 1;
         }
         orvo_bench::write_log(argv[4], log);

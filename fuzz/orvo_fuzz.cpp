@@ -32,6 +32,7 @@
 #include "orvomath.h"
 #include "record_fields.h"
 #include "lanes.h"
+#include "memo.h"
 #include "window_counter.h"
 
 namespace {
@@ -207,8 +208,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!same_but_nan_payloads(first, scalar) || acc_w != orvo::acc_window || mag_w != orvo::mag_window) {
         fail("the scalar and the 4-wide kernels gave different records", nullptr);
     }
+    // The result caches off: every math-library call made, the same bytes.
+    orvo::turn_memos_off(true);
+    uint8_t* uncached = run(data, size);
+    orvo::turn_memos_off(false);
+    if (std::memcmp(first, uncached, kRecordBytes) != 0 || acc_w != orvo::acc_window || mag_w != orvo::mag_window) {
+        fail("the result caches on and off gave different records", nullptr);
+    }
     std::free(first);
     std::free(second);
     std::free(scalar);
+    std::free(uncached);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "history.h"
+#include "memo.h"
 #include "numeric.h"
 #include "orvomath.h"
 #include "window_counter.h"
@@ -55,6 +56,11 @@ void heading_statistics(TrackerState& s, int n) {
     s.mag_heading_alt_rate = alt_slope * kOneOver196;
 }
 
+// Mz_Calc's and Mag_Calc's call sites.
+CosMemo inclination_memo;
+SinCosMemo memo_a, memo_b, memo_c;
+SinCosMemo memo_a1, memo_a2, memo_b1, memo_b2;
+
 }  // namespace
 
 extern "C" void ORVO_CALL Mz_Calc(TrackerState* p) {
@@ -64,18 +70,20 @@ extern "C" void ORVO_CALL Mz_Calc(TrackerState* p) {
 
     // Learn the total field while level: horizontal part over cos(inclination).
     if (abs_value(s.acc_pitch) < kThreeDeg && abs_value(s.acc_roll) < kThreeDeg) {
-        s.mag_field_strength = s.mag_field_strength +
-                               kFieldGain * (std::sqrt(x * x + y * y) / std::cos(s.mag_inclination_deg * kDegToRad) -
-                                             s.mag_field_strength);
+        s.mag_field_strength =
+            s.mag_field_strength +
+            kFieldGain * (std::sqrt(x * x + y * y) / memo_cos(inclination_memo, s.mag_inclination_deg * kDegToRad) -
+                          s.mag_field_strength);
     }
 
     // Sign from the body z axis of the current orientation.
     const double a = s.orient_roll;
     const double b = s.orient_pitch;
     const double c = s.orient_yaw + s.mag_heading_offset;
-    const double sin_a = std::sin(a), cos_a = std::cos(a);
-    const double sin_b = std::sin(b), cos_b = std::cos(b);
-    const double sin_c = std::sin(c), cos_c = std::cos(c);
+    const SinCos ta = memo_sin_cos(memo_a, a), tb = memo_sin_cos(memo_b, b), tc = memo_sin_cos(memo_c, c);
+    const double sin_a = ta.sin, cos_a = ta.cos;
+    const double sin_b = tb.sin, cos_b = tb.cos;
+    const double sin_c = tc.sin, cos_c = tc.cos;
     const double q = cos_a * sin_b * cos_c + sin_a * sin_c;
     const double r = cos_a * cos_b;
     const double phi = safe_asin(q / std::sqrt(q * q + r * r));
@@ -103,16 +111,18 @@ extern "C" void ORVO_CALL Mag_Calc(TrackerState* p) {
     const double y = s.mag_y;
     const double z = s.mag_z;
 
-    const double sin_a1 = std::sin(s.acc_roll_avg), cos_a1 = std::cos(s.acc_roll_avg);
-    const double sin_a2 = std::sin(s.acc_pitch_avg), cos_a2 = std::cos(s.acc_pitch_avg);
+    const SinCos t1 = memo_sin_cos(memo_a1, s.acc_roll_avg), t2 = memo_sin_cos(memo_a2, s.acc_pitch_avg);
+    const double sin_a1 = t1.sin, cos_a1 = t1.cos;
+    const double sin_a2 = t2.sin, cos_a2 = t2.cos;
     const double xh = cos_a2 * x + sin_a2 * (sin_a1 * y + cos_a1 * z);
     const double yh = cos_a1 * y - sin_a1 * z;
     s.mag_heading = wrap_heading(-std::atan2(yh, xh) - s.mag_heading_offset);
 
     if (two_frame_mode) {
         // The rotation about y is undone before the one about x.
-        const double sin_b1 = std::sin(s.acc_roll_alt_avg), cos_b1 = std::cos(s.acc_roll_alt_avg);
-        const double sin_b2 = std::sin(s.acc_pitch_alt_avg), cos_b2 = std::cos(s.acc_pitch_alt_avg);
+        const SinCos u1 = memo_sin_cos(memo_b1, s.acc_roll_alt_avg), u2 = memo_sin_cos(memo_b2, s.acc_pitch_alt_avg);
+        const double sin_b1 = u1.sin, cos_b1 = u1.cos;
+        const double sin_b2 = u2.sin, cos_b2 = u2.cos;
         const double xh2 = cos_b1 * x + sin_b1 * z;
         const double yh2 = cos_b2 * y + sin_b2 * (sin_b1 * x - cos_b1 * z);
         s.mag_heading_alt = wrap_heading(-std::atan2(yh2, xh2) - s.mag_heading_offset);

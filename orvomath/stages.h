@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "memo.h"
 #include "orvomath.h"
 
 namespace orvo {
@@ -16,9 +17,16 @@ struct PrimaryTrig {
     double sin_yaw, cos_yaw;
 };
 
-inline PrimaryTrig primary_trig(const TrackerState& s) {
-    return {std::sin(s.orient_roll),  std::cos(s.orient_roll), std::sin(s.orient_pitch),
-            std::cos(s.orient_pitch), std::sin(s.orient_yaw),  std::cos(s.orient_yaw)};
+// One cache per angle, per call site.
+struct PrimaryTrigMemo {
+    SinCosMemo roll, pitch, yaw;
+};
+
+inline PrimaryTrig primary_trig(const TrackerState& s, PrimaryTrigMemo& m) {
+    const SinCos r = memo_sin_cos(m.roll, s.orient_roll);
+    const SinCos p = memo_sin_cos(m.pitch, s.orient_pitch);
+    const SinCos y = memo_sin_cos(m.yaw, s.orient_yaw);
+    return {r.sin, r.cos, p.sin, p.cos, y.sin, y.cos};
 }
 
 // Euler_Conv. When primary is given, it receives the sines and cosines of

@@ -36,6 +36,7 @@
 
 #include "constants.h"
 #include "lanes.h"
+#include "memo.h"
 #include "orvomath.h"
 #include "head_stream.h"
 #include "record_fields.h"
@@ -484,6 +485,23 @@ TEST(GoldenRecords, TheScalarKernelsGiveTheRecordedHashesToo) {
     if (scalar[0].hash != kGolden[0].hash) GTEST_SKIP() << "another math library (see above)";
     ASSERT_EQ(scalar.size(), sizeof kGolden / sizeof kGolden[0]);
     for (size_t i = 0; i < scalar.size(); ++i) EXPECT_EQ(scalar[i].hash, kGolden[i].hash) << names[i];
+}
+
+// The result caches off (every math-library call made, the default keeps
+// them on), with the processor's kernels and with the scalar ones.
+TEST(GoldenRecords, TheResultCachesOffGiveTheRecordedHashesToo) {
+    for (const bool scalar : {false, true}) {
+        std::vector<std::string> names;
+        orvo::turn_memos_off(true);
+        orvo::force_scalar_lanes(scalar);
+        const std::vector<Golden> uncached = current_hashes(names);
+        orvo::force_scalar_lanes(false);
+        orvo::turn_memos_off(false);
+        if (uncached[0].hash != kGolden[0].hash) GTEST_SKIP() << "another math library (see above)";
+        ASSERT_EQ(uncached.size(), sizeof kGolden / sizeof kGolden[0]);
+        for (size_t i = 0; i < uncached.size(); ++i)
+            EXPECT_EQ(uncached[i].hash, kGolden[i].hash) << names[i] << (scalar ? " (scalar kernels)" : "");
+    }
 }
 
 TEST(GoldenRecords, StreamsHandOverFramesRestAndServeCalibration) {

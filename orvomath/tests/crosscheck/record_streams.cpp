@@ -31,6 +31,7 @@
 #endif
 #if ORVO_FORCE_SCALAR_KERNELS
 #include "lanes.h"
+#include "memo.h"
 #endif
 
 namespace {
@@ -132,8 +133,10 @@ int main(int argc, char** argv) {
     AllCalcFn all_calc = &All_Calc_Orvo;
 #endif
 #if ORVO_FORCE_SCALAR_KERNELS
-    // Linked with the library's static form: the scalar kernels, whatever the processor has.
+    // Linked with the library's static form: the scalar kernels, whatever the
+    // processor has, and every math-library call made (the result caches off).
     orvo::force_scalar_lanes(true);
+    orvo::turn_memos_off(true);
 #endif
 
     const uint32_t stream_count = static_cast<uint32_t>(sizeof kModes / sizeof kModes[0]) * kOptionCount;

@@ -1,0 +1,7 @@
+#include "memo.h"
+
+namespace orvo {
+
+bool memos_off = false;
+
+}  // namespace orvo

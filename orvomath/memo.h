@@ -1,0 +1,115 @@
+// One-entry caches of math-library results, one per call site, keyed by the
+// exact bits of the arguments: an angle that did not change since that
+// site's last call gets the result it got then, bit for bit. They hold no
+// record's data (any record with the same argument gets the same result),
+// live outside the records and, like the window counters, are shared by the
+// whole process without a lock.
+#ifndef ORVOMATH_MEMO_H
+#define ORVOMATH_MEMO_H
+
+#include <stdint.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace orvo {
+
+// Internal hook (not exported): the tests and the call log turn the caches
+// off, so that every call is made; they keep being filled.
+extern bool memos_off;
+inline void turn_memos_off(bool off) { memos_off = off; }
+
+inline uint64_t argument_bits(double x) {
+    uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+inline bool memo_hit(uint64_t key, uint64_t bits) { return key == bits && !memos_off; }
+
+// sin(+0) = +0, cos(+0) = 1 and tan(+0) = +0 exactly, so +0 is a true entry to start from.
+struct SinCosMemo {
+    uint64_t key = 0;
+    double sin = 0, cos = 1;
+};
+
+struct SinCos {
+    double sin, cos;
+};
+
+inline SinCos memo_sin_cos(SinCosMemo& m, double x) {
+    const uint64_t b = argument_bits(x);
+    if (!memo_hit(m.key, b)) {
+        m.key = b;
+        m.sin = std::sin(x);
+        m.cos = std::cos(x);
+    }
+    return {m.sin, m.cos};
+}
+
+struct CosTanMemo {
+    uint64_t key = 0;
+    double cos = 1, tan = 0;
+};
+
+inline void memo_cos_tan(CosTanMemo& m, double x, double& c, double& t) {
+    const uint64_t b = argument_bits(x);
+    if (!memo_hit(m.key, b)) {
+        m.key = b;
+        m.cos = std::cos(x);
+        m.tan = std::tan(x);
+    }
+    c = m.cos;
+    t = m.tan;
+}
+
+struct CosMemo {
+    uint64_t key = 0;
+    double cos = 1;
+};
+
+inline double memo_cos(CosMemo& m, double x) {
+    const uint64_t b = argument_bits(x);
+    if (!memo_hit(m.key, b)) {
+        m.key = b;
+        m.cos = std::cos(x);
+    }
+    return m.cos;
+}
+
+// Any one-argument function f: the entry starts as x = +0 with f(+0),
+// which the site gives.
+struct ValueMemo {
+    uint64_t key;
+    double value;
+};
+
+template <typename F>
+inline double memo_value(ValueMemo& m, double x, F f) {
+    const uint64_t b = argument_bits(x);
+    if (!memo_hit(m.key, b)) {
+        m.key = b;
+        m.value = f(x);
+    }
+    return m.value;
+}
+
+// atan2(+0, +0) = +0.
+struct Atan2Memo {
+    uint64_t key_y = 0, key_x = 0;
+    double value = 0;
+};
+
+inline double memo_atan2(Atan2Memo& m, double y, double x) {
+    const uint64_t by = argument_bits(y), bx = argument_bits(x);
+    if (!(memo_hit(m.key_y, by) && m.key_x == bx)) {
+        m.key_y = by;
+        m.key_x = bx;
+        m.value = std::atan2(y, x);
+    }
+    return m.value;
+}
+
+}  // namespace orvo
+
+#endif

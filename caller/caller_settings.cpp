@@ -10,7 +10,7 @@
 
 namespace orvocall {
 
-const SettingSpec kCallerSettings[] = {
+const SettingRow kCallerSettings[] = {
     {"mode", "mode_code", SettingKind::whole, INT32_MIN, INT32_MAX, false, nullptr, "",
      "the sensor configuration: 222, 223, 511 or 1023"},
     {"options", "calc_options", SettingKind::whole, 0, ORVO_OPT_ALL, false, nullptr, "",
@@ -161,28 +161,28 @@ void set_axes(std::array<double, 3>& out, const double* v, int count) {
 
 }  // namespace
 
-const char* ahrs_param_of(const SettingSpec& spec) {
+const char* ahrs_param_of(const SettingRow& entry) {
     for (const auto& p : kAhrsParams)
-        if (std::strcmp(spec.name, p.setting) == 0) return p.param;
+        if (std::strcmp(entry.name, p.setting) == 0) return p.param;
     return nullptr;
 }
 
-const SettingSpec* find_caller_setting(const char* name) {
-    for (const SettingSpec& s : kCallerSettings)
+const SettingRow* find_caller_setting(const char* name) {
+    for (const SettingRow& s : kCallerSettings)
         if (same_name(name, s.name) || (s.alias != nullptr && same_name(name, s.alias))) return &s;
     return nullptr;
 }
 
-SettingError set_caller_setting(const SettingSpec& spec, const double* v, int count, CallerConfig& c, bool any_mode) {
-    if (!counts_of(spec.kind, count)) return SettingError::wrong_count;
+SettingError set_caller_setting(const SettingRow& entry, const double* v, int count, CallerConfig& c, bool any_mode) {
+    if (!counts_of(entry.kind, count)) return SettingError::wrong_count;
     for (int i = 0; i < count; ++i) {
-        if (!(spec.above_min ? v[i] > spec.min : v[i] >= spec.min) || !(v[i] <= spec.max))
+        if (!(entry.above_min ? v[i] > entry.min : v[i] >= entry.min) || !(v[i] <= entry.max))
             return SettingError::out_of_range;
-        if (spec.kind == SettingKind::whole && v[i] != std::floor(v[i])) return SettingError::out_of_range;
+        if (entry.kind == SettingKind::whole && v[i] != std::floor(v[i])) return SettingError::out_of_range;
     }
-    const std::string_view name = spec.name;
+    const std::string_view name = entry.name;
     Conditioning& k = c.conditioning;
-    if (const char* param = ahrs_param_of(spec)) {
+    if (const char* param = ahrs_param_of(entry)) {
         if (orvoahrs_param_set(&c.ahrs.params, param, v[0]) != 0) return SettingError::refused;
     } else if (name == "mode") {
         if (!any_mode && !is_defined_mode(v[0])) return SettingError::not_a_mode;
@@ -231,9 +231,9 @@ SettingError set_caller_setting(const SettingSpec& spec, const double* v, int co
     return SettingError::none;
 }
 
-SettingError set_caller_choice(const SettingSpec& spec, const char* word, CallerConfig& c) {
-    if (spec.kind != SettingKind::choice) return SettingError::wrong_count;
-    const std::string_view name = spec.name, w = word;
+SettingError set_caller_choice(const SettingRow& entry, const char* word, CallerConfig& c) {
+    if (entry.kind != SettingKind::choice) return SettingError::wrong_count;
+    const std::string_view name = entry.name, w = word;
     if (name == "filter") {
         if (w == "orvomath")
             c.filter = Filter::orvomath;
@@ -260,31 +260,31 @@ SettingError set_caller_choice(const SettingSpec& spec, const char* word, Caller
     return SettingError::bad_choice;
 }
 
-void describe_setting(const SettingSpec& spec, char* text, std::size_t size) {
-    if (spec.kind == SettingKind::choice) {
+void describe_setting(const SettingRow& entry, char* text, std::size_t size) {
+    if (entry.kind == SettingKind::choice) {
         // "resample|scale" -> "resample or scale"
-        const char* bar = std::strchr(spec.choices, '|');
+        const char* bar = std::strchr(entry.choices, '|');
         if (bar == nullptr)
-            std::snprintf(text, size, "%s", spec.choices);
+            std::snprintf(text, size, "%s", entry.choices);
         else
-            std::snprintf(text, size, "%.*s or %s", static_cast<int>(bar - spec.choices), spec.choices, bar + 1);
+            std::snprintf(text, size, "%.*s or %s", static_cast<int>(bar - entry.choices), entry.choices, bar + 1);
         return;
     }
-    if (std::strcmp(spec.name, "mode") == 0) {
+    if (std::strcmp(entry.name, "mode") == 0) {
         std::snprintf(text, size, "222, 223, 511 or 1023");
         return;
     }
-    const char* what = spec.kind == SettingKind::whole      ? "a whole number"
-                       : spec.kind == SettingKind::number   ? "a number"
-                       : spec.kind == SettingKind::per_axis ? "one or three numbers"
-                       : spec.kind == SettingKind::vector3  ? "three numbers"
-                                                            : "nine numbers";
-    if (ahrs_param_of(spec) != nullptr)
-        std::snprintf(text, size, "a number the estimator accepts for %s (orvoahrs/README.md)", ahrs_param_of(spec));
-    else if (spec.above_min)
-        std::snprintf(text, size, "%s above %g and up to %g", what, spec.min, spec.max);
+    const char* what = entry.kind == SettingKind::whole      ? "a whole number"
+                       : entry.kind == SettingKind::number   ? "a number"
+                       : entry.kind == SettingKind::per_axis ? "one or three numbers"
+                       : entry.kind == SettingKind::vector3  ? "three numbers"
+                                                             : "nine numbers";
+    if (ahrs_param_of(entry) != nullptr)
+        std::snprintf(text, size, "a number the estimator accepts for %s (orvoahrs/README.md)", ahrs_param_of(entry));
+    else if (entry.above_min)
+        std::snprintf(text, size, "%s above %g and up to %g", what, entry.min, entry.max);
     else
-        std::snprintf(text, size, "%s from %g to %g", what, spec.min, spec.max);
+        std::snprintf(text, size, "%s from %g to %g", what, entry.min, entry.max);
 }
 
 }  // namespace orvocall

@@ -21,7 +21,7 @@ enum class SettingKind {
     choice,    // one of the words in `choices`
 };
 
-struct SettingSpec {
+struct SettingRow {
     const char* name;   // "gain"
     const char* alias;  // the record's own name where it differs ("comp_gain"), or null
     SettingKind kind;
@@ -32,28 +32,28 @@ struct SettingSpec {
     const char* help;     // one line
 };
 
-extern const SettingSpec kCallerSettings[];
+extern const SettingRow kCallerSettings[];
 extern const std::size_t kCallerSettingCount;
 
 // The setting of that name or alias ('-' and '_' alike), or null.
-const SettingSpec* find_caller_setting(const char* name);
+const SettingRow* find_caller_setting(const char* name);
 
 // refused: within the table's range but not one the estimator accepts.
 enum class SettingError { none, wrong_count, out_of_range, not_a_mode, bad_choice, refused };
 
 // The orvoahrs parameter an ahrs_ setting sets (orvoahrs_param_set's
 // name), or null for the other settings.
-const char* ahrs_param_of(const SettingSpec& spec);
+const char* ahrs_param_of(const SettingRow& entry);
 
 // Sets numbers already parsed (for whole: whole numbers). The mode must be
 // one of the four defined unless any_mode.
-SettingError set_caller_setting(const SettingSpec& spec, const double* values, int count, CallerConfig& config,
+SettingError set_caller_setting(const SettingRow& entry, const double* values, int count, CallerConfig& config,
                                 bool any_mode = false);
 // A choice setting from its word.
-SettingError set_caller_choice(const SettingSpec& spec, const char* word, CallerConfig& config);
+SettingError set_caller_choice(const SettingRow& entry, const char* word, CallerConfig& config);
 
 // What the setting takes, for a message: "a number from 0 to 1".
-void describe_setting(const SettingSpec& spec, char* text, std::size_t size);
+void describe_setting(const SettingRow& entry, char* text, std::size_t size);
 
 }  // namespace orvocall
 

@@ -85,13 +85,13 @@ const Key kKeys[] = {
 };
 
 // A setting of the caller core's table.
-bool ApplyCallerSetting(const orvocall::SettingSpec& spec, const char* value, Settings& s) {
+bool ApplyCallerSetting(const orvocall::SettingRow& entry, const char* value, Settings& s) {
     using orvocall::SettingKind;
-    if (spec.kind == SettingKind::choice)
-        return orvocall::set_caller_choice(spec, value, s.caller) == orvocall::SettingError::none;
+    if (entry.kind == SettingKind::choice)
+        return orvocall::set_caller_choice(entry, value, s.caller) == orvocall::SettingError::none;
     double v[9];
     int n = 0;
-    if (spec.kind == SettingKind::whole) {
+    if (entry.kind == SettingKind::whole) {
         long whole = 0;
         if (!ParseWhole(value, whole)) return false;
         v[0] = static_cast<double>(whole);
@@ -100,7 +100,7 @@ bool ApplyCallerSetting(const orvocall::SettingSpec& spec, const char* value, Se
         n = SplitNumbers(value, v, 9);
         if (n < 0) return false;
     }
-    return orvocall::set_caller_setting(spec, v, n, s.caller) == orvocall::SettingError::none;
+    return orvocall::set_caller_setting(entry, v, n, s.caller) == orvocall::SettingError::none;
 }
 
 const Key* FindKey(const char* name) {
@@ -153,11 +153,11 @@ bool ParseSettings(const char* text, size_t length, Settings& settings, char* er
         const char* name = Trim(content);
         const char* value = Trim(equals + 1);
         const Key* key = FindKey(name);
-        const orvocall::SettingSpec* spec = key == nullptr ? orvocall::find_caller_setting(name) : nullptr;
-        if (spec != nullptr) {
-            if (!ApplyCallerSetting(*spec, value, settings)) {
+        const orvocall::SettingRow* entry = key == nullptr ? orvocall::find_caller_setting(name) : nullptr;
+        if (entry != nullptr) {
+            if (!ApplyCallerSetting(*entry, value, settings)) {
                 char expected[96];
-                orvocall::describe_setting(*spec, expected, sizeof expected);
+                orvocall::describe_setting(*entry, expected, sizeof expected);
                 std::snprintf(error, error_size, "line %u: %s: expected %s, got '%s'", line_number, name, expected,
                               value);
                 return false;

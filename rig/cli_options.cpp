@@ -112,19 +112,20 @@ bool is_defined_mode(long long mode) {
 
 namespace {
 
-std::string range_text(const orvocall::SettingSpec& spec) {
-    if (spec.kind == orvocall::SettingKind::whole)
-        return std::to_string(static_cast<long long>(spec.min)) + " to " +
-               std::to_string(static_cast<long long>(spec.max));
-    return number_text(spec.min) + " to " + number_text(spec.max);
+std::string range_text(const orvocall::SettingRow& entry) {
+    if (entry.kind == orvocall::SettingKind::whole)
+        return std::to_string(static_cast<long long>(entry.min)) + " to " +
+               std::to_string(static_cast<long long>(entry.max));
+    return number_text(entry.min) + " to " + number_text(entry.max);
 }
 
 // One number of a setting, with the messages of the single-number options.
-double setting_number(const std::string& option, const orvocall::SettingSpec& spec, const std::string& value) {
+double setting_number(const std::string& option, const orvocall::SettingRow& entry, const std::string& value) {
     using orvocall::SettingKind;
-    if (spec.kind == SettingKind::whole) return static_cast<double>(parse_int_arg(option, value, spec.min, spec.max));
-    if (spec.above_min) return parse_positive_arg(option, value, spec.min, spec.max);
-    return parse_double_arg(option, value, spec.min, spec.max);
+    if (entry.kind == SettingKind::whole)
+        return static_cast<double>(parse_int_arg(option, value, entry.min, entry.max));
+    if (entry.above_min) return parse_positive_arg(option, value, entry.min, entry.max);
+    return parse_double_arg(option, value, entry.min, entry.max);
 }
 
 }  // namespace
@@ -173,12 +174,12 @@ bool CallerOptions::take(const std::string& option, ArgList& args) {
         any_mode_ = true;
         return true;
     }
-    const orvocall::SettingSpec* spec = orvocall::find_caller_setting(option.substr(2).c_str());
-    if (spec == nullptr) return false;
+    const orvocall::SettingRow* entry = orvocall::find_caller_setting(option.substr(2).c_str());
+    if (entry == nullptr) return false;
     const std::string value = args.take_value(option);
-    if (spec->kind == SettingKind::choice) {
-        if (orvocall::set_caller_choice(*spec, value.c_str(), config) != SettingError::none) {
-            std::string words = spec->choices;
+    if (entry->kind == SettingKind::choice) {
+        if (orvocall::set_caller_choice(*entry, value.c_str(), config) != SettingError::none) {
+            std::string words = entry->choices;
             const std::size_t bar = words.rfind('|');
             for (std::size_t k = 0; k < words.size(); ++k)
                 if (words[k] == '|') words.replace(k, 1, k == bar ? " or " : ", ");
@@ -187,17 +188,17 @@ bool CallerOptions::take(const std::string& option, ArgList& args) {
         return true;
     }
     std::vector<std::string> fields = split_fields(value);
-    if (spec->kind == SettingKind::whole || spec->kind == SettingKind::number) fields = {value};
+    if (entry->kind == SettingKind::whole || entry->kind == SettingKind::number) fields = {value};
     double v[9];
     int n = 0;
     const bool count_ok = fields.size() <= 9;
-    for (std::size_t k = 0; count_ok && k < fields.size(); ++k) v[n++] = setting_number(option, *spec, fields[k]);
+    for (std::size_t k = 0; count_ok && k < fields.size(); ++k) v[n++] = setting_number(option, *entry, fields[k]);
     const SettingError e =
-        count_ok ? orvocall::set_caller_setting(*spec, v, n, config, true) : SettingError::wrong_count;
-    if (e == SettingError::out_of_range) out_of_range(option, value, range_text(*spec));
+        count_ok ? orvocall::set_caller_setting(*entry, v, n, config, true) : SettingError::wrong_count;
+    if (e == SettingError::out_of_range) out_of_range(option, value, range_text(*entry));
     if (e != SettingError::none) {
         char expected[96];
-        orvocall::describe_setting(*spec, expected, sizeof expected);
+        orvocall::describe_setting(*entry, expected, sizeof expected);
         throw UsageError(option + ": expected " + expected + ", got " + quote_field(value));
     }
     return true;
@@ -244,8 +245,8 @@ const char* const kCallerOptionsHelp =
 std::string caller_options_help() {
     std::string text = kCallerOptionsHelp;
     for (std::size_t i = 0; i < orvocall::kCallerSettingCount; ++i) {
-        const orvocall::SettingSpec& spec = orvocall::kCallerSettings[i];
-        const std::string name = spec.name;
+        const orvocall::SettingRow& entry = orvocall::kCallerSettings[i];
+        const std::string name = entry.name;
         if (name == "mode" || name == "options" || name == "gain" || name == "tolerance" || name == "inclination" ||
             name == "deadband" || name == "align")
             continue;
@@ -253,9 +254,9 @@ std::string caller_options_help() {
         for (char& c : option)
             if (c == '_') c = '-';
         char expected[96];
-        orvocall::describe_setting(spec, expected, sizeof expected);
-        text += "  " + option + "\n      " + spec.help + "\n      " + expected;
-        if (spec.unit[0] != '\0') text += std::string(" (") + spec.unit + ")";
+        orvocall::describe_setting(entry, expected, sizeof expected);
+        text += "  " + option + "\n      " + entry.help + "\n      " + expected;
+        if (entry.unit[0] != '\0') text += std::string(" (") + entry.unit + ")";
         text += "\n";
     }
     return text;

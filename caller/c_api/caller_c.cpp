@@ -75,10 +75,10 @@ OrvoCaller* orvo_caller_new(OrvoCallerSettings* s) {
         // The table's own check of the mode, on a copy.
         orvocall::CallerConfig scratch = s->config;
         const double mode = s->config.mode_code;
-        const orvocall::SettingSpec* spec = orvocall::find_caller_setting("mode");
-        if (orvocall::set_caller_setting(*spec, &mode, 1, scratch) != orvocall::SettingError::none) {
+        const orvocall::SettingRow* entry = orvocall::find_caller_setting("mode");
+        if (orvocall::set_caller_setting(*entry, &mode, 1, scratch) != orvocall::SettingError::none) {
             char expected[96];
-            orvocall::describe_setting(*spec, expected, sizeof expected);
+            orvocall::describe_setting(*entry, expected, sizeof expected);
             fail(s->error, ORVO_CALLER_BAD_VALUE, "mode: expected %s, got %d (allow any mode for another 32-bit value)",
                  expected, static_cast<int>(s->config.mode_code));
             return nullptr;

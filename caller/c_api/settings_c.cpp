@@ -11,7 +11,7 @@
 
 using orvocall::SettingError;
 using orvocall::SettingKind;
-using orvocall::SettingSpec;
+using orvocall::SettingRow;
 using orvocall_c::fail;
 using orvocall_c::ok;
 
@@ -67,17 +67,17 @@ void format_number(double v, char* text, std::size_t size) {
     if (std::strtod(text, nullptr) != v) std::snprintf(text, size, "%.17g", v);
 }
 
-int value_error(OrvoCallerSettings& s, const char* name, const SettingSpec& spec, SettingError e, const char* got) {
+int value_error(OrvoCallerSettings& s, const char* name, const SettingRow& entry, SettingError e, const char* got) {
     char expected[96];
-    orvocall::describe_setting(spec, expected, sizeof expected);
+    orvocall::describe_setting(entry, expected, sizeof expected);
     return fail(s.error, ORVO_CALLER_BAD_VALUE, "%s: expected %s, got %.200s%s", name, expected, got,
                 e == SettingError::not_a_mode ? " (allow any mode for another 32-bit value)" : "");
 }
 
-const SettingSpec* find(OrvoCallerSettings& s, const char* name) {
-    const SettingSpec* spec = orvocall::find_caller_setting(name);
-    if (spec == nullptr) fail(s.error, ORVO_CALLER_UNKNOWN_SETTING, "unknown setting '%.200s'", name);
-    return spec;
+const SettingRow* find(OrvoCallerSettings& s, const char* name) {
+    const SettingRow* entry = orvocall::find_caller_setting(name);
+    if (entry == nullptr) fail(s.error, ORVO_CALLER_UNKNOWN_SETTING, "unknown setting '%.200s'", name);
+    return entry;
 }
 
 }  // namespace
@@ -100,14 +100,14 @@ size_t orvo_caller_setting_count(void) { return orvocall::kCallerSettingCount; }
 
 int orvo_caller_setting_info(size_t index, OrvoCallerSettingInfo* info) {
     if (info == nullptr || index >= orvocall::kCallerSettingCount) return ORVO_CALLER_BAD_ARGUMENT;
-    const SettingSpec& spec = orvocall::kCallerSettings[index];
-    info->name = spec.name;
-    info->alias = spec.alias != nullptr ? spec.alias : "";
-    info->kind = kind_name(spec.kind);
-    info->choices = spec.choices != nullptr ? spec.choices : "";
-    info->unit = spec.unit;
-    info->help = spec.help;
-    orvocall::describe_setting(spec, info->expected, sizeof info->expected);
+    const SettingRow& entry = orvocall::kCallerSettings[index];
+    info->name = entry.name;
+    info->alias = entry.alias != nullptr ? entry.alias : "";
+    info->kind = kind_name(entry.kind);
+    info->choices = entry.choices != nullptr ? entry.choices : "";
+    info->unit = entry.unit;
+    info->help = entry.help;
+    orvocall::describe_setting(entry, info->expected, sizeof info->expected);
     return ORVO_CALLER_OK;
 }
 
@@ -130,12 +130,12 @@ int orvo_caller_settings_reset(OrvoCallerSettings* s, const char* defaults) {
 int orvo_caller_settings_set(OrvoCallerSettings* s, const char* name, const char* value) {
     if (s == nullptr) return ORVO_CALLER_BAD_ARGUMENT;
     if (name == nullptr || value == nullptr) return fail(s->error, ORVO_CALLER_BAD_ARGUMENT, "no name or no value");
-    const SettingSpec* spec = find(*s, name);
-    if (spec == nullptr) return ORVO_CALLER_UNKNOWN_SETTING;
+    const SettingRow* entry = find(*s, name);
+    if (entry == nullptr) return ORVO_CALLER_UNKNOWN_SETTING;
     char quoted[256];
     std::snprintf(quoted, sizeof quoted, "'%.200s'", value);
     SettingError e = SettingError::none;
-    if (spec->kind == SettingKind::choice) {
+    if (entry->kind == SettingKind::choice) {
         const char* first = value;
         const char* last = value + std::strlen(value);
         while (first < last && is_blank(*first)) ++first;
@@ -146,14 +146,14 @@ int orvo_caller_settings_set(OrvoCallerSettings* s, const char* name, const char
         } else {
             std::memcpy(word, first, static_cast<std::size_t>(last - first));
             word[last - first] = '\0';
-            e = orvocall::set_caller_choice(*spec, word, s->config);
+            e = orvocall::set_caller_choice(*entry, word, s->config);
         }
     } else {
         double v[9];
         const int n = parse_numbers(value, v, 9);
-        e = n < 0 ? SettingError::wrong_count : orvocall::set_caller_setting(*spec, v, n, s->config, s->any_mode);
+        e = n < 0 ? SettingError::wrong_count : orvocall::set_caller_setting(*entry, v, n, s->config, s->any_mode);
     }
-    if (e != SettingError::none) return value_error(*s, name, *spec, e, quoted);
+    if (e != SettingError::none) return value_error(*s, name, *entry, e, quoted);
     return ok(s->error);
 }
 
@@ -182,10 +182,10 @@ int orvo_caller_settings_set_numbers(OrvoCallerSettings* s, const char* name, co
     if (s == nullptr) return ORVO_CALLER_BAD_ARGUMENT;
     if (name == nullptr || (values == nullptr && count > 0))
         return fail(s->error, ORVO_CALLER_BAD_ARGUMENT, "no name or no values");
-    const SettingSpec* spec = find(*s, name);
-    if (spec == nullptr) return ORVO_CALLER_UNKNOWN_SETTING;
+    const SettingRow* entry = find(*s, name);
+    if (entry == nullptr) return ORVO_CALLER_UNKNOWN_SETTING;
     char got[256] = "";
-    if (spec->kind == SettingKind::choice) {
+    if (entry->kind == SettingKind::choice) {
         std::snprintf(got, sizeof got, "%s", count == 1 ? "a number" : "numbers");
     } else {
         for (std::size_t i = 0; i < count && i < 9; ++i) {
@@ -198,10 +198,10 @@ int orvo_caller_settings_set_numbers(OrvoCallerSettings* s, const char* name, co
         if (count == 0) std::snprintf(got, sizeof got, "no number");
     }
     const SettingError e =
-        spec->kind == SettingKind::choice || count > 9
+        entry->kind == SettingKind::choice || count > 9
             ? SettingError::wrong_count
-            : orvocall::set_caller_setting(*spec, values, static_cast<int>(count), s->config, s->any_mode);
-    if (e != SettingError::none) return value_error(*s, name, *spec, e, got);
+            : orvocall::set_caller_setting(*entry, values, static_cast<int>(count), s->config, s->any_mode);
+    if (e != SettingError::none) return value_error(*s, name, *entry, e, got);
     return ok(s->error);
 }
 

@@ -19,7 +19,7 @@ namespace {
 
 using orvocall::CallerConfig;
 using orvocall::SettingKind;
-using orvocall::SettingSpec;
+using orvocall::SettingRow;
 
 bool FromCommandLine(const std::string& option, const std::string& value, CallerConfig& out) {
     std::vector<std::string> words = {"prog", option, value};
@@ -92,7 +92,7 @@ TEST(SettingsTable, SameNamesAndRangesOnTheCommandLineAndInTheFile) {
     // Both start from the defaults for real sensors.
     const CallerConfig defaults = orvocall::real_sensor_defaults();
     for (std::size_t i = 0; i < orvocall::kCallerSettingCount; ++i) {
-        const SettingSpec& spec = orvocall::kCallerSettings[i];
+        const SettingRow& entry = orvocall::kCallerSettings[i];
         std::string inside, outside;
         // A choice: every word, and one that is not.
         const std::vector<std::pair<std::string, std::string>> choices = {{"filter", "orvomath"},
@@ -100,7 +100,7 @@ TEST(SettingsTable, SameNamesAndRangesOnTheCommandLineAndInTheFile) {
                                                                           {"timing", "scale"}};
         bool is_choice = false;
         for (const auto& [setting, word] : choices) {
-            if (setting != spec.name) continue;
+            if (setting != entry.name) continue;
             is_choice = true;
             std::string option = "--" + setting;
             for (char& c : option)
@@ -108,43 +108,43 @@ TEST(SettingsTable, SameNamesAndRangesOnTheCommandLineAndInTheFile) {
             CallerConfig from_cli, from_file;
             ASSERT_TRUE(FromCommandLine(option, word, from_cli)) << option << ' ' << word;
             ASSERT_TRUE(FromSettingsFile(setting, word, from_file)) << setting << ' ' << word;
-            ExpectSame(from_cli, from_file, spec.name);
+            ExpectSame(from_cli, from_file, entry.name);
             CallerConfig d = defaults;
-            EXPECT_NE(std::memcmp(&d, &from_cli, sizeof d), 0) << spec.name;
+            EXPECT_NE(std::memcmp(&d, &from_cli, sizeof d), 0) << entry.name;
             EXPECT_FALSE(FromCommandLine(option, "kalman", from_cli)) << option;
             EXPECT_FALSE(FromSettingsFile(setting, "kalman", from_file)) << setting;
         }
         if (is_choice) continue;
-        ASSERT_NE(spec.kind, SettingKind::choice) << spec.name << ": a choice without a case here";
-        if (std::string(spec.name) == "mode") {
+        ASSERT_NE(entry.kind, SettingKind::choice) << entry.name << ": a choice without a case here";
+        if (std::string(entry.name) == "mode") {
             inside = "511";
             outside = "512";
         } else {
-            const double mid = spec.kind == SettingKind::whole ? std::floor(0.5 * (spec.min + spec.max))
-                                                               : 0.5 * (spec.min + spec.max) + 0.25;
+            const double mid = entry.kind == SettingKind::whole ? std::floor(0.5 * (entry.min + entry.max))
+                                                                : 0.5 * (entry.min + entry.max) + 0.25;
             char text[64];
             std::snprintf(text, sizeof text, "%.17g", mid);
-            inside = Repeat(text, Count(spec.kind));
-            std::snprintf(text, sizeof text, "%.17g", spec.max + 1.0);
-            outside = Repeat(text, Count(spec.kind));
+            inside = Repeat(text, Count(entry.kind));
+            std::snprintf(text, sizeof text, "%.17g", entry.max + 1.0);
+            outside = Repeat(text, Count(entry.kind));
         }
-        std::string option = std::string("--") + spec.name;
+        std::string option = std::string("--") + entry.name;
         for (char& c : option)
             if (c == '_') c = '-';
         CallerConfig from_cli, from_file;
         ASSERT_TRUE(FromCommandLine(option, inside, from_cli)) << option << ' ' << inside;
-        ASSERT_TRUE(FromSettingsFile(spec.name, inside, from_file)) << spec.name << ' ' << inside;
-        ExpectSame(from_cli, from_file, spec.name);
+        ASSERT_TRUE(FromSettingsFile(entry.name, inside, from_file)) << entry.name << ' ' << inside;
+        ExpectSame(from_cli, from_file, entry.name);
         // The value reached the setting: it differs from the default.
         CallerConfig d = defaults;
-        EXPECT_NE(std::memcmp(&d, &from_cli, sizeof d), 0) << spec.name;
-        if (spec.alias != nullptr) {
+        EXPECT_NE(std::memcmp(&d, &from_cli, sizeof d), 0) << entry.name;
+        if (entry.alias != nullptr) {
             CallerConfig by_alias;
-            ASSERT_TRUE(FromSettingsFile(spec.alias, inside, by_alias)) << spec.alias;
-            ExpectSame(by_alias, from_file, spec.alias);
+            ASSERT_TRUE(FromSettingsFile(entry.alias, inside, by_alias)) << entry.alias;
+            ExpectSame(by_alias, from_file, entry.alias);
         }
         EXPECT_FALSE(FromCommandLine(option, outside, from_cli)) << option << ' ' << outside;
-        EXPECT_FALSE(FromSettingsFile(spec.name, outside, from_file)) << spec.name << ' ' << outside;
+        EXPECT_FALSE(FromSettingsFile(entry.name, outside, from_file)) << entry.name << ' ' << outside;
     }
 }
 
@@ -158,7 +158,7 @@ TEST(SettingsTable, EveryEstimatorParameterHasASetting) {
     int params = 0;
     for (; orvoahrs_param_name(params) != nullptr; ++params) {
         const char* param = orvoahrs_param_name(params);
-        const SettingSpec* found = nullptr;
+        const SettingRow* found = nullptr;
         for (std::size_t i = 0; i < orvocall::kCallerSettingCount; ++i) {
             const char* p = orvocall::ahrs_param_of(orvocall::kCallerSettings[i]);
             if (p != nullptr && std::strcmp(p, param) == 0) found = &orvocall::kCallerSettings[i];

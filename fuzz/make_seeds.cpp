@@ -11,24 +11,15 @@
 
 #include "head_stream.h"
 #include "orvomath.h"
+#include "seed_file.h"
 
 namespace {
 
+using seed_file::write;
+
 void put_input(std::vector<uint8_t>& out, int field, double v) {
     out.push_back(static_cast<uint8_t>((field << 4) | 9));
-    uint8_t b[8];
-    std::memcpy(b, &v, 8);
-    out.insert(out.end(), b, b + 8);
-}
-
-void write(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        std::perror(path.c_str());
-        return;
-    }
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    seed_file::put_double(out, v);
 }
 
 // Record bytes, then 30 pipeline calls, then each export once.

@@ -9,23 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "seed_file.h"
+
 namespace {
 
-void put(std::vector<uint8_t>& out, double v) {
-    uint8_t b[8];
-    std::memcpy(b, &v, 8);
-    out.insert(out.end(), b, b + 8);
-}
+using seed_file::write;
 
-void write(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        std::perror(path.c_str());
-        return;
-    }
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
+void put(std::vector<uint8_t>& out, double v) { seed_file::put_double(out, v); }
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Acc_Calc: tilt from gravity, tilt histories, windowed means, slopes,
 // raw-axis means and the accelerometer vetoes on the correction bits.
 #include <cmath>
+#include <cstring>
 
 #include "history.h"
 #include "numeric.h"
@@ -14,17 +15,18 @@ using namespace orvo;
 constexpr double kSeventyFiveDeg = 1.3089969389957459;
 constexpr double kGravityTolerance = 0.05;
 
-// Means of the three 10-sample axis histories: sums of element * 0.1, side by side.
-void axis_means(TrackerState& s) {
-    double x = 0, y = 0, z = 0;
-    for (int j = 0; j < kAxisHistoryLength; ++j) {
-        x += s.acc_x_hist[j] * 0.1;
-        y += s.acc_y_hist[j] * 0.1;
-        z += s.acc_z_hist[j] * 0.1;
-    }
-    s.acc_x_avg = x;
-    s.acc_y_avg = y;
-    s.acc_z_avg = z;
+// Pushes a sample into a 10-sample axis history and returns its mean (the
+// sum of element * 0.1 in index order), taken from the values as they move
+// rather than read back from the stores.
+double push_axis(double (&h)[kAxisHistoryLength], double sample) {
+    double old[kAxisHistoryLength];
+    std::memcpy(old, h, sizeof old);
+    h[0] = sample;
+    for (int j = 1; j < kAxisHistoryLength; ++j) h[j] = old[j - 1];
+    double mean = 0;
+    mean += sample * 0.1;
+    for (int j = 1; j < kAxisHistoryLength; ++j) mean += old[j - 1] * 0.1;
+    return mean;
 }
 
 // Windowed means and slopes of a roll and a pitch history, as computed side
@@ -70,10 +72,9 @@ extern "C" void ORVO_CALL Acc_Calc(TrackerState* p) {
     push_unwrapped(s.acc_roll_hist, s.acc_roll);
     push_history(s.acc_pitch_hist, s.acc_pitch);
     shift_history(s.acc_spare_hist);
-    push_history(s.acc_x_hist, ax);
-    push_history(s.acc_y_hist, ay);
-    push_history(s.acc_z_hist, az);
-    axis_means(s);
+    s.acc_x_avg = push_axis(s.acc_x_hist, ax);
+    s.acc_y_avg = push_axis(s.acc_y_hist, ay);
+    s.acc_z_avg = push_axis(s.acc_z_hist, az);
 
     if (two_frame_mode) {
         push_unwrapped(s.acc_roll_alt_hist, s.acc_roll_alt);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "memo.h"
 #include "numeric.h"
 
 namespace orvo {
@@ -21,9 +22,16 @@ constexpr double kCalibFactor = 7.090352714743945;    // 0.99 * 22.5/pi
 // Still: the increment moved by at most 1.5 converter steps over two samples.
 // A zero (or vanishing) sensitivity gives no finite step, and such an axis is
 // never still: its increments carry no scale to judge rest or learn from.
-bool axis_still(const GyroAxisBlock& b, double sensitivity) {
+double still_limit(double sensitivity) {
     const double step = (kStepSpan / sensitivity) * kStepToRate;
-    const double limit = 1.5 * step;
+    return 1.5 * step;
+}
+
+// The limit of each axis, kept for its sensitivity (a setting); +0 gives +infinity.
+ValueMemo limit_memo[3] = {{0, HUGE_VAL}, {0, HUGE_VAL}, {0, HUGE_VAL}};
+
+bool axis_still(const GyroAxisBlock& b, ValueMemo& memo, double sensitivity) {
+    const double limit = memo_value(memo, sensitivity, still_limit);
     if (!std::isfinite(limit)) return false;
     return abs_value(b.gyro_incr - b.gyro_incr_prev2) <= limit;
 }
@@ -49,7 +57,7 @@ void lower_offsets(TrackerState& s, double factor) {
 void learn_offsets_at_rest(TrackerState& s) {
     bool all_still = true;
     for (int i = 0; i < 3; ++i) {
-        if (!axis_still(s.gyro_axis[i], s.gyro_sensitivity[i])) all_still = false;
+        if (!axis_still(s.gyro_axis[i], limit_memo[i], s.gyro_sensitivity[i])) all_still = false;
     }
     if (all_still) {
         int count = s.comp_still_count + 1;

@@ -110,10 +110,14 @@ bool inputs_finite(const TrackerState& s) {
 namespace {
 
 // The carried values as runs of consecutive doubles, each with its limit.
-// Runs of any finite size are summed (a NaN or an infinity leaves the sum
-// not finite; so may an overflow, which the exact pass then clears); angle
-// runs keep the largest top bits of their magnitudes; the few values with
-// other limits are compared one by one.
+// Angle runs keep the largest top 16 bits of their magnitudes (sign
+// cleared: exponent and four mantissa bits, which decide the limit
+// exactly); runs of any finite size are summed (a NaN or an infinity
+// leaves the sum not finite; so may an overflow, which the exact pass then
+// clears); the few values with other limits are compared one by one. Every
+// run is unrolled (its length is known here) into a handful of running
+// maxima and sums, so that the check is little more than one or two
+// instructions per vector of the record.
 struct Run {
     size_t offset;
     int count;
@@ -192,8 +196,8 @@ bool finite_runs_unsound(const TrackerState& s) {
 
 #define ORVO_ALWAYS_INLINE inline __attribute__((always_inline))
 
-// The top 16 bits of 16.0, the angle limit: a magnitude reaches 16 exactly
-// when its top 16 bits (exponent and four mantissa bits) reach these.
+// The top 16 bits of a magnitude reach these exactly when it reaches 16.0,
+// the angle limit.
 constexpr int kAngleLimitTop = 0x4030;
 static_assert(kAngleLimit == 16.0, "the angle check compares top bits with those of 16");
 
@@ -204,178 +208,158 @@ constexpr Check check_of(double limit) {
     return limit == kFinite ? Check::sum : limit == kAngleLimit ? Check::angle : Check::each;
 }
 
-// Runs of the other limits, and the ends of runs that fill no vector,
-// element by element.
-struct TailAcc {
+// Running maxima and sums over vectors of W doubles (V: the lane type, see
+// PairLanes and QuadLanes), each run's vectors dealt round robin over four
+// accumulators of each kind so that no sum waits on the one before. A run
+// of at least W whose length is no multiple of W ends with a vector that
+// overlaps the one before (a value tested twice is harmless, a value summed
+// twice can only overflow); shorter runs and the other limits go element by
+// element.
+// The members are inlined into the flattened kernels below, so no vector
+// value crosses a call and the ABI note on passing wide vectors does not apply.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+template <typename V>
+struct Accumulators {
+    typename V::Top top[4];
+    typename V::Sum sum[4];
+    int next_top = 0, next_sum = 0;
     bool beyond = false;
-    double sum = 0;
-    ORVO_ALWAYS_INLINE void add(const double* p, int from, int count, double limit) {
-        for (int j = from; j < count; ++j) {
-            if (limit == kFinite) {
-                sum += p[j];
-            } else {
-                beyond |= !within(p[j], limit);
-            }
+    double tail_sum = 0;
+
+    Accumulators() {
+        for (int i = 0; i < 4; ++i) {
+            top[i] = V::zero_top();
+            sum[i] = V::zero_sum();
         }
+    }
+    void add_top(const double* p) {
+        top[next_top] = V::max_top(top[next_top], V::magnitude(p));
+        next_top = (next_top + 1) % 4;
+    }
+    void add_sum(const double* p) {
+        sum[next_sum] = V::add(sum[next_sum], V::load(p));
+        next_sum = (next_sum + 1) % 4;
+    }
+    template <int N, Check C>
+    void run(const double* p, double limit) {
+        constexpr int W = V::kWidth;
+        if constexpr (C == Check::each || N < W) {
+            for (int j = 0; j < N; ++j) {
+                if (limit == kFinite) {
+                    tail_sum += p[j];
+                } else {
+                    beyond |= !within(p[j], limit);
+                }
+            }
+        } else {
+#pragma GCC unroll 64
+            for (int j = 0; j + W <= N; j += W) C == Check::sum ? add_sum(p + j) : add_top(p + j);
+            if constexpr (N % W != 0) C == Check::sum ? add_sum(p + N - W) : add_top(p + N - W);
+        }
+    }
+    bool unsound(const TrackerState& s) const {
+        const typename V::Top t = V::max_top(V::max_top(top[0], top[1]), V::max_top(top[2], top[3]));
+        if (beyond || V::reaches(t, kAngleLimitTop)) return true;
+        const double total = V::total(V::add(V::add(sum[0], sum[1]), V::add(sum[2], sum[3]))) + tail_sum;
+        return !std::isfinite(total) && finite_runs_unsound(s);
     }
 };
 
+#pragma GCC diagnostic pop
+
 #if defined(__SSE2__)
-// Two lanes: the baseline of both x86 builds. Runs of any finite size are
-// summed; angle runs keep the largest top 16 bits of each magnitude (a
-// 16-bit maximum per lane: the words below the top one are left over and
-// never read).
-struct PairAcc {
-    __m128i top[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
-    __m128d sum[2] = {_mm_setzero_pd(), _mm_setzero_pd()};
-    TailAcc tail;
-    template <int N, Check C>
-    ORVO_ALWAYS_INLINE void run(const double* p, double limit) {
-        constexpr int kWhole = N / 2 * 2;
-        int j = 0;
-        if constexpr (C == Check::sum) {
-            __m128d a = sum[0], b = sum[1];
-            for (; j + 4 <= kWhole; j += 4) {
-                a = _mm_add_pd(a, _mm_loadu_pd(p + j));
-                b = _mm_add_pd(b, _mm_loadu_pd(p + j + 2));
-            }
-            if (j < kWhole) a = _mm_add_pd(a, _mm_loadu_pd(p + j));
-            sum[0] = a;
-            sum[1] = b;
-        } else if constexpr (C == Check::angle) {
-            __m128i a = top[0], b = top[1];
-            for (; j + 4 <= kWhole; j += 4) {
-                a = _mm_max_epi16(a, magnitude(p + j));
-                b = _mm_max_epi16(b, magnitude(p + j + 2));
-            }
-            if (j < kWhole) a = _mm_max_epi16(a, magnitude(p + j));
-            top[0] = a;
-            top[1] = b;
-        } else {
-            tail.add(p, 0, N, limit);
-            return;
-        }
-        tail.add(p, kWhole, N, limit);
-    }
-    // The bits of |x| for two elements.
-    static ORVO_ALWAYS_INLINE __m128i magnitude(const double* p) {
+// Two lanes: the baseline of both x86 builds. The 16-bit maxima leave the
+// words below each lane's top one over; they are never read.
+struct PairLanes {
+    using Top = __m128i;
+    using Sum = __m128d;
+    static constexpr int kWidth = 2;
+    static ORVO_ALWAYS_INLINE Top zero_top() { return _mm_setzero_si128(); }
+    static ORVO_ALWAYS_INLINE Sum zero_sum() { return _mm_setzero_pd(); }
+    static ORVO_ALWAYS_INLINE Top magnitude(const double* p) {
         return _mm_and_si128(_mm_castpd_si128(_mm_loadu_pd(p)), _mm_set1_epi64x(0x7fffffffffffffffll));
     }
-    ORVO_ALWAYS_INLINE bool beyond_limit() const {
-        const __m128i t = _mm_max_epi16(top[0], top[1]);
-        return tail.beyond || _mm_extract_epi16(t, 3) >= kAngleLimitTop || _mm_extract_epi16(t, 7) >= kAngleLimitTop;
+    static ORVO_ALWAYS_INLINE Top max_top(Top a, Top b) { return _mm_max_epi16(a, b); }
+    static ORVO_ALWAYS_INLINE Sum load(const double* p) { return _mm_loadu_pd(p); }
+    static ORVO_ALWAYS_INLINE Sum add(Sum a, Sum b) { return _mm_add_pd(a, b); }
+    static ORVO_ALWAYS_INLINE bool reaches(Top t, int limit_top) {
+        return _mm_extract_epi16(t, 3) >= limit_top || _mm_extract_epi16(t, 7) >= limit_top;
     }
-    ORVO_ALWAYS_INLINE double total() const {
+    static ORVO_ALWAYS_INLINE double total(Sum a) {
         double lanes[2];
-        _mm_storeu_pd(lanes, _mm_add_pd(sum[0], sum[1]));
-        return lanes[0] + lanes[1] + tail.sum;
+        _mm_storeu_pd(lanes, a);
+        return lanes[0] + lanes[1];
     }
 };
+using ScalarLanes = PairLanes;
 #else
-struct PairAcc {
-    TailAcc tail;
-    template <int N, Check>
-    void run(const double* p, double limit) {
-        tail.add(p, 0, N, limit);
+// No vectors: one double per "vector", the top bits from its bits.
+struct OneLane {
+    using Top = int;
+    using Sum = double;
+    static constexpr int kWidth = 1;
+    static Top zero_top() { return 0; }
+    static Sum zero_sum() { return 0; }
+    static Top magnitude(const double* p) {
+        uint64_t b;
+        std::memcpy(&b, p, sizeof b);
+        return static_cast<int>((b >> 48) & 0x7fff);
     }
-    bool beyond_limit() const { return tail.beyond; }
-    double total() const { return tail.sum; }
+    static Top max_top(Top a, Top b) { return a > b ? a : b; }
+    static Sum load(const double* p) { return *p; }
+    static Sum add(Sum a, Sum b) { return a + b; }
+    static bool reaches(Top t, int limit_top) { return t >= limit_top; }
+    static double total(Sum a) { return a; }
 };
+using ScalarLanes = OneLane;
 #endif
 
 #if ORVO_WIDE_LANES
-#define ORVO_WIDE_INLINE ORVO_WIDE inline __attribute__((always_inline))
-// Four lanes (AVX2), the same tests as PairAcc. A run of four or more whose
-// length is no multiple of four ends with a vector that overlaps the one
-// before: a value tested twice is harmless, a value summed twice can only
-// overflow, which the exact pass then clears.
-struct QuadAcc {
-    __m256i top[2];
-    __m256d sum[2];
-    TailAcc tail;
-    ORVO_WIDE_INLINE QuadAcc() {
-        top[0] = top[1] = _mm256_setzero_si256();
-        sum[0] = sum[1] = _mm256_setzero_pd();
-    }
-    template <int N, Check C>
-    ORVO_WIDE_INLINE void run(const double* p, double limit) {
-        constexpr int kWhole = N / 4 * 4;
-        constexpr bool kOverlap = N >= 4 && N % 4 != 0;
-        int j = 0;
-        if constexpr (C == Check::sum) {
-            __m256d a = sum[0], b = sum[1];
-            for (; j + 8 <= kWhole; j += 8) {
-                a = _mm256_add_pd(a, _mm256_loadu_pd(p + j));
-                b = _mm256_add_pd(b, _mm256_loadu_pd(p + j + 4));
-            }
-            if (j < kWhole) a = _mm256_add_pd(a, _mm256_loadu_pd(p + j));
-            if (kOverlap) b = _mm256_add_pd(b, _mm256_loadu_pd(p + N - 4));
-            sum[0] = a;
-            sum[1] = b;
-        } else if constexpr (C == Check::angle) {
-            __m256i a = top[0], b = top[1];
-            for (; j + 8 <= kWhole; j += 8) {
-                a = _mm256_max_epi16(a, magnitude(p + j));
-                b = _mm256_max_epi16(b, magnitude(p + j + 4));
-            }
-            if (j < kWhole) a = _mm256_max_epi16(a, magnitude(p + j));
-            if (kOverlap) b = _mm256_max_epi16(b, magnitude(p + N - 4));
-            top[0] = a;
-            top[1] = b;
-        } else {
-            tail.add(p, 0, N, limit);
-            return;
-        }
-        if constexpr (!kOverlap) tail.add(p, kWhole, N, limit);
-    }
-    static ORVO_WIDE_INLINE __m256i magnitude(const double* p) {
+#define ORVO_WIDE_INLINE ORVO_WIDE inline
+// Four lanes (AVX2), the same tests as PairLanes.
+struct QuadLanes {
+    using Top = __m256i;
+    using Sum = __m256d;
+    static constexpr int kWidth = 4;
+    static ORVO_WIDE_INLINE Top zero_top() { return _mm256_setzero_si256(); }
+    static ORVO_WIDE_INLINE Sum zero_sum() { return _mm256_setzero_pd(); }
+    static ORVO_WIDE_INLINE Top magnitude(const double* p) {
         return _mm256_and_si256(_mm256_castpd_si256(_mm256_loadu_pd(p)), _mm256_set1_epi64x(0x7fffffffffffffffll));
     }
-    ORVO_WIDE_INLINE bool beyond_limit() const {
-        alignas(32) int16_t t[16];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(t), _mm256_max_epi16(top[0], top[1]));
-        return tail.beyond || t[3] >= kAngleLimitTop || t[7] >= kAngleLimitTop || t[11] >= kAngleLimitTop ||
-               t[15] >= kAngleLimitTop;
+    static ORVO_WIDE_INLINE Top max_top(Top a, Top b) { return _mm256_max_epi16(a, b); }
+    static ORVO_WIDE_INLINE Sum load(const double* p) { return _mm256_loadu_pd(p); }
+    static ORVO_WIDE_INLINE Sum add(Sum a, Sum b) { return _mm256_add_pd(a, b); }
+    static ORVO_WIDE_INLINE bool reaches(Top t, int limit_top) {
+        // The top word of each lane against limit_top - 1: bytes 6 and 7 of each lane's compare.
+        const __m256i over = _mm256_cmpgt_epi16(t, _mm256_set1_epi16(static_cast<int16_t>(limit_top - 1)));
+        return (_mm256_movemask_epi8(over) & static_cast<int>(0xc0c0c0c0u)) != 0;
     }
-    ORVO_WIDE_INLINE double total() const {
-        double lanes[4];
-        _mm256_storeu_pd(lanes, _mm256_add_pd(sum[0], sum[1]));
-        return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]) + tail.sum;
+    static ORVO_WIDE_INLINE double total(Sum a) {
+        const __m128d two = _mm_add_pd(_mm256_castpd256_pd128(a), _mm256_extractf128_pd(a, 1));
+        return _mm_cvtsd_f64(_mm_add_sd(two, _mm_unpackhi_pd(two, two)));
     }
 };
 #endif
 
 constexpr size_t kRunCount = sizeof kRuns / sizeof kRuns[0];
 
-// Every run, unrolled (its length is known here), into one accumulator.
-template <typename Acc>
-ORVO_ALWAYS_INLINE bool verdict(const Acc& acc, const TrackerState& s) {
-    if (acc.beyond_limit()) return true;
-    return !std::isfinite(acc.total()) && finite_runs_unsound(s);
-}
-
-template <size_t... I>
-bool scalar_runs_unsound(const TrackerState& s, std::index_sequence<I...>) {
-    PairAcc acc;
+template <typename V, size_t... I>
+bool runs_unsound(const TrackerState& s, std::index_sequence<I...>) {
+    Accumulators<V> acc;
     (acc.template run<kRuns[I].count, check_of(kRuns[I].limit)>(run_start(s, kRuns[I]), kRuns[I].limit), ...);
-    return verdict(acc, s);
+    return acc.unsound(s);
 }
 
-bool carried_state_unsound_scalar(const TrackerState& s) {
-    return scalar_runs_unsound(s, std::make_index_sequence<kRunCount>{});
+// Each kernel with everything it calls inlined into it (flatten), the wide
+// one with the wide lanes' instructions.
+__attribute__((flatten)) bool carried_state_unsound_scalar(const TrackerState& s) {
+    return runs_unsound<ScalarLanes>(s, std::make_index_sequence<kRunCount>{});
 }
 
 #if ORVO_WIDE_LANES
-template <size_t... I>
-ORVO_WIDE bool wide_runs_unsound(const TrackerState& s, std::index_sequence<I...>) {
-    QuadAcc acc;
-    (acc.template run<kRuns[I].count, check_of(kRuns[I].limit)>(run_start(s, kRuns[I]), kRuns[I].limit), ...);
-    if (acc.beyond_limit()) return true;
-    return !std::isfinite(acc.total()) && finite_runs_unsound(s);
-}
-
-ORVO_WIDE bool carried_state_unsound_wide(const TrackerState& s) {
-    return wide_runs_unsound(s, std::make_index_sequence<kRunCount>{});
+ORVO_WIDE __attribute__((flatten)) bool carried_state_unsound_wide(const TrackerState& s) {
+    return runs_unsound<QuadLanes>(s, std::make_index_sequence<kRunCount>{});
 }
 #endif
 

@@ -69,17 +69,27 @@ ORVO_WIDE void means_and_slopes(const double* const (&h)[4], int n, double (&mea
     store_lanes(_mm256_mul_pd(d, _mm256_set1_pd(kOneOver196)), slope);
 }
 
+// Two histories: the quotients are taken four elements of one history at
+// a time (half the divisions of lanes holding one element of each), then
+// paired for the two sums; each lane still adds its terms in index order.
 ORVO_WIDE void means_and_slopes(const double* const (&h)[2], int n, double (&mean)[2], double (&slope)[2]) {
-    const __m128d count = _mm_set1_pd(static_cast<double>(n));
+    const __m256d count = _mm256_set1_pd(static_cast<double>(n));
     __m128d m = _mm_setzero_pd(), d = _mm_setzero_pd();
-    for (int g = 0; g < kHistoryLength / 2; ++g) {
-        __m128d v[2];
-        transposed(h, 2 * g, v);
-        for (int i = 0; i < 2; ++i) {
-            const int j = 2 * g + i;
-            if (j < n) m = _mm_add_pd(m, _mm_div_pd(v[i], count));
-            d = j < 14 ? _mm_add_pd(d, v[i]) : _mm_sub_pd(d, v[i]);
+    for (int g = 0; g < kHistoryLength / 4; ++g) {
+        const int j0 = 4 * g;
+        const __m256d a = _mm256_loadu_pd(h[0] + j0), b = _mm256_loadu_pd(h[1] + j0);
+        const __m256d lo = _mm256_unpacklo_pd(a, b), hi = _mm256_unpackhi_pd(a, b);
+        const __m128d v[4] = {_mm256_castpd256_pd128(lo), _mm256_castpd256_pd128(hi), _mm256_extractf128_pd(lo, 1),
+                              _mm256_extractf128_pd(hi, 1)};
+        if (j0 < n) {
+            const __m256d qa = _mm256_div_pd(a, count), qb = _mm256_div_pd(b, count);
+            const __m256d qlo = _mm256_unpacklo_pd(qa, qb), qhi = _mm256_unpackhi_pd(qa, qb);
+            const __m128d q[4] = {_mm256_castpd256_pd128(qlo), _mm256_castpd256_pd128(qhi),
+                                  _mm256_extractf128_pd(qlo, 1), _mm256_extractf128_pd(qhi, 1)};
+            for (int i = 0; i < 4; ++i)
+                if (j0 + i < n) m = _mm_add_pd(m, q[i]);
         }
+        for (int i = 0; i < 4; ++i) d = j0 + i < 14 ? _mm_add_pd(d, v[i]) : _mm_sub_pd(d, v[i]);
     }
     _mm_storeu_pd(mean, m);
     _mm_storeu_pd(slope, _mm_mul_pd(d, _mm_set1_pd(kOneOver196)));

@@ -14,9 +14,6 @@ using namespace orvo;
 
 constexpr double kSwitchLimit = 1.0471975511965967;  // 60 deg
 
-PrimaryTrigMemo primary_memo;
-SinCosMemo memo_b2;
-SinCosMemo memo_sb0, memo_sb1, memo_sb2, memo_a0, memo_a1, memo_a2;
 Atan2Memo memo_yaw_alt, memo_pitch_alt, memo_yaw, memo_pitch;
 ValueMemo memo_acos_b0{0, kHalfPi}, memo_acos_a0{0, kHalfPi};  // safe_acos(+0)
 
@@ -37,7 +34,7 @@ void alternate_from_primary(TrackerState& s, const PrimaryTrig& a) {
     s.orient_yaw_alt = b2;
     s.orient_pitch_alt = memo_atan2(memo_pitch_alt, sa0 * ca1, std::sqrt(m11 * m11 + m01 * m01));
 
-    const SinCos tb2 = memo_sin_cos(memo_b2, b2);
+    const SinCos tb2 = memo_sin_cos(alternate_frame_trig.yaw, b2);
     const double sb2 = tb2.sin, cb2 = tb2.cos;
     const double c = cb2 * (ca2 * ca1) + sb2 * (sa2 * ca1);  // cos B0
     const double sc = sb2 * c;
@@ -53,9 +50,9 @@ void alternate_from_primary(TrackerState& s, const PrimaryTrig& a) {
 // Alternate (B0, B1, B2) -> primary (A0, A1, A2). When primary is given it
 // receives the sines and cosines of the new primary angles.
 void primary_from_alternate(TrackerState& s, PrimaryTrig* primary) {
-    const SinCos t0 = memo_sin_cos(memo_sb0, s.orient_roll_alt);
-    const SinCos t1 = memo_sin_cos(memo_sb1, s.orient_pitch_alt);
-    const SinCos t2 = memo_sin_cos(memo_sb2, s.orient_yaw_alt);
+    const SinCos t0 = memo_sin_cos(alternate_frame_trig.roll, s.orient_roll_alt);
+    const SinCos t1 = memo_sin_cos(alternate_frame_trig.pitch, s.orient_pitch_alt);
+    const SinCos t2 = memo_sin_cos(alternate_frame_trig.yaw, s.orient_yaw_alt);
     const double sb0 = t0.sin, cb0 = t0.cos;
     const double sb1 = t1.sin, cb1 = t1.cos;
     const double sb2 = t2.sin, cb2 = t2.cos;
@@ -68,7 +65,7 @@ void primary_from_alternate(TrackerState& s, PrimaryTrig* primary) {
     s.orient_yaw = a2;
     s.orient_pitch = memo_atan2(memo_pitch, cb1 * sb0, std::sqrt(m10 * m10 + m00 * m00));
 
-    const SinCos ta2 = memo_sin_cos(memo_a2, a2);
+    const SinCos ta2 = memo_sin_cos(primary_frame_trig.yaw, a2);
     const double sa2 = ta2.sin, ca2 = ta2.cos;
     const double w = (ca2 * m11 - sa2 * m01) * ca2;
     const double v = sa2 * sa2 * m01 - ca2 * sa2 * m11;
@@ -80,7 +77,7 @@ void primary_from_alternate(TrackerState& s, PrimaryTrig* primary) {
 
     if (primary) {
         const double a1 = s.orient_pitch;
-        const SinCos r = memo_sin_cos(memo_a0, a0), p = memo_sin_cos(memo_a1, a1);
+        const SinCos r = memo_sin_cos(primary_frame_trig.roll, a0), p = memo_sin_cos(primary_frame_trig.pitch, a1);
         *primary = {r.sin, r.cos, p.sin, p.cos, sa2, ca2};
     }
 }
@@ -92,7 +89,7 @@ namespace orvo {
 void convert_frames(TrackerState& s, PrimaryTrig* primary) {
     if (s.euler_alt_frame == 0) {
         if (abs_value(s.orient_pitch) > kSwitchLimit) s.euler_alt_frame = 1;
-        const PrimaryTrig a = primary_trig(s, primary_memo);  // the primary angles stay as they are
+        const PrimaryTrig a = primary_trig(s);  // the primary angles stay as they are
         alternate_from_primary(s, a);
         if (primary) *primary = a;
     } else {

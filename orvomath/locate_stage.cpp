@@ -23,8 +23,6 @@ void locate_full_rotation(TrackerState& s, const PrimaryTrig& t) {
 
 namespace {
 
-orvo::PrimaryTrigMemo two_axis_memo, full_rotation_memo;
-
 // Two-axis form; not guarded near +-90 deg of pitch or roll.
 void locate_two_axis(TrackerState& s, const orvo::PrimaryTrig& t) {
     const double u = (s.acc_x - t.sin_pitch) / t.cos_pitch;
@@ -38,9 +36,9 @@ void locate_two_axis(TrackerState& s, const orvo::PrimaryTrig& t) {
 extern "C" TrackerState* ORVO_CALL Locate_Calc(TrackerState* p) {
     TrackerState& s = *p;
     if (ORVO_ARCSINE_MODE(s.mode_code)) {
-        locate_two_axis(s, orvo::primary_trig(s, two_axis_memo));
+        locate_two_axis(s, orvo::primary_trig(s));
     } else if (ORVO_TWO_FRAME_MODE(s.mode_code)) {
-        orvo::locate_full_rotation(s, orvo::primary_trig(s, full_rotation_memo));
+        orvo::locate_full_rotation(s, orvo::primary_trig(s));
     }  // other modes: nothing written
     return p;
 }

@@ -56,9 +56,41 @@ void heading_statistics(TrackerState& s, int n) {
     s.mag_heading_alt_rate = alt_slope * kOneOver196;
 }
 
+// sin of the caller's sign limit, kept for the limit's bits; +0 gives 0.
+struct SignLimitMemo {
+    uint64_t key = 0;
+    double sine = 0;
+    bool usable = true;  // the limit lies within 1 rad
+};
+SignLimitMemo sign_limit_memo;
+
+// Distance from sin(limit) beyond which x decides alone: far beyond the
+// rounding of the arcsine's arguments, of the arcsine and of sin(limit).
+constexpr double kSineMargin = 0x1p-20;
+
+// Whether safe_asin(x) > limit. Where the limit lies within 1 rad and x
+// within 0.9, the computed arcsine is within 1e-15 of asin(x), and asin's
+// slope is at least 1: with x more than kSineMargin from sin(limit) (itself
+// within an ulp), asin(x) lies on x's side of limit by far more than that
+// error, so x > sin(limit) gives the same answer without the arcsine. Off
+// with the caches, so that every call the design makes is made.
+bool above_sign_limit(double x, double limit) {
+    if (!memos_off) {
+        SignLimitMemo& m = sign_limit_memo;
+        const uint64_t b = argument_bits(limit);
+        if (b != m.key) {
+            m.key = b;
+            m.usable = abs_value(limit) <= 1.0;
+            m.sine = m.usable ? std::sin(limit) : 0.0;
+        }
+        if (m.usable && abs_value(x) <= 0.9 && abs_value(x - m.sine) > kSineMargin) return x > m.sine;
+    }
+    return safe_asin(x) > limit;
+}
+
 // Mz_Calc's and Mag_Calc's call sites.
 CosMemo inclination_memo;
-SinCosMemo memo_a, memo_b, memo_c;
+SinCosMemo memo_c;
 SinCosMemo memo_a1, memo_a2, memo_b1, memo_b2;
 
 }  // namespace
@@ -80,14 +112,14 @@ extern "C" void ORVO_CALL Mz_Calc(TrackerState* p) {
     const double a = s.orient_roll;
     const double b = s.orient_pitch;
     const double c = s.orient_yaw + s.mag_heading_offset;
-    const SinCos ta = memo_sin_cos(memo_a, a), tb = memo_sin_cos(memo_b, b), tc = memo_sin_cos(memo_c, c);
+    const SinCos ta = memo_sin_cos(primary_frame_trig.roll, a), tb = memo_sin_cos(primary_frame_trig.pitch, b);
+    const SinCos tc = memo_sin_cos(memo_c, c);
     const double sin_a = ta.sin, cos_a = ta.cos;
     const double sin_b = tb.sin, cos_b = tb.cos;
     const double sin_c = tc.sin, cos_c = tc.cos;
     const double q = cos_a * sin_b * cos_c + sin_a * sin_c;
     const double r = cos_a * cos_b;
-    const double phi = safe_asin(q / std::sqrt(q * q + r * r));
-    const double sign = phi > s.mag_z_sign_limit ? 1.0 : -1.0;
+    const double sign = above_sign_limit(q / std::sqrt(q * q + r * r), s.mag_z_sign_limit) ? 1.0 : -1.0;
 
     const double h2 = x * x + y * y;
     const double f = s.mag_field_strength;

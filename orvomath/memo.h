@@ -77,6 +77,54 @@ inline double memo_cos(CosMemo& m, double x) {
     return m.cos;
 }
 
+// Sine, cosine and tangent of one angle, each taken when a site first asks
+// for it: one entry shared by every site that takes the trigonometry of the
+// same orientation angle, so that a stage finds what an earlier stage (or
+// the previous sample's last stage) took of an angle that did not change in
+// between. Sine and cosine are taken together, as the sites take them.
+struct AngleTrigMemo {
+    uint64_t key = 0;
+    double sin = 0, cos = 1, tan = 0;
+    bool has_sin_cos = true, has_cos = true, has_tan = true;
+};
+
+inline void memo_enter(AngleTrigMemo& m, double x) {
+    const uint64_t b = argument_bits(x);
+    if (memo_hit(m.key, b)) return;
+    m.key = b;
+    m.has_sin_cos = m.has_cos = m.has_tan = false;
+}
+
+inline SinCos memo_sin_cos(AngleTrigMemo& m, double x) {
+    memo_enter(m, x);
+    if (!m.has_sin_cos) {
+        m.sin = std::sin(x);
+        m.cos = std::cos(x);
+        m.has_sin_cos = m.has_cos = true;
+    }
+    return {m.sin, m.cos};
+}
+
+inline void memo_cos_tan(AngleTrigMemo& m, double x, double& c, double& t) {
+    memo_enter(m, x);
+    if (!m.has_cos) {
+        m.cos = std::cos(x);
+        m.has_cos = true;
+    }
+    if (!m.has_tan) {
+        m.tan = std::tan(x);
+        m.has_tan = true;
+    }
+    c = m.cos;
+    t = m.tan;
+}
+
+// The shared entries of each frame's three orientation angles.
+struct FrameTrigMemo {
+    AngleTrigMemo roll, pitch, yaw;
+};
+extern FrameTrigMemo primary_frame_trig, alternate_frame_trig;
+
 // Any one-argument function f: the entry starts as x = +0 with f(+0),
 // which the site gives.
 struct ValueMemo {

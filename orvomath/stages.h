@@ -17,12 +17,9 @@ struct PrimaryTrig {
     double sin_yaw, cos_yaw;
 };
 
-// One cache per angle, per call site.
-struct PrimaryTrigMemo {
-    SinCosMemo roll, pitch, yaw;
-};
-
-inline PrimaryTrig primary_trig(const TrackerState& s, PrimaryTrigMemo& m) {
+// From the primary frame's shared caches.
+inline PrimaryTrig primary_trig(const TrackerState& s) {
+    FrameTrigMemo& m = primary_frame_trig;
     const SinCos r = memo_sin_cos(m.roll, s.orient_roll);
     const SinCos p = memo_sin_cos(m.pitch, s.orient_pitch);
     const SinCos y = memo_sin_cos(m.yaw, s.orient_yaw);

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "constants.h"
+#include "memo.h"
 #include "orvomath.h"
 #include "euler_rotation.h"
 #include "test_support.h"
@@ -108,6 +110,41 @@ TEST(MzCalc, SignAndSizeOfTheVerticalComponent) {
         EXPECT_EQ(std::signbit(s.mag_z), std::signbit(c.expected));
         EXPECT_EQ(s.mag_field_strength, c.field);
     }
+}
+
+// The sign from the cached sine of the limit (caches on) is the sign from
+// the arcsine (caches off), around the limit and on either side of the
+// range where the sine decides: pitch at the limit plus small steps, with
+// roll and heading 0 (the arcsine's argument is then sin(pitch)).
+TEST(MzCalc, SignFromTheCachedSineIsTheSignFromTheArcsine) {
+    const double limits[] = {-0.5235987755982988, 0.0, 0.3, 1.0, std::nextafter(1.0, 2.0), -1.2, 1.5,
+                             std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity()};
+    const double steps[] = {0, 1e-15, -1e-15, 1e-12, -1e-12, 1e-7, -1e-7, 9.5e-7, -9.5e-7, 1e-6, -1e-6, 1e-3, -1e-3};
+    int differ_from_limit_sign = 0;
+    for (const double limit : limits) {
+        for (const double step : steps) {
+            for (const double pitch : {limit + step, std::nextafter(limit, 9.0) + step, 1.12, -1.2}) {
+                double mag_z[2];
+                for (const bool off : {false, true}) {
+                    orvo::turn_memos_off(off);
+                    TrackerState s = make_state(ORVO_MODE_222, ORVO_OPT_MAG | ORVO_OPT_ACC);
+                    s.acc_pitch = 0.3;  // not level
+                    s.mag_field_strength = 13;
+                    s.mag_x = 3;
+                    s.mag_y = 4;
+                    s.orient_pitch = pitch;
+                    s.mag_z_sign_limit = limit;
+                    Mz_Calc(&s);
+                    mag_z[off] = s.mag_z;
+                }
+                orvo::turn_memos_off(false);
+                EXPECT_TRUE(same_bits(mag_z[0], mag_z[1])) << "limit " << limit << " pitch " << pitch;
+                differ_from_limit_sign += (mag_z[1] > 0) != (pitch > limit);
+            }
+        }
+    }
+    // The arcsine of the rounded sine decides some of the cases a step of 1e-15 away.
+    EXPECT_GT(differ_from_limit_sign, 0);
 }
 
 TEST(MzCalc, ReconstructsTheBodyVerticalComponent) {

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "history.h"
+#include "lanes.h"
 #include "history_reference.h"
 #include "test_support.h"
 
@@ -72,21 +73,35 @@ TEST(FusedHistory, PushUnwrappedEqualsPushThenUnwrap) {
     }
 }
 
+// Four histories (one per lane) and two (quotients four at a time, then
+// paired), on the processor's kernels and on the scalar ones.
 TEST(FusedHistory, MeansAndSlopesEqualTheSingleEstimators) {
-    Lcg rng{99};
-    for (int n = 1; n <= kHistoryLength; ++n) {
-        double h[4][kHistoryLength];
-        for (auto& row : h)
-            for (double& x : row) x = rng.next(-4, 4);
-        h[2][n - 1] = kNaN;  // one history with a non-finite value inside the window
-        h[3][27] = -kInf;
-        double mean[4], slope[4];
-        means_and_slopes<4>({h[0], h[1], h[2], h[3]}, n, mean, slope);
-        for (int k = 0; k < 4; ++k) {
-            EXPECT_TRUE(same_bits(mean[k], windowed_mean(h[k], n))) << "n " << n << " history " << k;
-            EXPECT_TRUE(same_bits(slope[k], half_difference_slope(h[k]))) << "n " << n << " history " << k;
+    for (const bool scalar : {false, true}) {
+        SCOPED_TRACE(scalar ? "scalar kernels" : "kernels of this processor");
+        orvo::force_scalar_lanes(scalar);
+        Lcg rng{99};
+        for (int n = 1; n <= kHistoryLength; ++n) {
+            double h[4][kHistoryLength];
+            for (auto& row : h)
+                for (double& x : row) x = rng.next(-4, 4);
+            h[2][n - 1] = kNaN;  // one history with a non-finite value inside the window
+            h[3][27] = -kInf;
+            h[1][n % 4] = -0.0;
+            double mean[4], slope[4], mean2[2], slope2[2];
+            means_and_slopes<4>({h[0], h[1], h[2], h[3]}, n, mean, slope);
+            means_and_slopes<2>({h[2], h[1]}, n, mean2, slope2);
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_TRUE(same_bits(mean[k], windowed_mean(h[k], n))) << "n " << n << " history " << k;
+                EXPECT_TRUE(same_bits(slope[k], half_difference_slope(h[k]))) << "n " << n << " history " << k;
+            }
+            for (int k = 0; k < 2; ++k) {
+                const int of = k == 0 ? 2 : 1;
+                EXPECT_TRUE(same_bits(mean2[k], windowed_mean(h[of], n))) << "two: n " << n << " history " << of;
+                EXPECT_TRUE(same_bits(slope2[k], half_difference_slope(h[of]))) << "two: n " << n << " history " << of;
+            }
         }
     }
+    orvo::force_scalar_lanes(false);
 }
 
 TEST(FusedHistory, TriangularMeansEqualTheSingleEstimator) {

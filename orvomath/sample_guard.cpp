@@ -208,70 +208,14 @@ constexpr Check check_of(double limit) {
     return limit == kFinite ? Check::sum : limit == kAngleLimit ? Check::angle : Check::each;
 }
 
-// Running maxima and sums over vectors of W doubles (V: the lane type, see
-// PairLanes and QuadLanes), each run's vectors dealt round robin over four
-// accumulators of each kind so that no sum waits on the one before. A run
-// of at least W whose length is no multiple of W ends with a vector that
-// overlaps the one before (a value tested twice is harmless, a value summed
-// twice can only overflow); shorter runs and the other limits go element by
-// element.
-// The members are inlined into the flattened kernels below, so no vector
-// value crosses a call and the ABI note on passing wide vectors does not apply.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-template <typename V>
-struct Accumulators {
-    typename V::Top top[4];
-    typename V::Sum sum[4];
-    int next_top = 0, next_sum = 0;
-    bool beyond = false;
-    double tail_sum = 0;
-
-    Accumulators() {
-        for (int i = 0; i < 4; ++i) {
-            top[i] = V::zero_top();
-            sum[i] = V::zero_sum();
-        }
-    }
-    void add_top(const double* p) {
-        top[next_top] = V::max_top(top[next_top], V::magnitude(p));
-        next_top = (next_top + 1) % 4;
-    }
-    void add_sum(const double* p) {
-        sum[next_sum] = V::add(sum[next_sum], V::load(p));
-        next_sum = (next_sum + 1) % 4;
-    }
-    template <int N, Check C>
-    void run(const double* p, double limit) {
-        constexpr int W = V::kWidth;
-        if constexpr (C == Check::each || N < W) {
-            for (int j = 0; j < N; ++j) {
-                if (limit == kFinite) {
-                    tail_sum += p[j];
-                } else {
-                    beyond |= !within(p[j], limit);
-                }
-            }
-        } else {
-#pragma GCC unroll 64
-            for (int j = 0; j + W <= N; j += W) C == Check::sum ? add_sum(p + j) : add_top(p + j);
-            if constexpr (N % W != 0) C == Check::sum ? add_sum(p + N - W) : add_top(p + N - W);
-        }
-    }
-    bool unsound(const TrackerState& s) const {
-        const typename V::Top t = V::max_top(V::max_top(top[0], top[1]), V::max_top(top[2], top[3]));
-        if (beyond || V::reaches(t, kAngleLimitTop)) return true;
-        const double total = V::total(V::add(V::add(sum[0], sum[1]), V::add(sum[2], sum[3]))) + tail_sum;
-        return !std::isfinite(total) && finite_runs_unsound(s);
-    }
-};
-
-#pragma GCC diagnostic pop
+// The check itself (guard_kernel.inc) is compiled once per lane type: the
+// baseline's here, the wide lanes' below.
+namespace baseline {
 
 #if defined(__SSE2__)
 // Two lanes: the baseline of both x86 builds. The 16-bit maxima leave the
 // words below each lane's top one over; they are never read.
-struct PairLanes {
+struct Lanes {
     using Top = __m128i;
     using Sum = __m128d;
     static constexpr int kWidth = 2;
@@ -292,10 +236,9 @@ struct PairLanes {
         return lanes[0] + lanes[1];
     }
 };
-using ScalarLanes = PairLanes;
 #else
 // No vectors: one double per "vector", the top bits from its bits.
-struct OneLane {
+struct Lanes {
     using Top = int;
     using Sum = double;
     static constexpr int kWidth = 1;
@@ -312,64 +255,65 @@ struct OneLane {
     static bool reaches(Top t, int limit_top) { return t >= limit_top; }
     static double total(Sum a) { return a; }
 };
-using ScalarLanes = OneLane;
 #endif
 
+#include "guard_kernel.inc"
+
+}  // namespace baseline
+
 #if ORVO_WIDE_LANES
-#define ORVO_WIDE_INLINE ORVO_WIDE inline
-// Four lanes (AVX2), the same tests as PairLanes.
-struct QuadLanes {
+// Everything defined from here to the matching pop takes the wide lanes'
+// instructions (AVX2, no FMA), the accumulators included, so that no vector
+// crosses between code with and without them.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+namespace wide_kernel {
+
+// Four lanes, the same tests as the baseline's.
+struct Lanes {
     using Top = __m256i;
     using Sum = __m256d;
     static constexpr int kWidth = 4;
-    static ORVO_WIDE_INLINE Top zero_top() { return _mm256_setzero_si256(); }
-    static ORVO_WIDE_INLINE Sum zero_sum() { return _mm256_setzero_pd(); }
-    static ORVO_WIDE_INLINE Top magnitude(const double* p) {
+    static ORVO_ALWAYS_INLINE Top zero_top() { return _mm256_setzero_si256(); }
+    static ORVO_ALWAYS_INLINE Sum zero_sum() { return _mm256_setzero_pd(); }
+    static ORVO_ALWAYS_INLINE Top magnitude(const double* p) {
         return _mm256_and_si256(_mm256_castpd_si256(_mm256_loadu_pd(p)), _mm256_set1_epi64x(0x7fffffffffffffffll));
     }
-    static ORVO_WIDE_INLINE Top max_top(Top a, Top b) { return _mm256_max_epi16(a, b); }
-    static ORVO_WIDE_INLINE Sum load(const double* p) { return _mm256_loadu_pd(p); }
-    static ORVO_WIDE_INLINE Sum add(Sum a, Sum b) { return _mm256_add_pd(a, b); }
-    static ORVO_WIDE_INLINE bool reaches(Top t, int limit_top) {
+    static ORVO_ALWAYS_INLINE Top max_top(Top a, Top b) { return _mm256_max_epi16(a, b); }
+    static ORVO_ALWAYS_INLINE Sum load(const double* p) { return _mm256_loadu_pd(p); }
+    static ORVO_ALWAYS_INLINE Sum add(Sum a, Sum b) { return _mm256_add_pd(a, b); }
+    static ORVO_ALWAYS_INLINE bool reaches(Top t, int limit_top) {
         // The top word of each lane against limit_top - 1: bytes 6 and 7 of each lane's compare.
         const __m256i over = _mm256_cmpgt_epi16(t, _mm256_set1_epi16(static_cast<int16_t>(limit_top - 1)));
         return (_mm256_movemask_epi8(over) & static_cast<int>(0xc0c0c0c0u)) != 0;
     }
-    static ORVO_WIDE_INLINE double total(Sum a) {
+    static ORVO_ALWAYS_INLINE double total(Sum a) {
         const __m128d two = _mm_add_pd(_mm256_castpd256_pd128(a), _mm256_extractf128_pd(a, 1));
         return _mm_cvtsd_f64(_mm_add_sd(two, _mm_unpackhi_pd(two, two)));
     }
 };
+
+#include "guard_kernel.inc"
+
+}  // namespace wide_kernel
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
 #endif
-
-constexpr size_t kRunCount = sizeof kRuns / sizeof kRuns[0];
-
-template <typename V, size_t... I>
-bool runs_unsound(const TrackerState& s, std::index_sequence<I...>) {
-    Accumulators<V> acc;
-    (acc.template run<kRuns[I].count, check_of(kRuns[I].limit)>(run_start(s, kRuns[I]), kRuns[I].limit), ...);
-    return acc.unsound(s);
-}
-
-// Each kernel with everything it calls inlined into it (flatten), the wide
-// one with the wide lanes' instructions.
-__attribute__((flatten)) bool carried_state_unsound_scalar(const TrackerState& s) {
-    return runs_unsound<ScalarLanes>(s, std::make_index_sequence<kRunCount>{});
-}
-
-#if ORVO_WIDE_LANES
-ORVO_WIDE __attribute__((flatten)) bool carried_state_unsound_wide(const TrackerState& s) {
-    return runs_unsound<QuadLanes>(s, std::make_index_sequence<kRunCount>{});
-}
 #endif
 
 }  // namespace
 
 bool carried_state_unsound(const TrackerState& s) {
 #if ORVO_WIDE_LANES
-    if (wide_lanes()) return carried_state_unsound_wide(s);
+    if (wide_lanes()) return wide_kernel::any_run_unsound(s);
 #endif
-    return carried_state_unsound_scalar(s);
+    return baseline::any_run_unsound(s);
 }
 
 // What each unsound carried value becomes:

@@ -117,8 +117,15 @@ TEST(MzCalc, SignAndSizeOfTheVerticalComponent) {
 // range where the sine decides: pitch at the limit plus small steps, with
 // roll and heading 0 (the arcsine's argument is then sin(pitch)).
 TEST(MzCalc, SignFromTheCachedSineIsTheSignFromTheArcsine) {
-    const double limits[] = {-0.5235987755982988, 0.0, 0.3, 1.0, std::nextafter(1.0, 2.0), -1.2, 1.5,
-                             std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity()};
+    const double limits[] = {-0.5235987755982988,
+                             0.0,
+                             0.3,
+                             1.0,
+                             std::nextafter(1.0, 2.0),
+                             -1.2,
+                             1.5,
+                             std::numeric_limits<double>::quiet_NaN(),
+                             -std::numeric_limits<double>::infinity()};
     const double steps[] = {0, 1e-15, -1e-15, 1e-12, -1e-12, 1e-7, -1e-7, 9.5e-7, -9.5e-7, 1e-6, -1e-6, 1e-3, -1e-3};
     int differ_from_limit_sign = 0;
     for (const double limit : limits) {

@@ -8,7 +8,8 @@
 //       <log dir>/libm.<stream>.<mode>.log from orvo_libm_log) and of the
 //       bench's Madgwick MARG update; median and minimum over the rounds,
 //       the three taking turns within each round so that load falls on all
-//       alike; the ratios of the medians and of the minimums.
+//       alike; the ratios of the medians and of the minimums; on the
+//       recording, whether each mode's target is met (on the minimums).
 //   orvo_ratio <source root> <log dir> --once <stream> <pipeline|floor|madgwick> <mode>
 //       One pass of one of them, for counting instructions under callgrind
 //       (--toggle-collect=orvo_ratio_pass_*).
@@ -34,6 +35,9 @@ using orvo_bench::Sample;
 namespace {
 
 constexpr int kModes[] = {ORVO_MODE_222, ORVO_MODE_1023};
+// Mode 222 at most 2.5 times its floor on the recording, mode 1023 at most 2.3.
+constexpr double kTarget222 = 2.5;
+constexpr double kTarget1023 = 2.3;
 
 volatile double sink;
 
@@ -130,6 +134,17 @@ void report_stream(const std::string& name, const std::string& root, const std::
                     m.pipeline.minimum() / madgwick.minimum());
     }
     std::printf("%-6s %12.1f %12s %10s %10s %12.1f\n", "Madgw.", madgwick.median(), "-", "-", "-", madgwick.minimum());
+    // The targets are set on the recording, judged on the ratio of the minimums:
+    // a burst of other work on a shared machine lengthens some rounds, and more
+    // often the longer pass, so the medians' ratio rises with the load.
+    if (name == "recording") {
+        for (const Mode& m : modes) {
+            const double target = m.mode == ORVO_MODE_222 ? kTarget222 : kTarget1023;
+            const double ratio = m.pipeline.minimum() / m.floor.minimum();
+            std::printf("target: mode %d at most %.1fx its floor: %s (minimums %.2fx, medians %.2fx)\n", m.mode, target,
+                        ratio <= target ? "met" : "NOT met", ratio, m.pipeline.median() / m.floor.median());
+        }
+    }
     for (const Mode& m : modes) {
         if (m.scalar.ns.empty()) continue;
         std::printf("mode %d with the scalar kernels forced: median %.1f (%.2fx floor), minimum %.1f (%.2fx floor)\n",

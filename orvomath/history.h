@@ -20,11 +20,13 @@ namespace wide {
 void push_history(double (&h)[kHistoryLength], double sample);
 void push_unwrapped(double (&h)[kHistoryLength], double sample);
 void window_quotients(const double* h, int n, double* q);
-// The estimators of four or of two histories at once, lane k for history k.
+// The estimators of four or of two histories at once, lane k for history k
+// (the triangular means also of six: four lanes and a pair side by side).
 void means_and_slopes(const double* const (&h)[4], int n, double (&mean)[4], double (&slope)[4]);
 void means_and_slopes(const double* const (&h)[2], int n, double (&mean)[2], double (&slope)[2]);
 void triangular_means(const double* const (&h)[4], double (&mean)[4]);
 void triangular_means(const double* const (&h)[2], double (&mean)[2]);
+void triangular_means(const double* const (&h)[6], double (&mean)[6]);
 }  // namespace wide
 
 // Runs a lane kernel over K histories (K at least 2): four at a time while
@@ -176,6 +178,9 @@ constexpr double kTriangularWeight[27] = {1,  2,  3,  4,  5, 6, 7, 8, 9, 10, 11,
 template <int K>
 inline void triangular_means(const double* const (&h)[K], double (&mean)[K]) {
 #if ORVO_WIDE_LANES
+    if constexpr (K == 6) {
+        if (wide_lanes()) return wide::triangular_means(h, mean);
+    }
     if constexpr (K >= 2) {
         if (wide_lanes()) {
             in_lane_groups(h, [&](const auto& group, int first) {

@@ -121,6 +121,34 @@ ORVO_WIDE void triangular_means(const double* const (&h)[4], double (&mean)[4]) 
     store_lanes(_mm256_mul_pd(sum, _mm256_set1_pd(kOneOver196)), mean);
 }
 
+// Six histories: four in the wide lanes and two in a pair, the two sums
+// in one pass so that neither waits for the other.
+ORVO_WIDE void triangular_means(const double* const (&h)[6], double (&mean)[6]) {
+    const double* const four[4] = {h[0], h[1], h[2], h[3]};
+    const double* const two[2] = {h[4], h[5]};
+    __m256d sum4 = _mm256_setzero_pd();
+    __m128d sum2 = _mm_setzero_pd();
+    for (int g = 0; g < kHistoryLength / 4; ++g) {
+        __m256d v4[4];
+        __m128d lo[2], hi[2];
+        transposed(four, 4 * g, v4);
+        transposed(two, 4 * g, lo);
+        transposed(two, 4 * g + 2, hi);
+        const __m128d v2[4] = {lo[0], lo[1], hi[0], hi[1]};
+        for (int i = 0; i < 4; ++i) {
+            const int j = 4 * g + i;
+            if (j < 27) {
+                sum4 = _mm256_add_pd(sum4, _mm256_mul_pd(_mm256_set1_pd(kTriangularWeight[j]), v4[i]));
+                sum2 = _mm_add_pd(sum2, _mm_mul_pd(_mm_set1_pd(kTriangularWeight[j]), v2[i]));
+            }
+        }
+    }
+    double m4[4];
+    store_lanes(_mm256_mul_pd(sum4, _mm256_set1_pd(kOneOver196)), m4);
+    for (int k = 0; k < 4; ++k) mean[k] = m4[k];
+    _mm_storeu_pd(mean + 4, _mm_mul_pd(sum2, _mm_set1_pd(kOneOver196)));
+}
+
 ORVO_WIDE void push_history(double (&h)[kHistoryLength], double sample) {
     static_assert(kHistoryLength % 4 == 0, "groups of four elements");
     // Group g takes elements 4g - 1 .. 4g + 2; read before any lower group is written.

@@ -104,18 +104,28 @@ TEST(FusedHistory, MeansAndSlopesEqualTheSingleEstimators) {
     orvo::force_scalar_lanes(false);
 }
 
+// Six histories (four lanes and a pair in one pass) and three (a group of
+// four repeating the last), on the processor's kernels and on the scalar ones.
 TEST(FusedHistory, TriangularMeansEqualTheSingleEstimator) {
-    Lcg rng{5};
-    for (int round = 0; round < 50; ++round) {
-        double h[6][kHistoryLength];
-        for (auto& row : h)
-            for (double& x : row) x = rng.next(-0.05, 0.05) * (round + 1);
-        h[round % 6][round % 27] = round % 2 ? kNaN : -0.0;
-        double mean[6];
-        triangular_means<6>({h[0], h[1], h[2], h[3], h[4], h[5]}, mean);
-        for (int k = 0; k < 6; ++k)
-            EXPECT_TRUE(same_bits(mean[k], triangular_mean(h[k]))) << "round " << round << " history " << k;
+    for (const bool scalar : {false, true}) {
+        SCOPED_TRACE(scalar ? "scalar kernels" : "kernels of this processor");
+        orvo::force_scalar_lanes(scalar);
+        Lcg rng{5};
+        for (int round = 0; round < 50; ++round) {
+            double h[6][kHistoryLength];
+            for (auto& row : h)
+                for (double& x : row) x = rng.next(-0.05, 0.05) * (round + 1);
+            h[round % 6][round % 27] = round % 2 ? kNaN : -0.0;
+            double mean[6], mean3[3];
+            triangular_means<6>({h[0], h[1], h[2], h[3], h[4], h[5]}, mean);
+            triangular_means<3>({h[5], h[4], h[3]}, mean3);
+            for (int k = 0; k < 6; ++k)
+                EXPECT_TRUE(same_bits(mean[k], triangular_mean(h[k]))) << "round " << round << " history " << k;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_TRUE(same_bits(mean3[k], triangular_mean(h[5 - k]))) << "three: round " << round << " " << k;
+        }
     }
+    orvo::force_scalar_lanes(false);
 }
 
 }  // namespace

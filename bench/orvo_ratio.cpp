@@ -9,7 +9,8 @@
 //       bench's Madgwick MARG update; median and minimum over the rounds,
 //       the three taking turns within each round so that load falls on all
 //       alike; the ratios of the medians and of the minimums; on the
-//       recording, whether each mode's target is met (on the minimums).
+//       recording, whether each mode's target is met (on the median of
+//       each round's own ratio).
 //   orvo_ratio <source root> <log dir> --once <stream> <pipeline|floor|madgwick> <mode>
 //       One pass of one of them, for counting instructions under callgrind
 //       (--toggle-collect=orvo_ratio_pass_*).
@@ -134,15 +135,21 @@ void report_stream(const std::string& name, const std::string& root, const std::
                     m.pipeline.minimum() / madgwick.minimum());
     }
     std::printf("%-6s %12.1f %12s %10s %10s %12.1f\n", "Madgw.", madgwick.median(), "-", "-", "-", madgwick.minimum());
-    // The targets are set on the recording, judged on the ratio of the minimums:
-    // a burst of other work on a shared machine lengthens some rounds, and more
-    // often the longer pass, so the medians' ratio rises with the load.
+    // The targets are set on the recording, judged on the median of the
+    // rounds' own ratios: within a round the pipeline and the floor run back
+    // to back, so a burst of other work on a shared machine moves both, while
+    // the medians' and the minimums' ratios pair figures of different rounds.
     if (name == "recording") {
         for (const Mode& m : modes) {
             const double target = m.mode == ORVO_MODE_222 ? kTarget222 : kTarget1023;
-            const double ratio = m.pipeline.minimum() / m.floor.minimum();
-            std::printf("target: mode %d at most %.1fx its floor: %s (minimums %.2fx, medians %.2fx)\n", m.mode, target,
-                        ratio <= target ? "met" : "NOT met", ratio, m.pipeline.median() / m.floor.median());
+            Figures per_round;
+            for (size_t r = 0; r < m.pipeline.ns.size(); ++r) per_round.ns.push_back(m.pipeline.ns[r] / m.floor.ns[r]);
+            const double ratio = per_round.median();
+            std::printf(
+                "target: mode %d at most %.1fx its floor: %s (median of the rounds' ratios %.2fx; medians %.2fx, "
+                "minimums %.2fx)\n",
+                m.mode, target, ratio <= target ? "met" : "NOT met", ratio, m.pipeline.median() / m.floor.median(),
+                m.pipeline.minimum() / m.floor.minimum());
         }
     }
     for (const Mode& m : modes) {

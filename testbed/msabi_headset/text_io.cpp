@@ -152,13 +152,14 @@ void LogLine::Write() {
         logOpened = true;
         char path[kMaxPath];
         if (EnvironmentValue("NODAIR_CALL_LOG", path)) {
-            logFile = CreateFileA(path, K32_GENERIC_WRITE, K32_FILE_SHARE_READ_WRITE, nullptr, K32_OPEN_ALWAYS,
+            // Append-only: each line lands whole at the end, whatever the other
+            // writers sharing the log do at the same time.
+            logFile = CreateFileA(path, K32_FILE_APPEND_DATA, K32_FILE_SHARE_READ_WRITE, nullptr, K32_OPEN_ALWAYS,
                                   K32_FILE_ATTRIBUTE_NORMAL, nullptr);
         }
     }
     if (logFile == K32_INVALID_HANDLE) return;
-    text_[length_++] = '\n';                            // Text() keeps one byte free
-    SetFilePointer(logFile, 0, nullptr, K32_FILE_END);  // other writers share the file
+    text_[length_++] = '\n';  // Text() keeps one byte free
     DWORD written = 0;
     WriteFile(logFile, text_, length_, &written, nullptr);
 }

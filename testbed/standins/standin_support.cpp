@@ -158,8 +158,10 @@ void Log(const char* format, ...) {
         logOpened = true;
         const std::string path = EnvironmentValue("NODAIR_CALL_LOG");
         if (!path.empty()) {
-            logFile = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+            // Append-only: each line lands whole at the end, whatever the other
+            // writers sharing the log do at the same time.
+            logFile = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         }
     }
     if (logFile == INVALID_HANDLE_VALUE) {
@@ -173,7 +175,6 @@ void Log(const char* format, ...) {
     if (length < 0) return;
     if (length > static_cast<int>(sizeof(line)) - 2) length = static_cast<int>(sizeof(line)) - 2;
     line[length++] = '\n';
-    SetFilePointer(logFile, 0, nullptr, FILE_END);  // other writers share the file
     DWORD written = 0;
     WriteFile(logFile, line, static_cast<DWORD>(length), &written, nullptr);
 }

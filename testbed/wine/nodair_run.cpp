@@ -16,7 +16,6 @@ HANDLE logFile = INVALID_HANDLE_VALUE;
 
 void LogLine(const std::string& line) {
     std::string text = line + "\n";
-    SetFilePointer(logFile, 0, nullptr, FILE_END);
     DWORD written = 0;
     WriteFile(logFile, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
@@ -92,7 +91,9 @@ int wmain(int argc, wchar_t** argv) {
         fprintf(stderr, "usage: nodair_run LOG TIMEOUT_MS PROGRAM [ARGUMENT...] | -raw COMMANDLINE\n");
         return 2;
     }
-    logFile = CreateFileW(argv[1], GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+    // Append-only: each line lands whole at the end, whichever of the writers
+    // sharing the log (this debugger, the stand-ins) writes at the same time.
+    logFile = CreateFileW(argv[1], FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (logFile == INVALID_HANDLE_VALUE) {
         fprintf(stderr, "cannot open the log\n");

@@ -66,11 +66,11 @@ def replay_trial(replay, work, trial, index, options):
     return result
 
 
-def peer_trial(work, trial, spec):
+def peer_trial(work, trial, peer):
     prefix = os.path.join(work, trial[:2])
     subprocess.run(["node", os.path.join(ROOT, "rig", "peers", "truth_peers.js"), os.path.join(work, trial + ".csv"),
-                    prefix, spec], check=True)
-    out = "%s.%s.csv" % (prefix, re.sub(r"[:,]", "_", spec))
+                    prefix, peer], check=True)
+    out = "%s.%s.csv" % (prefix, re.sub(r"[:,]", "_", peer))
     result = errors(os.path.join(BROAD, trial + "_truth.csv.gz"), out, "quat")
     os.unlink(out)
     return result
@@ -102,7 +102,7 @@ def main(argv):
     with concurrent.futures.ThreadPoolExecutor(min(8, jobs)) as pool:
         futures = [[pool.submit(replay_trial, replay, work, t, i, opts) for t in TRIALS]
                    for i, (_, opts) in enumerate(SETTINGS)]
-        futures += [[pool.submit(peer_trial, work, t, spec) for t in TRIALS] for _, spec in PEERS]
+        futures += [[pool.submit(peer_trial, work, t, peer) for t in TRIALS] for _, peer in PEERS]
         rec = pool.submit(recording_targets, replay, work)
         labels = [label for label, _ in SETTINGS] + [label for label, _ in PEERS]
         for label, fs in zip(labels, futures):

@@ -21,13 +21,13 @@ if (!prefix || !filters.length) {
 const rows = fs.readFileSync(log, 'utf8').split(/\r?\n/).slice(1).filter((l) => l.trim() !== '').map((l) => l.split(',').map(Number));
 const dt0 = rows[1][0] - rows[0][0];
 const H = Math.SQRT1_2;  // 90 deg about z: (cos 45, 0, 0, sin 45)
-for (const spec of filters) {
-  const [kind, value] = spec.split(':');
+for (const choice of filters) {
+  const [kind, value] = choice.split(':');
   const numbers = (value || '').split(',').map(Number);
   const settings = kind === 'madgwick' ? { algorithm: 'Madgwick', beta: numbers[0] }
     : kind === 'mahony' ? { algorithm: 'Mahony', kp: numbers[0], ki: numbers[1] || 0 } : null;
   if (!settings || numbers.some((x) => !Number.isFinite(x))) {
-    console.error(`truth_peers: expected madgwick:BETA or mahony:KP,KI, got ${spec}`);
+    console.error(`truth_peers: expected madgwick:BETA or mahony:KP,KI, got ${choice}`);
     process.exit(2);
   }
   const f = new AHRS({ sampleInterval: dt0 * 1000, doInitialisation: true, ...settings });
@@ -40,5 +40,5 @@ for (const spec of filters) {
     // q_ENU = qz(90) * q_NWU
     out.push([v[0], H * (q.w - q.z), H * (q.x - q.y), H * (q.y + q.x), H * (q.z + q.w)].map((x) => x.toPrecision(10)).join(','));
   }
-  fs.writeFileSync(`${prefix}.${spec.replace(/[:,]/g, '_')}.csv`, out.join('\n') + '\n');
+  fs.writeFileSync(`${prefix}.${choice.replace(/[:,]/g, '_')}.csv`, out.join('\n') + '\n');
 }

@@ -62,8 +62,8 @@ def main(argv):
     cases = [(os.path.basename(s), ["bash", os.path.join(source, s)], True, ()) for s in SCRIPTS]
     cases += [(os.path.basename(p), ["/usr/bin/python3", os.path.join(source, p)], False, positionals)
               for p, positionals in PYTHON_TOOLS]
-    for spec in argv[3:]:
-        name, program = spec.split("=", 1)
+    for pair in argv[3:]:
+        name, program = pair.split("=", 1)
         cases.append((name, [program], False, ()))
     failed = 0
     for name, command, script, positionals in cases:

@@ -90,8 +90,8 @@ bool above_sign_limit(double x, double limit) {
 
 // Mz_Calc's and Mag_Calc's call sites.
 CosMemo inclination_memo;
-SinCosMemo memo_c;
-SinCosMemo memo_a1, memo_a2, memo_b1, memo_b2;
+AngleTrigMemo memo_c;
+AngleTrigMemo memo_a1, memo_a2, memo_b1, memo_b2;
 
 }  // namespace
 

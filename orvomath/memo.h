@@ -27,42 +27,12 @@ inline uint64_t argument_bits(double x) {
 
 inline bool memo_hit(uint64_t key, uint64_t bits) { return key == bits && !memos_off; }
 
-// sin(+0) = +0, cos(+0) = 1 and tan(+0) = +0 exactly, so +0 is a true entry to start from.
-struct SinCosMemo {
-    uint64_t key = 0;
-    double sin = 0, cos = 1;
-};
-
 struct SinCos {
     double sin, cos;
 };
 
-inline SinCos memo_sin_cos(SinCosMemo& m, double x) {
-    const uint64_t b = argument_bits(x);
-    if (!memo_hit(m.key, b)) {
-        m.key = b;
-        m.sin = std::sin(x);
-        m.cos = std::cos(x);
-    }
-    return {m.sin, m.cos};
-}
-
-struct CosTanMemo {
-    uint64_t key = 0;
-    double cos = 1, tan = 0;
-};
-
-inline void memo_cos_tan(CosTanMemo& m, double x, double& c, double& t) {
-    const uint64_t b = argument_bits(x);
-    if (!memo_hit(m.key, b)) {
-        m.key = b;
-        m.cos = std::cos(x);
-        m.tan = std::tan(x);
-    }
-    c = m.cos;
-    t = m.tan;
-}
-
+// sin(+0) = +0, cos(+0) = 1 and tan(+0) = +0 exactly, so +0 is a true entry
+// to start from (here and in AngleTrigMemo).
 struct CosMemo {
     uint64_t key = 0;
     double cos = 1;
@@ -78,10 +48,11 @@ inline double memo_cos(CosMemo& m, double x) {
 }
 
 // Sine, cosine and tangent of one angle, each taken when a site first asks
-// for it: one entry shared by every site that takes the trigonometry of the
-// same orientation angle, so that a stage finds what an earlier stage (or
-// the previous sample's last stage) took of an angle that did not change in
-// between. Sine and cosine are taken together, as the sites take them.
+// for it. One entry per call site, or one shared by every site that takes
+// the trigonometry of the same orientation angle, so that a stage finds what
+// an earlier stage (or the previous sample's last stage) took of an angle
+// that did not change in between. Sine and cosine are taken together, as
+// the sites take them.
 struct AngleTrigMemo {
     uint64_t key = 0;
     double sin = 0, cos = 1, tan = 0;

@@ -3,16 +3,20 @@ if(WIN32)
   # The Windows zip's Orvomath/ folder: the DLL, the header and an import
   # library in Microsoft's short format, which link.exe takes with /SAFESEH
   # (the GNU one holds objects without safe exception handler tables).
-  find_program(ORVO_LLVM_DLLTOOL NAMES llvm-dlltool REQUIRED)
-  set(ORVO_MSVC_IMPORT_LIB ${CMAKE_CURRENT_BINARY_DIR}/msvc/orvomath.lib)
-  add_custom_command(OUTPUT ${ORVO_MSVC_IMPORT_LIB}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/msvc
-    COMMAND ${ORVO_LLVM_DLLTOOL} -m i386 -d ${CMAKE_CURRENT_SOURCE_DIR}/orvomath.def -l ${ORVO_MSVC_IMPORT_LIB}
-    DEPENDS orvomath.def
-    COMMENT "orvomath.lib for Microsoft's linker")
-  add_custom_target(orvomath_msvc_import ALL DEPENDS ${ORVO_MSVC_IMPORT_LIB})
+  orvo_optional_tools(ORVO_MSVC_IMPORT "orvomath.lib for Microsoft's linker (Windows zip)"
+    ORVO_LLVM_DLLTOOL llvm-dlltool)
   install(TARGETS orvomath RUNTIME DESTINATION Orvomath)
-  install(FILES ${ORVO_MSVC_IMPORT_LIB} ${ORVO_PUBLIC_INCLUDE_DIR}/orvomath.h DESTINATION Orvomath)
+  install(FILES ${ORVO_PUBLIC_INCLUDE_DIR}/orvomath.h DESTINATION Orvomath)
+  if(ORVO_MSVC_IMPORT)
+    set(ORVO_MSVC_IMPORT_LIB ${CMAKE_CURRENT_BINARY_DIR}/msvc/orvomath.lib)
+    add_custom_command(OUTPUT ${ORVO_MSVC_IMPORT_LIB}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/msvc
+      COMMAND ${ORVO_LLVM_DLLTOOL} -m i386 -d ${CMAKE_CURRENT_SOURCE_DIR}/orvomath.def -l ${ORVO_MSVC_IMPORT_LIB}
+      DEPENDS orvomath.def
+      COMMENT "orvomath.lib for Microsoft's linker")
+    add_custom_target(orvomath_msvc_import ALL DEPENDS ${ORVO_MSVC_IMPORT_LIB})
+    install(FILES ${ORVO_MSVC_IMPORT_LIB} DESTINATION Orvomath)
+  endif()
   return()
 endif()
 

@@ -2,14 +2,15 @@
 # Installs the packages a job needs on a fresh Debian machine.
 # Usage: scripts/install-deps.sh [all|run|native|peers]   (default: all)
 #   all     everything the tests need: native, Windows side, peer filters
-#   run     the main job (scripts/run.sh) only: CMake, g++, matplotlib, MinGW-w64,
-#           32-bit Wine; no npm registry needed
+#   run     the main job (scripts/run.sh) only: CMake, Ninja, g++, matplotlib,
+#           MinGW-w64, 32-bit Wine; no npm registry needed
 #   native  the native build and tests, with the peer filters
 #   peers   node, npm and the peer filters of the accuracy report (npm ci in rig/peers)
 #   --help  this text; --version the project version
 # Installs with apt-get (through sudo when not root) only the packages that
 # are missing, adds the i386 architecture for Wine, and for the peer filters
-# writes rig/peers/node_modules. Prints nothing when all is in place.
+# writes rig/peers/node_modules. Says what it is about to do before it does
+# it; prints nothing when all is in place.
 # Exit codes: 0 everything in place, 1 an installation failed, 2 a bad argument.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/script_options.sh"
@@ -27,9 +28,13 @@ export DEBIAN_FRONTEND=noninteractive
 
 native_pkgs="cmake ninja-build g++ clang-format libgtest-dev libgmock-dev python3-matplotlib clang libclang-rt-dev socat pkg-config dpkg-dev file lintian
   python3-numpy python3-setuptools python3-pip mono-mcs mono-runtime libmono-system-core4.0-cil arduino-mk arduino-core-avr gcc-avr avr-libc"
-win_pkgs="g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 xvfb xauth clang lld llvm python3-pefile unzip"
-# What the main job builds and runs with: the Windows side, a host tool and the report.
+# What the main job builds and runs with: a host tool, the Windows side
+# under Wine and the report.
 run_pkgs="cmake ninja-build g++ python3-matplotlib"
+win_run_pkgs="g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386"
+# The Windows side's tests beside that: the Microsoft-ABI libraries (clang,
+# lld), the PE and zip checks.
+win_test_pkgs="xvfb xauth clang lld llvm python3-pefile unzip"
 
 missing=""
 check() {
@@ -50,18 +55,22 @@ case "$want" in all | native | peers) peers=1 ;; esac
 if [ "$peers" -eq 1 ] && { ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; }; then
     missing="$missing nodejs npm"
 fi
+add_i386=0
 if [ "$want" = "all" ] || [ "$want" = "run" ]; then
-    if ! dpkg --print-foreign-architectures | grep -qx i386; then
-        $SUDO dpkg --add-architecture i386
-        missing="$missing force-update"
-    fi
-    check $win_pkgs
+    dpkg --print-foreign-architectures | grep -qx i386 || add_i386=1
+    check $win_run_pkgs
+    [ "$want" = "run" ] || check $win_test_pkgs
 fi
 
-if [ -n "$missing" ]; then
-    pkgs=$(echo "$missing" | tr ' ' '\n' | grep -v '^force-update$' | tr '\n' ' ')
+if [ -n "$missing" ] || [ "$add_i386" -eq 1 ]; then
+    pkgs=$(echo $missing)
+    if [ "$add_i386" -eq 1 ]; then
+        echo "install-deps.sh: adding the i386 architecture to dpkg (32-bit Wine needs it)"
+        $SUDO dpkg --add-architecture i386
+    fi
+    echo "install-deps.sh: installing with apt-get${SUDO:+ (through sudo)}: ${pkgs:-nothing new, package lists only}"
     $SUDO apt-get update -q
-    if [ -n "${pkgs// /}" ]; then
+    if [ -n "$pkgs" ]; then
         $SUDO apt-get install -y -q --no-install-recommends $pkgs
     fi
 fi
@@ -69,5 +78,6 @@ fi
 # The peer filters of the accuracy report (npm package ahrs, pinned by the lock file).
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 if [ "$peers" -eq 1 ] && [ ! -f "$root/rig/peers/node_modules/ahrs/package.json" ]; then
+    echo "install-deps.sh: installing the peer filters into rig/peers/node_modules (npm ci)"
     (cd "$root/rig/peers" && npm ci --no-audit --no-fund --loglevel=error)
 fi

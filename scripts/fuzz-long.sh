@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Longer fuzz run: ORVO_FUZZ_SECONDS (default 1800) with ORVO_FUZZ_JOBS
 # parallel workers (default half the CPUs), then a source-coverage report of
-# the library over the whole corpus. Prints executions and coverage.
+# the library over the whole corpus. Prints a line every 30 s, then
+# executions and coverage.
 # Usage: scripts/fuzz-long.sh
 #   --help     this text; --version the project version
 #   ORVO_FUZZ_BUILD  build directory (default build/fuzz; coverage in <build>-cov),
@@ -10,6 +11,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 . "$root/scripts/script_options.sh"
+. "$root/scripts/progress.sh"
 who=fuzz-long.sh
 answer_help_and_version "$@"
 [ $# -eq 0 ] || refuse_argument "unknown argument $1"
@@ -21,9 +23,9 @@ bash "$root/fuzz/build.sh" "$build"
 rm -f "$build/artifacts/"*
 echo "=== fuzzing for ${seconds}s with $jobs workers"
 status=0
-"$build/orvo_fuzz" -fork="$jobs" -timeout=10 -max_len=6144 -rss_limit_mb=2048 \
-    -max_total_time="$seconds" -artifact_prefix="$build/artifacts/" \
-    "$build/corpus" "$build/seeds" "$root/fuzz/regressions" >"$build/fuzz-long.log" 2>&1 || status=$?
+run_with_progress fuzzing "$build/fuzz-long.log" "$build/orvo_fuzz" -fork="$jobs" -timeout=10 -max_len=6144 \
+    -rss_limit_mb=2048 -max_total_time="$seconds" -artifact_prefix="$build/artifacts/" \
+    "$build/corpus" "$build/seeds" "$root/fuzz/regressions" || status=$?
 last=$(grep -E '^#[0-9]+: cov:' "$build/fuzz-long.log" | tail -n 1 || true)
 echo "last status line: $last"
 execs=$(echo "$last" | sed -E 's/^#([0-9]+):.*/\1/')

@@ -3,7 +3,7 @@
 # command: builds the libFuzzer harnesses with ASan + UBSan, replays every
 # input kept in each one's regressions folder (fuzz/regressions/,
 # fuzz/orvoahrs_regressions/), then fuzzes each for ORVO_FUZZ_SECONDS
-# (default 60). Exits non-zero on any finding; the input is left in the
+# (default 60), with a line every 30 s. Exits non-zero on any finding; the input is left in the
 # harness's artifacts/ folder and belongs, once the fault is fixed, in its
 # regressions folder.
 # Usage: scripts/fuzz-short.sh
@@ -15,6 +15,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 . "$root/scripts/script_options.sh"
+. "$root/scripts/progress.sh"
 who=fuzz-short.sh
 answer_help_and_version "$@"
 [ $# -eq 0 ] || refuse_argument "unknown argument $1"
@@ -42,8 +43,8 @@ fuzz_one() {
     echo "=== $name: fuzzing for ${seconds}s"
     rm -f "$work/artifacts/"*
     local status=0
-    "$fuzzer" "${opts[@]}" -max_total_time="$seconds" -print_final_stats=1 \
-        "$work/corpus" "$work/seeds" "$regdir" >"$work/fuzz-short.log" 2>&1 || status=$?
+    run_with_progress "$name" "$work/fuzz-short.log" "$fuzzer" "${opts[@]}" -max_total_time="$seconds" \
+        -print_final_stats=1 "$work/corpus" "$work/seeds" "$regdir" || status=$?
     grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)|^stat::(number_of_executed_units|average_exec_per_sec)' "$work/fuzz-short.log" || true
     if [ "$status" -ne 0 ] || [ -n "$(ls -A "$work/artifacts")" ]; then
         tail -n 60 "$work/fuzz-short.log"

@@ -27,7 +27,8 @@ const char* const kUsage =
 const char* const kTail = "  --quiet            no summary on standard error\n";
 
 void print_help(std::ostream& out) {
-    out << kUsage << rig::kLogInputOptionsHelp << rig::kDefaultsHelp << "                     (default here: real, as orvo_stream)\n"
+    out << kUsage << rig::kLogInputOptionsHelp << rig::kDefaultsHelp
+        << "                     (default here: real, as orvo_stream)\n"
         << kTail << rig::caller_options_help();
 }
 

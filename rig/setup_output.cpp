@@ -30,9 +30,9 @@ std::string triple(const Vec3& v, const char* format) {
 // a hundred-thousandth of the field's strength, whatever that unit.
 struct FieldFormat {
     explicit FieldFormat(double field) {
-        const int decimals =
-            field > 0.0 && std::isfinite(field) ? std::clamp(static_cast<int>(std::ceil(-std::log10(field))) + 5, 0, 20)
-                                                : 3;
+        const int decimals = field > 0.0 && std::isfinite(field)
+                                 ? std::clamp(static_cast<int>(std::ceil(-std::log10(field))) + 5, 0, 20)
+                                 : 3;
         std::snprintf(text, sizeof text, "%%.%df", decimals);
     }
     char text[8];
@@ -46,7 +46,7 @@ struct Setting {
     std::string option;  // orvo_stream
     std::string key;     // settings file
     std::string value;
-    std::string cause;   // what an estimate the trackers refuse means
+    std::string cause;  // what an estimate the trackers refuse means
 };
 
 std::vector<Setting> settings_of(const SetupResult& r) {
@@ -62,8 +62,8 @@ std::vector<Setting> settings_of(const SetupResult& r) {
                    "the gyroscope's resting noise (" + triple(r.gyro.noise_dps, "%g") +
                        " deg/s) gives no stillness band the trackers take"});
     out.push_back({"--gyro-zero-level", "gyro_zero_level", triple(r.gyro_zero_level, "%.6f"),
-                   "the gyroscope's resting rate (" + triple(r.gyro.zero_dps, "%g") + " deg/s) is too large at sensitivity " +
-                       num(r.gyro.sensitivity, "%g")});
+                   "the gyroscope's resting rate (" + triple(r.gyro.zero_dps, "%g") +
+                       " deg/s) is too large at sensitivity " + num(r.gyro.sensitivity, "%g")});
     const Vec3& k = r.acc.scale;
     out.push_back({"--acc-scale", "acc_scale", r.acc.per_axis ? triple(k, "%.5f") : num(k.x, "%.5f"),
                    "the accelerometer reads " + num(r.acc.rest_magnitude_g, "%g") + " g at rest, not about 1 g"});
@@ -139,8 +139,8 @@ std::string format_report(const SetupResult& r) {
           << ": no soft iron\n";
     else
         o << "; coverage " << num(r.mag.coverage, "%.3f") << ", but the readings fit no ellipsoid: no soft iron\n";
-    o << "  field strength " << num(r.field.strength, f) << " units, dip " << num(r.field.dip_deg, "%.1f")
-      << " deg (+-" << num(r.field.dip_spread_deg, "%.1f") << ", " << r.field.rows << " rows)\n";
+    o << "  field strength " << num(r.field.strength, f) << " units, dip " << num(r.field.dip_deg, "%.1f") << " deg (+-"
+      << num(r.field.dip_spread_deg, "%.1f") << ", " << r.field.rows << " rows)\n";
     const auto delay = [&](const char* what, const DelayEstimate& d) {
         o << what;
         if (d.windows < kMinDelayWindows)

@@ -98,6 +98,7 @@ const SettingRow kCallerSettings[] = {
 };
 
 const std::size_t kCallerSettingCount = sizeof kCallerSettings / sizeof kCallerSettings[0];
+static_assert(sizeof kCallerSettings / sizeof kCallerSettings[0] <= kMaxCallerSettings, "raise kMaxCallerSettings");
 
 namespace {
 

@@ -34,6 +34,8 @@ struct SettingRow {
 
 extern const SettingRow kCallerSettings[];
 extern const std::size_t kCallerSettingCount;
+// At least kCallerSettingCount, for a front end's fixed array per setting.
+constexpr std::size_t kMaxCallerSettings = 64;
 
 // The setting of that name or alias ('-' and '_' alike), or null.
 const SettingRow* find_caller_setting(const char* name);

@@ -103,6 +103,8 @@ bool ApplyCallerSetting(const orvocall::SettingRow& entry, const char* value, Se
     return orvocall::set_caller_setting(entry, v, n, s.caller) == orvocall::SettingError::none;
 }
 
+bool IsBlankByte(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
 const Key* FindKey(const char* name) {
     for (const Key& key : kKeys)
         if (std::strcmp(key.name, name) == 0) return &key;
@@ -124,26 +126,40 @@ bool ParseSettings(const char* text, size_t length, Settings& settings, char* er
         std::snprintf(error, error_size, "the file is UTF-16 text; save it as ANSI or UTF-8");
         return false;
     }
+    // The line each setting was given on (0: not yet): each once.
+    unsigned caller_line[orvocall::kMaxCallerSettings] = {};
+    unsigned key_line[sizeof kKeys / sizeof kKeys[0]] = {};
     unsigned line_number = 0;
     while (pos < length) {
         size_t end = pos;
         while (end < length && text[end] != '\n') ++end;
         ++line_number;
+        // The part before a comment, whatever the comment's length.
+        size_t stop = pos;
+        while (stop < end && text[stop] != ';' && text[stop] != '#') ++stop;
+        size_t start = pos;
+        while (start < stop && IsBlankByte(text[start])) ++start;
+        while (stop > start && IsBlankByte(text[stop - 1])) --stop;
         char line[kMaxLine];
-        const size_t n = end - pos;
+        const size_t n = stop - start;
         if (n >= kMaxLine) {
             std::snprintf(error, error_size, "line %u: longer than %u characters", line_number,
                           static_cast<unsigned>(kMaxLine - 1));
             return false;
         }
-        std::memcpy(line, text + pos, n);
+        std::memcpy(line, text + start, n);
         line[n] = '\0';
         pos = end + 1;
 
-        char* comment = std::strpbrk(line, ";#");
-        if (comment != nullptr) *comment = '\0';
-        char* content = Trim(line);
-        if (*content == '\0' || *content == '[') continue;
+        char* content = line;
+        if (*content == '\0') continue;
+        if (*content == '[') {
+            if (content[n - 1] != ']' || std::strchr(content, '=') != nullptr) {
+                std::snprintf(error, error_size, "line %u: expected a section [name] or key = value", line_number);
+                return false;
+            }
+            continue;
+        }
         char* equals = std::strchr(content, '=');
         if (equals == nullptr) {
             std::snprintf(error, error_size, "line %u: expected key = value", line_number);
@@ -154,6 +170,14 @@ bool ParseSettings(const char* text, size_t length, Settings& settings, char* er
         const char* value = Trim(equals + 1);
         const Key* key = FindKey(name);
         const orvocall::SettingRow* entry = key == nullptr ? orvocall::find_caller_setting(name) : nullptr;
+        unsigned* first = entry != nullptr ? &caller_line[entry - orvocall::kCallerSettings]
+                          : key != nullptr ? &key_line[key - kKeys]
+                                           : nullptr;
+        if (first != nullptr && *first != 0) {
+            std::snprintf(error, error_size, "line %u: %s: set again (first on line %u)", line_number, name, *first);
+            return false;
+        }
+        if (first != nullptr) *first = line_number;
         if (entry != nullptr) {
             if (!ApplyCallerSetting(*entry, value, settings)) {
                 char expected[96];

@@ -1,7 +1,9 @@
 // Settings of the do-it-yourself headset library, read from
-// KestoDevice_DLL.ini beside it: "key = value" lines, ';' or '#' comments,
-// [section] lines allowed and ignored. A missing key keeps its default; an
-// unknown key or a value out of range is an error naming the line. Besides
+// KestoDevice_DLL.ini beside it: "key = value" lines, ';' or '#' comments
+// (of any length), [section] lines allowed and ignored. A missing key keeps
+// its default; an unknown key, a key given twice (also by its other name),
+// a value out of range or one too small for a double is an error naming the
+// line. Besides
 // port, baud and the signs, every caller setting of the core's table, with
 // the names and ranges of orvo_stream's options.
 #ifndef DIYHEADSET_SETTINGS_H

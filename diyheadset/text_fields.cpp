@@ -25,9 +25,12 @@ bool ParseNumber(const char* text, double& value) {
     while (IsBlank(*text)) ++text;
     if (*text == '\0') return false;
     char* end = nullptr;
+    errno = 0;
     const double v = std::strtod(text, &end);
+    // A number too small for a double is not read as 0.
+    const bool underflow = errno == ERANGE && v == 0.0;
     while (IsBlank(*end)) ++end;
-    if (*end != '\0' || !std::isfinite(v)) return false;
+    if (*end != '\0' || !std::isfinite(v) || underflow) return false;
     value = v;
     return true;
 }

@@ -7,7 +7,8 @@ namespace diy {
 // Skips leading and cuts trailing spaces, tabs and carriage returns.
 char* Trim(char* text);
 
-// A whole finite number with nothing else but surrounding blanks.
+// A whole finite number with nothing else but surrounding blanks; not one
+// that underflows to 0 ("1e-400").
 bool ParseNumber(const char* text, double& value);
 
 // A whole decimal integer.

@@ -40,10 +40,9 @@ AccSetup estimate_acc(const std::vector<LogRow>& rows, const RestReport& rests, 
             ++n;
         }
     a.rest_magnitude_g = n > 0 ? sum / static_cast<double>(n) : 0.0;
-    if (a.rest_magnitude_g > 0.0) {
-        const double k = 1.0 / a.rest_magnitude_g;
-        a.scale = {k, k, k};
-    }
+    // No gravity at the rest, no scale: not a number, which no tracker takes.
+    const double k = a.rest_magnitude_g > 0.0 ? 1.0 / a.rest_magnitude_g : std::nan("");
+    a.scale = {k, k, k};
     const std::vector<Vec3> still = near_still_acc(rows, gyro_zero_dps);
     a.still_rows = still.size();
     // The span around zero: an offset is small against gravity, and a fit

@@ -154,13 +154,16 @@ CallerConfig starting_defaults(int argc, char** argv, const CallerConfig& fallba
 }
 
 const char* const kDefaultsHelp =
-    "  --defaults SET     what the caller settings start from: exact (Orvomath for the rig's\n"
-    "                     simulated sensor, today's results byte for byte), real (chosen on\n"
-    "                     real sensors with ground truth: filter orvoahrs at its defaults,\n"
-    "                     no conditioning gates) or real-orvomath (the best found for\n"
-    "                     Orvomath there: options 15, gain 0.2, sensitivity 50, gravity\n"
-    "                     carried through acceleration (acc gate 0.03 g, 5 deg, time 2 s),\n"
-    "                     the field carried in turns over 30 deg/s)\n";
+    "  --defaults SET     what the caller settings start from: real (chosen on real\n"
+    "                     sensors with ground truth: filter orvoahrs at its defaults, options\n"
+    "                     15, gain 0.2, sensitivity 50, no conditioning gates; what orvo_stream,\n"
+    "                     orvo_replay and the headset library start from), exact (the exact\n"
+    "                     library with the maker's settings: Orvomath, options 15, gain 0.05,\n"
+    "                     sensitivity 5, no conditioning; the rig's simulated sensor, the\n"
+    "                     golden results byte for byte) or real-orvomath (the best found for\n"
+    "                     Orvomath on real sensors: options 15, gain 0.2, sensitivity 50,\n"
+    "                     gravity carried through acceleration (acc gate 0.03 g, 5 deg,\n"
+    "                     time 2 s), the field carried in turns over 30 deg/s)\n";
 
 bool CallerOptions::take(const std::string& option, ArgList& args) {
     using orvocall::SettingError;

@@ -9,11 +9,24 @@ namespace rig {
 
 namespace {
 
-// The readings' mean; the fits work around it for good conditioning.
-Vec3 mean_of(const std::vector<Vec3>& v) {
-    Vec3 s;
-    for (const Vec3& p : v) s = s + p;
-    return v.empty() ? s : (1.0 / static_cast<double>(v.size())) * s;
+// The fits work on the readings less their mean, divided by their RMS
+// distance from it: well conditioned, and the same in any unit.
+struct Frame {
+    Vec3 mean;
+    double scale = 1.0;
+    Vec3 operator()(const Vec3& q) const { return (1.0 / scale) * (q - mean); }
+};
+
+Frame frame_of(const std::vector<Vec3>& v) {
+    Frame f;
+    if (v.empty()) return f;
+    for (const Vec3& p : v) f.mean = f.mean + p;
+    f.mean = (1.0 / static_cast<double>(v.size())) * f.mean;
+    double sq = 0.0;
+    for (const Vec3& p : v) sq += dot(p - f.mean, p - f.mean);
+    const double rms = std::sqrt(sq / static_cast<double>(v.size()));
+    if (rms > 0.0 && std::isfinite(rms)) f.scale = rms;
+    return f;
 }
 
 void finish(FieldFit& fit, const std::vector<Vec3>& readings) {
@@ -33,11 +46,11 @@ Vec3 apply_fit(const FieldFit& fit, const Vec3& reading) { return fit.correction
 FieldFit fit_sphere(const std::vector<Vec3>& readings) {
     FieldFit fit;
     if (readings.size() < 4) return fit;
-    const Vec3 m = mean_of(readings);
-    // |p|^2 = 2 c . p + (r^2 - |c|^2), p and c taken from the mean.
+    const Frame frame = frame_of(readings);
+    // |p|^2 = 2 c . p + (r^2 - |c|^2), p and c in the frame.
     LeastSquares ls(4);
     for (const Vec3& q : readings) {
-        const Vec3 p = q - m;
+        const Vec3 p = frame(q);
         const double a[4] = {2 * p.x, 2 * p.y, 2 * p.z, 1.0};
         ls.add(a, dot(p, p));
     }
@@ -46,8 +59,8 @@ FieldFit fit_sphere(const std::vector<Vec3>& readings) {
     const Vec3 c{x[0], x[1], x[2]};
     const double r2 = x[3] + dot(c, c);
     if (!(r2 > 0.0)) return fit;
-    fit.centre = m + c;
-    fit.radius = std::sqrt(r2);
+    fit.centre = frame.mean + frame.scale * c;
+    fit.radius = frame.scale * std::sqrt(r2);
     finish(fit, readings);
     return fit;
 }
@@ -55,11 +68,11 @@ FieldFit fit_sphere(const std::vector<Vec3>& readings) {
 FieldFit fit_axis_ellipsoid(const std::vector<Vec3>& readings) {
     FieldFit fit;
     if (readings.size() < 6) return fit;
-    const Vec3 m = mean_of(readings);
+    const Frame frame = frame_of(readings);
     // a1 x^2 + a2 y^2 + a3 z^2 + b1 x + b2 y + b3 z = 1.
     LeastSquares ls(6);
     for (const Vec3& q : readings) {
-        const Vec3 p = q - m;
+        const Vec3 p = frame(q);
         const double a[6] = {p.x * p.x, p.y * p.y, p.z * p.z, p.x, p.y, p.z};
         ls.add(a, 1.0);
     }
@@ -70,9 +83,10 @@ FieldFit fit_axis_ellipsoid(const std::vector<Vec3>& readings) {
     const double k = 1.0 + x[0] * c.x * c.x + x[1] * c.y * c.y + x[2] * c.z * c.z;
     if (!(k > 0.0)) return fit;
     const double semi[3] = {std::sqrt(k / x[0]), std::sqrt(k / x[1]), std::sqrt(k / x[2])};
-    fit.radius = std::cbrt(semi[0] * semi[1] * semi[2]);
-    fit.centre = m + c;
-    fit.correction = Mat3{{{fit.radius / semi[0], 0, 0}, {0, fit.radius / semi[1], 0}, {0, 0, fit.radius / semi[2]}}};
+    fit.radius = frame.scale * std::cbrt(semi[0] * semi[1] * semi[2]);
+    fit.centre = frame.mean + frame.scale * c;
+    const double r = fit.radius / frame.scale;
+    fit.correction = Mat3{{{r / semi[0], 0, 0}, {0, r / semi[1], 0}, {0, 0, r / semi[2]}}};
     finish(fit, readings);
     return fit;
 }
@@ -80,11 +94,11 @@ FieldFit fit_axis_ellipsoid(const std::vector<Vec3>& readings) {
 FieldFit fit_ellipsoid(const std::vector<Vec3>& readings) {
     FieldFit fit;
     if (readings.size() < 9) return fit;
-    const Vec3 m = mean_of(readings);
+    const Frame frame = frame_of(readings);
     // p^T A p + 2 b . p = 1 with A symmetric.
     LeastSquares ls(9);
     for (const Vec3& q : readings) {
-        const Vec3 p = q - m;
+        const Vec3 p = frame(q);
         const double a[9] = {p.x * p.x,     p.y * p.y, p.z * p.z, 2 * p.x * p.y, 2 * p.x * p.z,
                              2 * p.y * p.z, 2 * p.x,   2 * p.y,   2 * p.z};
         ls.add(a, 1.0);
@@ -101,10 +115,11 @@ FieldFit fit_ellipsoid(const std::vector<Vec3>& readings) {
     if (!(k > 0.0)) return fit;
     const SymmetricEigen e = symmetric_eigen(a);
     if (!(e.values.x > 0.0)) return fit;
-    const Vec3 lambda = (1.0 / k) * e.values;  // 1 / semi-axis^2
-    fit.radius = std::pow(lambda.x * lambda.y * lambda.z, -1.0 / 6.0);
-    fit.centre = m + c;
-    fit.correction = from_eigen(e, fit.radius * Vec3{std::sqrt(lambda.x), std::sqrt(lambda.y), std::sqrt(lambda.z)});
+    const Vec3 lambda = (1.0 / k) * e.values;  // 1 / semi-axis^2, in the frame
+    const double r = std::pow(lambda.x * lambda.y * lambda.z, -1.0 / 6.0);
+    fit.radius = frame.scale * r;
+    fit.centre = frame.mean + frame.scale * c;
+    fit.correction = from_eigen(e, r * Vec3{std::sqrt(lambda.x), std::sqrt(lambda.y), std::sqrt(lambda.z)});
     finish(fit, readings);
     return fit;
 }

@@ -27,7 +27,8 @@ const char* const kUsage =
 const char* const kTail = "  --quiet            no summary on standard error\n";
 
 void print_help(std::ostream& out) {
-    out << kUsage << rig::kLogInputOptionsHelp << rig::kDefaultsHelp << "                     (default here: exact)\n"
+    out << kUsage << rig::kLogInputOptionsHelp << rig::kDefaultsHelp
+        << "                     (default here: real, as orvo_stream)\n"
         << kTail << rig::caller_options_help();
 }
 
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
     std::string input, output;
     bool quiet = false;
     try {
-        input_options = rig::LogInputOptions(rig::starting_defaults(argc, argv, orvocall::exact_defaults()));
+        input_options = rig::LogInputOptions(rig::starting_defaults(argc, argv, orvocall::real_sensor_defaults()));
         rig::ArgList args(argc, argv);
         while (!args.done()) {
             if (!args.is_option()) {

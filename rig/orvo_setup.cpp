@@ -1,6 +1,6 @@
 // orvo_setup: estimates a sensor board's settings from a recording of a
 // rest followed by turns through many attitudes, prints the orvo_stream
-// options and writes a settings file for the do-it-yourself headset.
+// options and the do-it-yourself headset's settings file, or writes it.
 #include <sys/stat.h>
 
 #include <fstream>
@@ -26,28 +26,46 @@ const char* const kUsage =
     "right-handed frame that turns with the gyroscope), the magnetometer's hard iron\n"
     "(sphere fit) and soft iron (ellipsoid fit, when the readings cover enough\n"
     "directions), field strength and dip, and the magnetometer's delay against the\n"
-    "gyroscope. Prints the estimates and the orvo_stream options (standard output).\n"
-    "  --ini FILE         the headset settings file to write (default KestoDevice_DLL.ini;\n"
-    "                     \"-\" writes it to standard output); an existing file is kept\n"
-    "                     unless --force\n"
-    "  --force            replace an existing settings file\n"
-    "  --no-ini           write no settings file\n"
+    "gyroscope. Prints the estimates, the orvo_stream options and the headset's settings\n"
+    "file (standard output); writes no file unless asked.\n"
+    "  --ini FILE         write the settings file there (KestoDevice_DLL.ini beside the\n"
+    "                     library; \"-\": standard output, the default); a file already\n"
+    "                     there when it is written is kept unless --force; never the log\n"
+    "  --force            replace a settings file already there\n"
+    "  --no-ini           print no settings file\n"
     "  --southern         the field points up (southern magnetic hemisphere)\n"
     "  --band-sigmas K    the gyroscope's stillness band (1.5 converter steps) in standard\n"
     "                     deviations of its resting two-sample change, 0.5 to 10 (default 4):\n"
     "                     sets --gyro-sensitivity; smaller makes offset learning rarer\n"
     "  --help, --version\n"
-    "Exit status: 0 done, 1 the log cannot give the estimates, 2 bad options.\n";
+    "Exit status: 0 done, 1 the log cannot give the estimates (or one the trackers would\n"
+    "refuse; no file is written then), 2 bad options.\n";
 
 bool exists(const std::string& path) {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The settings file would replace the log (the same file, also through a
+// link, or standard input's).
+bool is_the_log(const std::string& ini, const std::string& log) {
+    if (log == "-") return rig::same_file_as_descriptor(ini, 0);
+    if (rig::same_file(ini, log)) return true;
+    struct stat a, b;  // the names themselves, links not followed
+    return ::lstat(ini.c_str(), &a) == 0 && ::lstat(log.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+void check_not_the_log(const std::string& ini, const std::string& log) {
+    if (is_the_log(ini, log))
+        throw std::runtime_error(ini + " is the log " + (log == "-" ? std::string("(standard input)") : log) +
+                                 ": the settings file never replaces it");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string log, ini = "KestoDevice_DLL.ini";
+    std::string log, ini = "-";
     bool force = false, no_ini = false;
     rig::SetupOptions options;
     try {
@@ -91,8 +109,13 @@ int main(int argc, char** argv) {
     }
 
     try {
-        if (!no_ini && ini != "-" && !force && exists(ini))
-            throw std::runtime_error(ini + " exists; --force replaces it, --ini FILE writes elsewhere");
+        const bool to_file = !no_ini && ini != "-";
+        if (to_file) {
+            check_not_the_log(ini, log);
+            // Early, to save reading a log for nothing; the write checks again.
+            if (!force && exists(ini))
+                throw std::runtime_error(ini + " exists; --force replaces it, --ini FILE writes elsewhere");
+        }
         std::vector<rig::LogRow> rows;
         if (log == "-") {
             rows = rig::read_setup_log(std::cin);
@@ -102,16 +125,22 @@ int main(int argc, char** argv) {
             rows = rig::read_setup_log(in);
         }
         const rig::SetupResult r = rig::estimate_setup(rows, options);
+        rig::check_settings(r);
         std::cout << rig::format_report(r) << "\norvo_stream options:\n"
                   << rig::format_settings(r, rig::SettingsStyle::command_line);
         if (!no_ini) {
             const std::string text = rig::format_settings_file(r, log == "-" ? "standard input" : log);
-            if (ini == "-") {
+            if (!to_file) {
                 std::cout << "\n" << text;
             } else {
-                rig::AtomicOutputFile out(ini);
+                rig::AtomicOutputFile out(ini, force);
                 out.stream() << text;
-                out.commit();
+                check_not_the_log(ini, log);
+                try {
+                    out.commit();
+                } catch (const rig::OutputExists&) {
+                    throw std::runtime_error(ini + " exists; --force replaces it, --ini FILE writes elsewhere");
+                }
                 std::cout << "\nwrote " << ini << '\n';
             }
         }

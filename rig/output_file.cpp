@@ -100,8 +100,8 @@ std::string reason() { return reason_of(errno); }
 
 }  // namespace
 
-AtomicOutputFile::AtomicOutputFile(std::string path)
-    : path_(std::move(path)), direct_(is_existing_non_regular(path_)), out_(&buffer_) {
+AtomicOutputFile::AtomicOutputFile(std::string path, bool replace)
+    : path_(std::move(path)), replace_(replace), direct_(replace && is_existing_non_regular(path_)), out_(&buffer_) {
     errno = 0;
     if (direct_) {
         const int fd = open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
@@ -136,10 +136,31 @@ void AtomicOutputFile::commit() {
         return;
     }
     errno = 0;
-    if (std::rename(temp_.c_str(), path_.c_str()) != 0)
-        throw std::runtime_error("cannot rename " + temp_ + " to " + path_ + reason());
+    if (replace_) {
+        if (std::rename(temp_.c_str(), path_.c_str()) != 0)
+            throw std::runtime_error("cannot rename " + temp_ + " to " + path_ + reason());
+    } else {
+        move_no_replace();
+    }
     committed_ = true;
     set_partial("");
+}
+
+void AtomicOutputFile::move_no_replace() {
+    // Either call fails with EEXIST when anything is at the target, a
+    // dangling link included; the check and the move are one step.
+    if (renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) == 0) return;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        if (errno == EEXIST) throw OutputExists(path_ + " exists");
+        throw std::runtime_error("cannot rename " + temp_ + " to " + path_ + reason());
+    }
+    // A file system without that rename: a new name for the file, made only
+    // where none is, then the partial name goes.
+    if (link(temp_.c_str(), path_.c_str()) != 0) {
+        if (errno == EEXIST) throw OutputExists(path_ + " exists");
+        throw std::runtime_error("cannot link " + temp_ + " to " + path_ + reason());
+    }
+    unlink(temp_.c_str());
 }
 
 void remove_partial_file_on_signals() {

@@ -4,6 +4,7 @@
 #define RIG_OUTPUT_FILE_H
 
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 #include "fd_output_buffer.h"
@@ -18,9 +19,19 @@ namespace rig {
 // commit wins. A target that exists and is not a regular file (a device such
 // as /dev/stdout, a pipe) is written directly. While a partial file exists,
 // SIGINT and SIGTERM remove it (see remove_partial_file_on_signals).
+//
+// With replace false the target is never replaced: commit() fails with
+// OutputExists if anything is at the target at that moment (a file, a
+// device, a link, also a dangling one), and the target is never written
+// directly.
+class OutputExists : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class AtomicOutputFile {
 public:
-    explicit AtomicOutputFile(std::string path);  // throws std::runtime_error
+    explicit AtomicOutputFile(std::string path, bool replace = true);  // throws std::runtime_error
     ~AtomicOutputFile();
     AtomicOutputFile(const AtomicOutputFile&) = delete;
     AtomicOutputFile& operator=(const AtomicOutputFile&) = delete;
@@ -32,7 +43,9 @@ public:
     const std::string& temp_path() const { return temp_; }
 
 private:
+    void move_no_replace();
     std::string path_, temp_;
+    bool replace_ = true;
     bool direct_ = false;
     FdOutputBuffer buffer_;
     std::ostream out_;

@@ -1,8 +1,13 @@
 #include "setup_output.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <stdexcept>
+
+#include "caller_settings.h"
+#include "csv_io.h"
 
 namespace rig {
 
@@ -21,6 +26,18 @@ std::string triple(const Vec3& v, const char* format) {
     return num(v.x, format) + "," + num(v.y, format) + "," + num(v.z, format);
 }
 
+// A format for magnetometer figures in the log's own unit: decimals down to
+// a hundred-thousandth of the field's strength, whatever that unit.
+struct FieldFormat {
+    explicit FieldFormat(double field) {
+        const int decimals = field > 0.0 && std::isfinite(field)
+                                 ? std::clamp(static_cast<int>(std::ceil(-std::log10(field))) + 5, 0, 20)
+                                 : 3;
+        std::snprintf(text, sizeof text, "%%.%df", decimals);
+    }
+    char text[8];
+};
+
 std::string signs(const Vec3& s) { return triple(s, "%.0f"); }
 
 bool same(const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
@@ -29,36 +46,46 @@ struct Setting {
     std::string option;  // orvo_stream
     std::string key;     // settings file
     std::string value;
+    std::string cause;  // what an estimate the trackers refuse means
 };
 
 std::vector<Setting> settings_of(const SetupResult& r) {
     std::vector<Setting> out;
     if (same(r.gyro_signs, r.acc_signs.signs) && same(r.gyro_signs, r.mag_signs)) {
-        out.push_back({"--signs", "signs", signs(r.gyro_signs)});
+        out.push_back({"--signs", "signs", signs(r.gyro_signs), ""});
     } else {
-        out.push_back({"--gyro-signs", "gyro_signs", signs(r.gyro_signs)});
-        out.push_back({"--acc-signs", "acc_signs", signs(r.acc_signs.signs)});
-        out.push_back({"--mag-signs", "mag_signs", signs(r.mag_signs)});
+        out.push_back({"--gyro-signs", "gyro_signs", signs(r.gyro_signs), ""});
+        out.push_back({"--acc-signs", "acc_signs", signs(r.acc_signs.signs), ""});
+        out.push_back({"--mag-signs", "mag_signs", signs(r.mag_signs), ""});
     }
-    out.push_back({"--gyro-sensitivity", "gyro_sensitivity", num(r.gyro.sensitivity, "%g")});
-    out.push_back({"--gyro-zero-level", "gyro_zero_level", triple(r.gyro_zero_level, "%.6f")});
+    out.push_back({"--gyro-sensitivity", "gyro_sensitivity", num(r.gyro.sensitivity, "%g"),
+                   "the gyroscope's resting noise (" + triple(r.gyro.noise_dps, "%g") +
+                       " deg/s) gives no stillness band the trackers take"});
+    out.push_back({"--gyro-zero-level", "gyro_zero_level", triple(r.gyro_zero_level, "%.6f"),
+                   "the gyroscope's resting rate (" + triple(r.gyro.zero_dps, "%g") +
+                       " deg/s) is too large at sensitivity " + num(r.gyro.sensitivity, "%g")});
     const Vec3& k = r.acc.scale;
-    out.push_back({"--acc-scale", "acc_scale", r.acc.per_axis ? triple(k, "%.5f") : num(k.x, "%.5f")});
+    out.push_back({"--acc-scale", "acc_scale", r.acc.per_axis ? triple(k, "%.5f") : num(k.x, "%.5f"),
+                   "the accelerometer reads " + num(r.acc.rest_magnitude_g, "%g") + " g at rest, not about 1 g"});
     // In the library's axes, as every setting: the board's offset times the
     // signs, and S W S for the correction W (S the diagonal of the signs).
     const Vec3& sm = r.mag_signs;
     if (r.mag.hard_iron)
-        out.push_back({"--mag-hard-iron", "mag_hard_iron", triple(scale_axes(sm, r.mag.used().centre), "%.3f")});
+        out.push_back({"--mag-hard-iron", "mag_hard_iron",
+                       triple(scale_axes(sm, r.mag.used().centre), FieldFormat(r.mag.used().radius).text),
+                       "the field's centre lies beyond the magnetometer's reading limit"});
     if (r.mag.soft_iron) {
         const Mat3& w = r.mag.ellipsoid.correction;
         const double s[3] = {sm.x, sm.y, sm.z};
         std::string v;
         for (int i = 0; i < 9; ++i) v += (i ? "," : "") + num(s[i / 3] * w.m[i / 3][i % 3] * s[i % 3], "%.5f");
-        out.push_back({"--mag-soft-iron", "mag_soft_iron", v});
+        out.push_back({"--mag-soft-iron", "mag_soft_iron", v, "the field's ellipsoid is too uneven to correct"});
     }
-    out.push_back({"--inclination", "inclination", num(r.field.dip_deg, "%.1f")});
+    out.push_back({"--inclination", "inclination", num(r.field.dip_deg, "%.1f"),
+                   "the field's dip is steeper than the trackers take"});
     if (r.mag_delay.ok && r.mag_delay.delay_s >= 0.0)
-        out.push_back({"--mag-delay", "mag_delay", num(r.mag_delay.delay_s, "%.3f")});
+        out.push_back({"--mag-delay", "mag_delay", num(r.mag_delay.delay_s, "%.3f"),
+                       "the magnetometer lags the gyroscope by more than the trackers take"});
     return out;
 }
 
@@ -97,20 +124,23 @@ std::string format_report(const SetupResult& r) {
       << ", next best signs " << score(r.gyro_scores.runner_up) << " (" << r.gyro_scores.windows
       << " windows); of the field " << score(r.mag_scores.score[r.mag_scores.best]) << ", next "
       << score(r.mag_scores.runner_up) << "\n";
+    const char* const f = FieldFormat(r.mag.sphere.radius).text;
     o << "magnetometer (updates " << num(r.mag_update_hz, "%.0f")
-      << " times a second): sphere fit centre (the log's axes) " << triple(r.mag.sphere.centre, "%.3f") << ", radius "
-      << num(r.mag.sphere.radius, "%.3f") << ", RMS " << num(r.mag.sphere.rms, "%.3f") << ", spread "
+      << " times a second): sphere fit centre (the log's axes) " << triple(r.mag.sphere.centre, f) << ", radius "
+      << num(r.mag.sphere.radius, f) << ", RMS " << num(r.mag.sphere.rms, f) << ", spread "
       << num(r.mag.spread, "%.3f");
     if (!r.mag.hard_iron)
         o << ": not trusted, no hard iron\n";
     else if (r.mag.soft_iron)
         o << "; coverage " << num(r.mag.coverage, "%.3f") << ": soft iron fitted (ellipsoid RMS "
-          << num(r.mag.ellipsoid.rms, "%.3f") << "), centre " << triple(r.mag.used().centre, "%.3f") << "\n";
-    else
-        o << "; coverage " << num(r.mag.coverage, "%.3f") << ", below " << num(kMinSoftIronCoverage, "%.2f")
+          << num(r.mag.ellipsoid.rms, f) << "), centre " << triple(r.mag.used().centre, f) << "\n";
+    else if (r.mag.coverage < kMinSoftIronCoverage)
+        o << "; coverage " << num(r.mag.coverage, "%.3f") << ", below " << num(kMinSoftIronCoverage, "%.3f")
           << ": no soft iron\n";
-    o << "  field strength " << num(r.field.strength, "%.2f") << " units, dip " << num(r.field.dip_deg, "%.1f")
-      << " deg (+-" << num(r.field.dip_spread_deg, "%.1f") << ", " << r.field.rows << " rows)\n";
+    else
+        o << "; coverage " << num(r.mag.coverage, "%.3f") << ", but the readings fit no ellipsoid: no soft iron\n";
+    o << "  field strength " << num(r.field.strength, f) << " units, dip " << num(r.field.dip_deg, "%.1f") << " deg (+-"
+      << num(r.field.dip_spread_deg, "%.1f") << ", " << r.field.rows << " rows)\n";
     const auto delay = [&](const char* what, const DelayEstimate& d) {
         o << what;
         if (d.windows < kMinDelayWindows)
@@ -126,11 +156,49 @@ std::string format_report(const SetupResult& r) {
     return o.str();
 }
 
+void check_settings(const SetupResult& r) {
+    for (const Setting& s : settings_of(r)) {
+        const orvocall::SettingRow* entry = orvocall::find_caller_setting(s.key.c_str());
+        if (entry == nullptr) continue;  // the signs: 1 or -1 by construction
+        const std::vector<std::string> fields = split_fields(s.value);
+        double v[9];
+        int n = 0;
+        bool ok = fields.size() <= 9;
+        for (std::size_t i = 0; ok && i < fields.size(); ++i) ok = parse_number(fields[i], v[n++]);
+        orvocall::CallerConfig scratch;
+        if (ok && orvocall::set_caller_setting(*entry, v, n, scratch) == orvocall::SettingError::none) continue;
+        char expected[96];
+        orvocall::describe_setting(*entry, expected, sizeof expected);
+        throw std::runtime_error("cannot estimate " + s.key + ": " + s.value + " is not " + expected + ": " + s.cause);
+    }
+}
+
+namespace {
+
+// The log's name in a comment: a control byte (one that would end the
+// line among them) as \xNN.
+std::string comment_text(const std::string& name) {
+    std::string out;
+    for (const char ch : name) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c != 0x7f) {
+            out += ch;
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string format_settings_file(const SetupResult& r, const std::string& log_name) {
     std::string text =
         "; Settings of the do-it-yourself headset library (KestoDevice_DLL.dll),\n"
         "; estimated by orvo_setup from " +
-        log_name +
+        comment_text(log_name) +
         ".\n"
         "; Put this file beside the DLL; add the serial port (port = COM3) and any\n"
         "; other settings. Every value is in the library's axes (x forward, y right,\n"

@@ -18,7 +18,12 @@ std::string format_settings(const SetupResult& r, SettingsStyle style);
 // The estimates with their evidence, for people.
 std::string format_report(const SetupResult& r);
 
-// A whole settings file: a comment header naming the log, then the settings.
+// Throws std::runtime_error naming the first estimate the trackers would
+// refuse (the caller's settings table decides), its value and why.
+void check_settings(const SetupResult& r);
+
+// A whole settings file: a comment header naming the log (control bytes
+// as \xNN), then the settings.
 std::string format_settings_file(const SetupResult& r, const std::string& log_name);
 
 }  // namespace rig

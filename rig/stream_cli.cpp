@@ -66,7 +66,7 @@ const char* const kTail = "  --quiet            no messages on standard error bu
 
 void print_help(std::ostream& out) {
     out << kIntro << kPlatform << kOptions << kLogInputOptionsHelp << kDefaultsHelp
-        << "                     (default here: real)\n"
+        << "                     (default here: real, as orvo_replay)\n"
         << kTail << caller_options_help();
 }
 

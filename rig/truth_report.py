@@ -25,8 +25,8 @@ HEAD_RANGE = ["10", "15", "27"]
 
 # (label, orvo_replay options)
 SETTINGS = [
-    ("exact defaults (orvo_replay, Orvomath)", ["--defaults", "exact"]),
-    ("real defaults: orvoahrs (orvo_stream, headset)", ["--defaults", "real"]),
+    ("exact defaults (--defaults exact, Orvomath)", ["--defaults", "exact"]),
+    ("real defaults: orvoahrs (orvo_replay, orvo_stream, headset)", ["--defaults", "real"]),
     ("orvoahrs at the log's rate (--timing scale)", ["--defaults", "real", "--timing", "scale"]),
     ("orvoahrs, 6-axis (--ahrs-axes 6; heading from the start, not north)", ["--defaults", "real", "--ahrs-axes", "6"]),
     ("orvoahrs, conditioning of real-orvomath", ["--defaults", "real", "--acc-gate", "0.03", "--acc-angle-gate", "5",

@@ -67,7 +67,7 @@ recording_report() {
     dip=$(node -e "process.stdout.write(require('./rig/peers/recording').firstRestDip(process.argv[1]).toFixed(1))" "$recording")
     for mode in 1023 222; do
         for options in 15 7; do
-            "$replay_bin" --quiet --signs 1,-1,-1 --mode "$mode" --options "$options" --inclination "$dip" \
+            "$replay_bin" --quiet --defaults exact --signs 1,-1,-1 --mode "$mode" --options "$options" --inclination "$dip" \
                 "$recording" "$data/real_${mode}_$options.csv"
             replays+=(--replay "Orvomath $mode/$options=$data/real_${mode}_$options.csv")
         done
@@ -79,8 +79,8 @@ recording_report() {
     replays+=(--replay "Orvomath (--defaults real-orvomath)=$data/real_orvomath.csv")
     echo "## The real recording: $(basename "$recording")"
     echo
-    echo "Orvomath replayed by \`orvo_replay --signs 1,-1,-1 --mode M --options O --inclination $dip\` (the dip of the"
-    echo "recording's first rest), otherwise the rig's defaults (labels Orvomath M/O); then orvo_replay --defaults real"
+    echo "Orvomath replayed by \`orvo_replay --defaults exact --signs 1,-1,-1 --mode M --options O --inclination $dip\` (the dip of the"
+    echo "recording's first rest), otherwise the exact library's settings (labels Orvomath M/O); then orvo_replay --defaults real"
     echo "(orvoahrs) and --defaults real-orvomath. The peers with the gains of the"
     echo "simulated runs (beta $madgwick_beta; kp $mahony_kp, ki $mahony_ki) and with the package's defaults, at the recording's own time steps."
     echo

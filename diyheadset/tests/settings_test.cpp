@@ -121,13 +121,29 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"gyro_sensitivity = nan\n", "line 1: gyro_sensitivity:"},
                     BadCase{"gyro_zero_level = 2,2,4.5\n", "line 1: gyro_zero_level:"},
                     BadCase{"prot = COM1\n", "line 1: unknown setting 'prot'"},
-                    BadCase{"port COM1\n", "line 1: expected key = value"}, BadCase{"baud =\n", "line 1: baud:"}));
+                    BadCase{"port COM1\n", "line 1: expected key = value"}, BadCase{"baud =\n", "line 1: baud:"},
+                    // Each setting once, whichever of its names.
+                    BadCase{"gain = 0.1\n; x\ngain = 0.2\n", "line 3: gain: set again (first on line 1)"},
+                    BadCase{"comp_gain = 0.1\n[s]\ngain = 0.1\n", "line 3: gain: set again (first on line 1)"},
+                    BadCase{"port = COM2\nport = COM3\n", "line 2: port: set again (first on line 1)"},
+                    BadCase{"gyro-sensitivity = 5\ngyro_sensitivity = 6\n", "line 2: gyro_sensitivity: set again"},
+                    // Too small for a double: not read as 0.
+                    BadCase{"gain = 1e-400\n", "line 1: gain: expected a number from 0 to 1, got '1e-400'"},
+                    // A broken section line is no section.
+                    BadCase{"[gain = 0.9\n", "line 1: expected a section [name] or key = value"},
+                    BadCase{"[serial\n", "line 1: expected a section [name] or key = value"}));
 
-TEST(Settings, OverlongLineIsAnError) {
+// A comment is a comment at any length; the setting before one is limited.
+TEST(Settings, LongCommentsAreCommentsAndOverlongSettingsAnError) {
     diy::Settings s;
     std::string error;
-    EXPECT_FALSE(Parse("; " + std::string(300, 'x') + "\n", s, &error));
+    const std::string comment(300, 'x');
+    EXPECT_TRUE(Parse("; " + comment + "\n# " + comment + "\ngain = 0.3 ; " + comment + "\n", s, &error)) << error;
+    EXPECT_EQ(s.caller.comp_gain, 0.3);
+    EXPECT_FALSE(Parse("port = COM1" + std::string(300, ' ') + "x\n", s, &error));
     EXPECT_EQ(error, "line 1: longer than 255 characters");
+    EXPECT_TRUE(Parse("port = COM4" + std::string(300, ' ') + "\n", s, &error)) << error;
+    EXPECT_STREQ(s.port, "COM4");
 }
 
 }  // namespace

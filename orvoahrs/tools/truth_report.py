@@ -75,7 +75,7 @@ def main():
             for key, log in trials.items():
                 out = os.path.join(tmp, f"{key}_{rate}.csv")
                 timing = ["--timing", "scale"] if rate == "log" else []
-                subprocess.run([args.replay, "--quiet", "--signs", "1,-1,-1", "--filter", "orvoahrs"] + timing + extra +
+                subprocess.run([args.replay, "--quiet", "--defaults", "exact", "--signs", "1,-1,-1", "--filter", "orvoahrs"] + timing + extra +
                                [plain[key], out], check=True)
                 truth = truth_error.read_truth(log.replace(".csv.gz", "_truth.csv.gz"))
                 (t, h, i), _ = truth_error.rms_errors(truth, *truth_error.read_estimate(out, "replay"))

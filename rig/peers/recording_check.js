@@ -21,7 +21,7 @@ fs.mkdirSync(work, { recursive: true });
 const dip = firstRestDip(recording);
 const replays = ['15', '7'].map((options) => {
   const file = path.join(work, `real_1023_${options}.csv`);
-  execFileSync(replayBin, ['--quiet', '--signs', '1,-1,-1', '--mode', '1023', '--options', options,
+  execFileSync(replayBin, ['--quiet', '--defaults', 'exact', '--signs', '1,-1,-1', '--mode', '1023', '--options', options,
     '--inclination', dip.toFixed(1), recording, file]);
   return { label: `1023/${options}`, file };
 });

@@ -14,6 +14,9 @@ BIN = os.environ.get("RIG_BIN", "")
 SETUP = os.path.join(BIN, "orvo_setup")
 EXPORT = os.path.join(BIN, "rig_export")
 REPLAY = os.path.join(BIN, "orvo_replay")
+STREAM = os.path.join(BIN, "orvo_stream")
+# Loads a settings file as the headset library does.
+DIY_CHECK = os.environ.get("DIY_SETTINGS_CHECK", "")
 TIMEOUT = 300
 
 # A board with z up, a biased gyroscope, a scaled accelerometer, hard iron
@@ -91,16 +94,29 @@ class SimulatedLogs(TempDir):
         self.assertAlmostEqual(float(lines[2].split(",")[0]), 0.004)
 
 
-class Estimates(TempDir):
+class BoardLog(TempDir):
     def setUp(self):
         super().setUp()
         self.log = self.path("board.csv")
         r = run([EXPORT, "--motion", "setup", "--log", "--seed", "4", "--out", self.log] + BOARD)
         self.assertEqual(r.returncode, 0, r.stderr)
 
+    def assertConsumersTake(self, ini, log):
+        """The headset library loads the file, and orvo_stream runs the log
+        with its settings as options."""
+        r = run([DIY_CHECK, ini])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(ini) as f:
+            args = [w for k, v in settings(f.read(), "=").items() for w in ("--" + k, v)]
+        with open(log) as f:
+            r = run([STREAM, "--quiet", "--csv", "-"] + args, stdin=f)
+        self.assertEqual(r.returncode, 0, (args, r.stderr))
+
+
+class Estimates(BoardLog):
     def test_options_and_settings_file_undo_the_board(self):
         ini = self.path("KestoDevice_DLL.ini")
-        r = run([SETUP, self.log], cwd=self.dir)
+        r = run([SETUP, "--ini", ini, self.log], cwd=self.dir)
         self.assertEqual(r.returncode, 0, r.stderr)
         options = settings(r.stdout.split("orvo_stream options:")[1], " ")
         self.assertEqual(options["--signs"], "1,-1,-1")
@@ -129,6 +145,15 @@ class Estimates(TempDir):
         for args in (printed, as_options):
             r = run([REPLAY, "--quiet", "--defaults", "real"] + args + [self.log, self.path("replay.csv")])
             self.assertEqual(r.returncode, 0, (args, r.stderr))
+        self.assertConsumersTake(ini, self.log)
+
+    def test_prints_the_settings_file_and_writes_none_unless_asked(self):
+        r = run([SETUP, self.log], cwd=self.dir)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("\n; estimated by orvo_setup from " + self.log + ".\n", r.stdout)
+        self.assertIn("\nsigns = 1,-1,-1\n", r.stdout)
+        self.assertNotIn("wrote", r.stdout)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["board.csv"])
 
     def test_a_narrower_stillness_band_raises_the_sensitivity(self):
         sens = []
@@ -161,6 +186,136 @@ class Estimates(TempDir):
         self.assertEqual(os.listdir(self.dir), ["board.csv"])
 
 
+class Writing(BoardLog):
+    """No file is replaced without --force at the moment of writing, and
+    the log never."""
+
+    KEPT = "port = COM7\n"
+
+    def assertKept(self, path):
+        with open(path) as f:
+            self.assertEqual(f.read(), self.KEPT)
+
+    def test_a_file_made_while_the_log_arrives_is_kept(self):
+        ini = self.path("mine.ini")
+        with open(self.log, "rb") as f:
+            data = f.read()
+        p = subprocess.Popen([SETUP, "--ini", ini, "-"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+        p.stdin.write(data[:len(data) // 2])
+        p.stdin.flush()
+        with open(ini, "w") as f:
+            f.write(self.KEPT)
+        out, err = p.communicate(data[len(data) // 2:], timeout=TIMEOUT)
+        self.assertEqual(p.returncode, 1, err)
+        self.assertIn(b"mine.ini exists; --force replaces it", err)
+        self.assertKept(ini)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["board.csv", "mine.ini"])
+
+    def test_two_runs_writing_one_file_one_says_wrote(self):
+        with open(self.log, "rb") as f:
+            data = f.read()
+        for i in range(20):
+            ini = self.path("race%d.ini" % i)
+            procs = [subprocess.Popen([SETUP, "--ini", ini, "-"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                      stderr=subprocess.PIPE) for _ in range(2)]
+            for p in procs:
+                p.stdin.write(data)
+            for p in procs:
+                p.stdin.close()
+            results = [(p.wait(TIMEOUT), p.stdout.read(), p.stderr.read()) for p in procs]
+            for p in procs:
+                p.stdout.close()
+                p.stderr.close()
+            self.assertEqual(sorted(r[0] for r in results), [0, 1], results)
+            self.assertEqual(sum(b"wrote " in r[1] for r in results), 1)
+            self.assertEqual(sum(b"exists" in r[2] for r in results), 1)
+        self.assertEqual(len(os.listdir(self.dir)), 21)
+
+    def test_a_link_at_the_output_is_kept_even_dangling(self):
+        ini = self.path("link.ini")
+        os.symlink(self.path("nowhere.ini"), ini)
+        r = run([SETUP, "--ini", ini, self.log])
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn("exists", r.stderr)
+        self.assertTrue(os.path.islink(ini))
+        self.assertEqual(sorted(os.listdir(self.dir)), ["board.csv", "link.ini"])
+        r = run([SETUP, "--ini", ini, "--force", self.log])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertFalse(os.path.islink(ini))
+        self.assertConsumersTake(ini, self.log)
+
+    def test_the_log_is_never_replaced(self):
+        with open(self.log, "rb") as f:
+            before = f.read()
+        os.symlink(self.log, self.path("to_log.csv"))
+        os.link(self.log, self.path("hard_log.csv"))
+        cases = [
+            ("the log itself", [self.log, self.log], None),
+            ("a link to the log", [self.path("to_log.csv"), self.log], None),
+            ("the log through a link", [self.log, self.path("to_log.csv")], None),
+            ("a second name of the log", [self.path("hard_log.csv"), self.log], None),
+            ("standard input's file", [self.log, "-"], self.log),
+        ]
+        for what, (ini, log), stdin in cases:
+            with self.subTest(what):
+                f = open(stdin, "rb") if stdin else None
+                try:
+                    r = subprocess.run([SETUP, "--force", "--ini", ini, log], stdin=f, capture_output=True,
+                                       timeout=TIMEOUT)
+                finally:
+                    if f:
+                        f.close()
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertIn(b"the settings file never replaces it", r.stderr)
+                with open(self.log, "rb") as g:
+                    self.assertEqual(g.read(), before)
+                self.assertTrue(os.path.islink(self.path("to_log.csv")))
+
+    def test_a_newline_in_the_logs_name_stays_in_the_comment(self):
+        log = self.path("trial\nport = COM9\n.csv")
+        os.rename(self.log, log)
+        ini = self.path("out.ini")
+        r = run([SETUP, "--ini", ini, log])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(ini) as f:
+            text = f.read()
+        self.assertIn("; estimated by orvo_setup from %s.\n" % log.replace("\n", "\\x0a"), text)
+        self.assertEqual([l for l in text.splitlines() if "COM9" in l and not l.startswith(";")], [])
+        r = run([DIY_CHECK, ini])
+        self.assertEqual((r.returncode, r.stdout), (0, "port COM1\n"), r.stderr)
+
+
+class Units(BoardLog):
+    """The same board in other magnetometer units gives the same settings in
+    those units, and files the trackers take."""
+
+    def scaled_log(self, factor):
+        out = self.path("scaled.csv")
+        with open(self.log) as f, open(out, "w") as g:
+            lines = f.read().splitlines()
+            g.write(lines[0] + "\n")
+            for line in lines[1:]:
+                v = line.split(",")
+                g.write(",".join(v[:7] + ["%.9g" % (float(x) * factor) for x in v[7:]]) + "\n")
+        return out
+
+    def test_tesla_and_large_units(self):
+        for factor in (1e-6, 17000.0):
+            with self.subTest(factor=factor):
+                log = self.scaled_log(factor)
+                ini = self.path("scaled.ini")
+                r = run([SETUP, "--force", "--ini", ini, log])
+                self.assertEqual(r.returncode, 0, r.stderr)
+                options = settings(r.stdout.split("orvo_stream options:")[1], " ")
+                self.assertIn("--mag-hard-iron", options, r.stdout)
+                for got, want in zip(options["--mag-hard-iron"].split(","), (12, 8, -5)):
+                    self.assertAlmostEqual(float(got) / factor, want, delta=0.3)
+                self.assertAlmostEqual(float(options["--inclination"]), 64.0, delta=0.5)
+                self.assertIn("--mag-soft-iron", options)
+                self.assertConsumersTake(ini, log)
+
+
 class BadInput(TempDir):
     def test_failures_name_the_cause_and_exit_1(self):
         bad = self.path("bad.csv")
@@ -177,6 +332,21 @@ class BadInput(TempDir):
         r = run([SETUP, "--no-ini", bad])
         self.assertEqual(r.returncode, 1, r.stderr)
         self.assertIn("at least 100 are needed", r.stderr)
+
+    def test_estimates_the_trackers_refuse_give_exit_1_and_no_file(self):
+        cases = [
+            ("at the reading limits", "10000,10000,10000,100,100,100,1e6,1e6,1e6", "cannot estimate gyro_zero_level: "),
+            ("accelerometer at 0 g", "0,0,0,0,0,0,0,0,0", "cannot estimate acc_scale: "),
+        ]
+        for what, row, message in cases:
+            with self.subTest(what):
+                log = self.path("constant.csv")
+                with open(log, "w") as f:
+                    f.write("".join("%g,%s\n" % (i / 100, row) for i in range(500)))
+                r = run([SETUP, "--ini", self.path("out.ini"), log])
+                self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
+                self.assertIn(message, r.stderr)
+                self.assertEqual(os.listdir(self.dir), ["constant.csv"])
 
     def test_a_rest_alone_gives_the_gyroscope_and_says_what_is_missing(self):
         log = self.path("rest.csv")

@@ -50,7 +50,8 @@ def grid_counts(times):
 
 
 def replay(path, extra=()):
-    r = subprocess.run([REPLAY, "--quiet", "--defaults", "real", *SIGNS, *extra, path, "-"], capture_output=True, text=True,
+    # No --defaults: both programs start from the same settings.
+    r = subprocess.run([REPLAY, "--quiet", *SIGNS, *extra, path, "-"], capture_output=True, text=True,
                        timeout=TIMEOUT)
     assert r.returncode == 0, r.stderr
     return r.stdout.splitlines(keepends=True)

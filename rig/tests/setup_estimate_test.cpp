@@ -212,6 +212,21 @@ TEST(SetupOutput, OptionsAndSettingsFileAgree) {
     EXPECT_TRUE(std::getline(o, a).eof() && std::getline(s, b).eof()) << "the two lists differ in length";
 }
 
+// Why no soft iron was fitted: too few directions, or no ellipsoid through
+// enough of them; the figures never contradict the reason.
+TEST(SetupOutput, SoftIronReasonAgreesWithTheCoverage) {
+    SetupResult r = estimate(z_up());
+    ASSERT_TRUE(r.mag.hard_iron);
+    r.mag.soft_iron = false;
+    for (const double coverage : {0.11, 0.1199, 0.12, 0.132}) {
+        r.mag.coverage = coverage;
+        const std::string text = format_report(r);
+        const bool below = text.find("below 0.12") != std::string::npos;
+        EXPECT_EQ(below, coverage < kMinSoftIronCoverage) << text;
+        EXPECT_NE(text.find("no soft iron"), std::string::npos) << text;
+    }
+}
+
 }  // namespace
 }  // namespace rig
 

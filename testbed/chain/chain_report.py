@@ -281,6 +281,8 @@ def plot(updates, summary, info, path):
 
 def print_report(summary, info, stats):
     print(f"chain run: {run_title(info)}")
+    print("estimator: the exact library with the maker's settings (orvo_replay --defaults exact), "
+          "as the maker's headset runs it")
     print(f"camera updates: {summary['updates']} over {summary['span_s']:.2f} s = "
           f"{summary['rate']:.1f} per second", end="")
     if stats:

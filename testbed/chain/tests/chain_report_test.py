@@ -195,6 +195,8 @@ class Figures(unittest.TestCase):
                       "ill-conditioned: there their errors reach 17.00 and 17.00 deg, the total error "
                       f"{s['total']['max']:.2f} deg", out.getvalue())
         self.assertLess(out.getvalue().index("total rotation"), out.getvalue().index("heading (against"))
+        self.assertIn("\nestimator: the exact library with the maker's settings (orvo_replay --defaults exact)",
+                      out.getvalue())
 
     def test_errors_wrap_across_180(self):
         run = Run()

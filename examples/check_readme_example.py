@@ -1,12 +1,14 @@
 #!/usr/bin/python3
-"""The README's example loop is exactly examples/readme_loop.c: the code
+"""The page's example loop is exactly examples/readme_loop.c: the code
 block between <!-- readme_loop.c --> and <!-- /readme_loop.c -->, fences
 dropped. Given the built example, what it prints is exactly the block
 between <!-- readme_loop.out --> and <!-- /readme_loop.out -->.
-Usage: check_readme_example.py README SOURCE [PROGRAM]"""
+Usage: check_readme_example.py PAGE SOURCE [PROGRAM]  (the page: docs/c-library.md)"""
 import difflib
 import subprocess
 import sys
+
+PAGE = "the page"
 
 
 def readme_block(lines, name):
@@ -20,12 +22,12 @@ def readme_block(lines, name):
 
 def compare(block, actual, what, name):
     if block is None:
-        print(f"README.md has no block between <!-- {name} --> and <!-- /{name} -->")
+        print(f"{PAGE} has no block between <!-- {name} --> and <!-- /{name} -->")
         return False
     if block != actual:
         sys.stdout.writelines(line + "\n" for line in
-                              difflib.unified_diff(block, actual, "README.md", what, lineterm=""))
-        print(f"README {name} block differs from {what}")
+                              difflib.unified_diff(block, actual, PAGE, what, lineterm=""))
+        print(f"{PAGE}: {name} block differs from {what}")
         return False
     return True
 
@@ -34,6 +36,8 @@ def main(argv):
     if len(argv) not in (3, 4):
         print(__doc__, file=sys.stderr)
         return 2
+    global PAGE
+    PAGE = argv[1]
     with open(argv[1], encoding="utf-8") as f:
         readme = f.read().splitlines()
     with open(argv[2], encoding="utf-8") as f:

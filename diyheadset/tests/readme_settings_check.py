@@ -1,8 +1,8 @@
 #!/usr/bin/python3
-"""The README's table of the settings file (Key | Default | Meaning) gives
+"""The documented table of the settings file (docs/diy-board.md) (Key | Default | Meaning) gives
 each key the value the shipped example file shows, and the file shows every
 key of the table that has a value of its own.
-Usage: readme_settings_check.py README INI"""
+Usage: readme_settings_check.py PAGE INI"""
 import re
 import sys
 
@@ -43,18 +43,18 @@ def main(argv):
     for key, default in table.items():
         if default in table:  # a default that names another key (gyro_signs: `signs`)
             if key in shown:
-                faults.append(f"{key}: the file shows {shown[key]}, the README says it follows {default}")
+                faults.append(f"{key}: the file shows {shown[key]}, the page says it follows {default}")
             continue
         if key not in shown:
-            faults.append(f"{key}: in the README table (default {default}) but not in the file")
+            faults.append(f"{key}: in the page's table (default {default}) but not in the file")
         elif shown[key] != default.replace(" ", ""):
-            faults.append(f"{key}: the README table says {default}, the file shows {shown[key]}")
+            faults.append(f"{key}: the page's table says {default}, the file shows {shown[key]}")
     for key in shown:
         if key not in table:
-            faults.append(f"{key}: in the file but not in the README table")
+            faults.append(f"{key}: in the file but not in the page's table")
     for f in faults:
         print(f)
-    print(f"{len(table)} keys of the README table against {argv[2]}: {len(faults)} disagreements")
+    print(f"{len(table)} keys of the page's table against {argv[2]}: {len(faults)} disagreements")
     return 1 if faults else 0
 
 

@@ -1,9 +1,9 @@
 #!/usr/bin/python3
-"""Every README section builds what its commands use: a command that names
+"""Every section of the README and the documentation pages builds what its commands use: a command that names
 a file under build/PRESET/ comes after, in the same section, a command that
 builds that preset (cmake --build --preset PRESET, or a script that does),
 in a command block or named in the text before it.
-Usage: readme_build_order_check.py README"""
+Usage: readme_build_order_check.py PAGE..."""
 import re
 import sys
 
@@ -41,10 +41,18 @@ def built_by(text):
 
 
 def main(argv):
-    if len(argv) != 2:
+    if len(argv) < 2:
         print(__doc__, file=sys.stderr)
         return 2
-    lines = open(argv[1], encoding="utf-8").read().splitlines()
+    faults = 0
+    for page in argv[1:]:
+        faults += page_faults(page)
+    print(f"{len(argv) - 1} pages: {faults} commands use a build before their section builds it")
+    return 1 if faults else 0
+
+
+def page_faults(page):
+    lines = open(page, encoding="utf-8").read().splitlines()
     faults = 0
     for heading, body in sections(lines):
         built = set()
@@ -53,13 +61,12 @@ def main(argv):
                 for preset in USE.findall(text):
                     # A build command on the same line (cmake ... && build/...) counts.
                     if preset not in built and preset not in built_by(text):
-                        print(f"README.md:{number}: section '{heading}' uses build/{preset}/ before any command "
+                        print(f"{page}:{number}: section '{heading}' uses build/{preset}/ before any command "
                               f"that builds it: {text.strip()}")
                         faults += 1
                         built.add(preset)  # one report per preset and section
             built |= built_by(text)
-    print(f"README sections: {faults} commands use a build before their section builds it")
-    return 1 if faults else 0
+    return faults
 
 
 if __name__ == "__main__":

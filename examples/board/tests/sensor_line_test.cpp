@@ -22,7 +22,7 @@ struct LineCase {
 };
 
 const LineCase kCases[] = {
-    // The README's example: flat at rest, nearly still, a northern field.
+    // The documented example (docs/diy-board.md): flat at rest, nearly still, a northern field.
     {"flat at rest",
      {12345678u, {10, -20, 5}, {0, 0, 8192}, {100, -200, 300}, {176, 176, 176}},
      "12.345678,0.153,0.305,-0.076,0.0000,0.0000,-1.0000,-35.63,-17.81,53.44\r\n"},
@@ -49,7 +49,7 @@ TEST(BoardLine, ExactText) {
     }
 }
 
-TEST(BoardLine, ReadmeExampleIsTheFormattersLine) {
+TEST(BoardLine, DocumentedExampleIsTheFormattersLine) {
     std::ifstream in(BOARD_README);
     ASSERT_TRUE(in) << BOARD_README;
     std::stringstream text;

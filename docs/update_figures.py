@@ -1,0 +1,90 @@
+#!/usr/bin/python3
+"""Rewrites the generated blocks of the documentation with what their scripts print today, or with
+--check says which blocks differ (exit 1). A block is the text between
+<!-- begin: SCRIPT --> and <!-- end: SCRIPT --> in a page; SCRIPT is one of GENERATORS.
+Usage: docs/update_figures.py [--check] [--build DIR] [PAGE]...
+  --build DIR  the build directory the scripts use (ORVO_BUILD_DIR; default: their own, build/linux)
+  PAGE         pages to look at (default: README.md and every docs/*.md and rig/*.md)
+Exit codes: 0 pages current (or rewritten), 1 a block differs or a script failed, 2 a bad argument."""
+import difflib
+import glob
+import os
+import re
+import subprocess
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# Deterministic report scripts whose standard output a page may carry.
+GENERATORS = {
+    "scripts/truth-report.sh": ["bash", "scripts/truth-report.sh"],
+    "scripts/accuracy-report.sh": ["bash", "scripts/accuracy-report.sh"],
+}
+BLOCK = re.compile(r"(<!-- begin: (\S+) -->\n)(.*?)(<!-- end: \2 -->)", re.S)
+
+
+def generate(name, build, cache):
+    if name not in cache:
+        env = dict(os.environ)
+        if build:
+            env["ORVO_BUILD_DIR"] = build
+        run = subprocess.run(GENERATORS[name], cwd=ROOT, env=env, capture_output=True, text=True)
+        if run.returncode != 0:
+            sys.stderr.write(run.stderr)
+            raise RuntimeError(f"{name} exited with {run.returncode}")
+        cache[name] = run.stdout if run.stdout.endswith("\n") else run.stdout + "\n"
+    return cache[name]
+
+
+def main(argv):
+    check, build, pages = False, None, []
+    args = iter(argv[1:])
+    for a in args:
+        if a == "--check":
+            check = True
+        elif a == "--build":
+            build = os.path.abspath(next(args, ""))
+        elif a in ("-h", "--help"):
+            print(__doc__)
+            return 0
+        elif a.startswith("-"):
+            print(f"update_figures: unknown option {a}\n{__doc__}", file=sys.stderr)
+            return 2
+        else:
+            pages.append(a)
+    if not pages:
+        pages = ["README.md"] + sorted(glob.glob(os.path.join(ROOT, "docs", "*.md"))) + \
+            sorted(glob.glob(os.path.join(ROOT, "rig", "*.md")))
+    cache, stale, blocks = {}, 0, 0
+    for page in pages:
+        path = page if os.path.isabs(page) else os.path.join(ROOT, page)
+        text = open(path, encoding="utf-8").read()
+
+        def rewrite(m):
+            nonlocal stale, blocks
+            name = m.group(2)
+            if name not in GENERATORS:
+                raise RuntimeError(f"{os.path.relpath(path, ROOT)}: no generator {name}")
+            blocks += 1
+            fresh = generate(name, build, cache)
+            if fresh != m.group(3):
+                stale += 1
+                rel = os.path.relpath(path, ROOT)
+                sys.stdout.writelines(difflib.unified_diff(m.group(3).splitlines(True), fresh.splitlines(True),
+                                                           f"{rel} ({name} block)", f"{name} today"))
+            return m.group(1) + fresh + m.group(4)
+
+        try:
+            new = BLOCK.sub(rewrite, text)
+        except RuntimeError as e:
+            print(e, file=sys.stderr)
+            return 1
+        if not check and new != text:
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(new)
+    verb = "differ from" if check else "were rewritten from"
+    print(f"{blocks} generated blocks; {stale} {verb} what their scripts print today")
+    return 1 if check and stale else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -11,6 +11,7 @@
 #include <exception>
 #include <string>
 
+#include "bench_options.h"
 #include "libm_calls.h"
 #include "memo.h"
 #include "streams.h"
@@ -63,9 +64,17 @@ ORVO_LOGGED_2(atan2)
 ORVO_LOGGED_2(fmod)
 }
 
+const char kUsage[] =
+    "usage: orvo_libm_log <recording|synthetic> <mode> <source root> <log file>\n"
+    "Logs the math-library calls of one pass of the stream through the pipeline\n"
+    "(result caches off) into <log file>, for orvo_ratio.\n"
+    "  --help, --version\n"
+    "Exit codes: 0 done, 1 a run failed, 2 a bad argument.\n";
+
 int main(int argc, char** argv) {
+    orvo_bench::answer_options(argc, argv, "orvo_libm_log", kUsage);
     if (argc != 5) {
-        std::fprintf(stderr, "usage: %s <recording|synthetic> <mode> <source root> <log file>\n", argv[0]);
+        std::fprintf(stderr, "%s", kUsage);
         return 2;
     }
     try {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_options.h"
 #include "head_motion.h"
 #include "madgwick.h"
 #include "orvomath.h"
@@ -194,7 +195,16 @@ private:
 
 }  // namespace
 
+const char kUsage[] =
+    "usage: orvo_bench [--benchmark_...]...\n"
+    "Each stage and the whole pipeline per mode, and the bench's Madgwick filter,\n"
+    "in ns per sample (Google Benchmark; its --benchmark_ flags are passed on,\n"
+    "--benchmark_list_tests lists the runs).\n"
+    "  --help, --version\n"
+    "Exit codes: 0 done, 1 a failed check or an unrecognised flag, 2 a bad argument.\n";
+
 int main(int argc, char** argv) {
+    orvo_bench::answer_options(argc, argv, "orvo_bench", kUsage, {"--benchmark_"});
     if (!madgwick_converges()) {
         std::fprintf(stderr, "the AHRS yardstick does not converge; not benchmarking against it\n");
         return 1;

@@ -18,13 +18,23 @@
 #define CALLGRIND_ZERO_STATS
 #endif
 
+#include "bench_options.h"
 #include "head_motion.h"
 #include "madgwick.h"
 #include "orvomath.h"
 
+const char kUsage[] =
+    "usage: orvo_count <222|223|511|1023|marg|imu> [samples]\n"
+    "A fixed workload for callgrind: one warm-up pass of the head motion in the\n"
+    "given mode (or the bench's Madgwick filter), the counters zeroed, then\n"
+    "`samples` more (default 2500).\n"
+    "  --help, --version\n"
+    "Exit codes: 0 done, 2 a bad argument.\n";
+
 int main(int argc, char** argv) {
+    orvo_bench::answer_options(argc, argv, "orvo_count", kUsage);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <222|223|511|1023|marg|imu> [samples]\n", argv[0]);
+        std::fprintf(stderr, "%s", kUsage);
         return 2;
     }
     const int samples = argc > 2 ? std::atoi(argv[2]) : 2500;

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_options.h"
 #if ORVO_RATIO_KERNELS
 #include "lanes.h"
 #endif
@@ -182,12 +183,26 @@ int once(const std::string& root, const std::string& dir, const std::string& str
 
 }  // namespace
 
+#if ORVO_RATIO_KERNELS
+#define ORVO_RATIO_NAME "orvo_ratio_kernels"
+#else
+#define ORVO_RATIO_NAME "orvo_ratio"
+#endif
+const char kUsage[] = "usage: " ORVO_RATIO_NAME
+                      " <source root> <log dir> [rounds]\n"
+                      "       " ORVO_RATIO_NAME
+                      " <source root> <log dir> --once <stream> <pipeline|floor|madgwick> <mode>\n"
+                      "The pipeline's ns per sample against its floor (the math-library calls of\n"
+                      "the same pass, logged by orvo_libm_log into <log dir>) and against the\n"
+                      "bench's Madgwick update, on the shipped recording and the synthetic head\n"
+                      "motion; --once runs one pass of one of them (for callgrind).\n"
+                      "  --help, --version\n"
+                      "Exit codes: 0 done, 1 a run failed, 2 a bad argument.\n";
+
 int main(int argc, char** argv) {
+    orvo_bench::answer_options(argc, argv, ORVO_RATIO_NAME, kUsage, {"--once"});
     if (argc < 3) {
-        std::fprintf(stderr,
-                     "usage: %s <source root> <log dir> [rounds]\n"
-                     "       %s <source root> <log dir> --once <stream> <pipeline|floor|madgwick> <mode>\n",
-                     argv[0], argv[0]);
+        std::fprintf(stderr, "%s", kUsage);
         return 2;
     }
     try {

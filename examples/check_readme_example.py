@@ -5,10 +5,13 @@ dropped. Given the built example, what it prints is exactly the block
 between <!-- readme_loop.out --> and <!-- /readme_loop.out -->.
 Usage: check_readme_example.py PAGE SOURCE [PROGRAM]  (the page: docs/c-library.md)"""
 import difflib
+import os
 import subprocess
 import sys
 
 PAGE = "the page"
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+from project_version import answer_help_and_version, refuse_argument  # noqa: E402
 
 
 def readme_block(lines, name):
@@ -33,9 +36,13 @@ def compare(block, actual, what, name):
 
 
 def main(argv):
+    if answer_help_and_version("check_readme_example.py", __doc__, argv[1:]):
+        return 0
+    for a in argv[1:]:
+        if a.startswith("-"):
+            return refuse_argument("check_readme_example.py", f"unknown option {a}", __doc__)
     if len(argv) not in (3, 4):
-        print(__doc__, file=sys.stderr)
-        return 2
+        return refuse_argument("check_readme_example.py", "needs PAGE and SOURCE, and optionally PROGRAM", __doc__)
     global PAGE
     PAGE = argv[1]
     with open(argv[1], encoding="utf-8") as f:

@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <string>
+
 #include "messages.h"
 #include "option_rules.h"
 
@@ -17,7 +19,38 @@ void ParseOptions(NodairState& state) {
     LocalFree(argv);
 }
 
+namespace {
+
+// Standard output handed down redirected to a file or a pipe, not a console
+// (a program of the GUI subsystem started with its output captured).
+bool RedirectedOutput(HANDLE out) {
+    DWORD mode = 0;
+    if (out == nullptr || out == INVALID_HANDLE_VALUE || GetConsoleMode(out, &mode)) return false;
+    const DWORD type = GetFileType(out);
+    return type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE;
+}
+
+// The text in UTF-8 to a file or pipe; failures are dropped.
+void WriteText(HANDLE out, const wchar_t* text) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 1) return;
+    std::string bytes(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, &bytes[0], n, nullptr, nullptr);
+    DWORD written = 0;
+    WriteFile(out, bytes.data(), static_cast<DWORD>(n - 1), &written, nullptr);
+}
+
+}  // namespace
+
 void ShowRequestedInfo(const NodairState& state) {
+    const wchar_t* text = state.infoRequest == InfoRequest::usage ? MSG_USAGE : MSG_VERSION;
+    HANDLE inherited = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (state.consoleWanted && RedirectedOutput(inherited)) {
+        // Where the caller reads it, rather than in a console of its own.
+        WriteText(inherited, text);
+        OutputDebugStringW(text);
+        return;
+    }
     if (state.consoleWanted) {
         if (AttachConsole(ATTACH_PARENT_PROCESS)) {
             // A program of the GUI subsystem may have no standard output
@@ -32,5 +65,5 @@ void ShowRequestedInfo(const NodairState& state) {
             AllocConsole();
         }
     }
-    ShowMessage(state.infoRequest == InfoRequest::usage ? MSG_USAGE : MSG_VERSION);
+    ShowMessage(text);
 }

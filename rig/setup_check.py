@@ -1,13 +1,17 @@
 #!/usr/bin/python3
 """How close orvo_setup comes to a simulated board's known faults, over
 seeds the tests do not use: prints, per board, the worst error of each
-estimate over the seeds.
-
-Usage: rig/setup_check.py [BUILD_RIG_DIR] [--seeds N]   (default build/linux/rig, 10 seeds)"""
+estimate over the seeds (rig_export and orvo_setup of BUILD_RIG_DIR,
+default build/linux/rig). Exit codes: 0 done, 1 a program failed, 2 a bad
+argument."""
+import argparse
 import os
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+from project_version import project_version  # noqa: E402
 
 BOARDS = {
     # name: (rig_export options, signs, gyro bias (board axes), acc scale, hard iron, mag delay)
@@ -32,13 +36,18 @@ def settings(text):
 
 
 def main():
-    args = sys.argv[1:]
-    seeds = 10
-    if "--seeds" in args:
-        i = args.index("--seeds")
-        seeds = int(args[i + 1])
-        del args[i:i + 2]
-    rig = args[0] if args else "build/linux/rig"
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("rig", nargs="?", default="build/linux/rig", metavar="BUILD_RIG_DIR",
+                   help="folder of rig_export and orvo_setup (default build/linux/rig)")
+    p.add_argument("--seeds", type=int, default=10, help="seeds per board (default 10)")
+    p.add_argument("--version", action="version", version=f"setup_check.py {project_version()}")
+    args = p.parse_args()
+    if args.seeds < 1:
+        p.error("--seeds must be at least 1")
+    rig, seeds = args.rig, args.seeds
+    for program in ("rig_export", "orvo_setup"):
+        if not os.access(os.path.join(rig, program), os.X_OK):
+            p.error(f"no {program} in {rig} (build the linux preset, or name the folder)")
     with tempfile.TemporaryDirectory() as tmp:
         log = os.path.join(tmp, "board.csv")
         for name, (options, signs, bias, scale, hard, delay) in BOARDS.items():
@@ -46,7 +55,7 @@ def main():
                      "mag delay ms": 0.0}
             for seed in range(101, 101 + seeds):
                 subprocess.run([os.path.join(rig, "rig_export"), "--motion", "setup", "--log", "--seed", str(seed),
-                                "--out", log] + options, check=True, capture_output=True)
+                                "--out", log] + options, check=True, capture_output=True, text=True)
                 out = subprocess.run([os.path.join(rig, "orvo_setup"), "--no-ini", log], check=True,
                                      capture_output=True, text=True).stdout
                 s = settings(out)
@@ -67,4 +76,7 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    except subprocess.CalledProcessError as e:
+        sys.exit(f"setup_check.py: {' '.join(e.cmd)} failed with exit code {e.returncode}:\n{e.stderr or ''}")

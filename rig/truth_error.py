@@ -14,7 +14,11 @@ movement 1 (the estimate interpolated to the truth's times). Exit 2 on a usage o
 import csv
 import gzip
 import math
+import os
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+from project_version import answer_help_and_version, refuse_argument  # noqa: E402
 
 _S = math.sqrt(0.5)
 # Half turn about (1,1,0)/sqrt 2: north-east-down to east-north-up.
@@ -128,15 +132,18 @@ def rms_errors(truth, times, quats):
 def main(argv):
     fmt = "replay"
     args = list(argv)
-    if args[:1] in (["-h"], ["--help"]):
-        print(__doc__.strip())
+    if answer_help_and_version("truth_error.py", __doc__, args):
         return 0
     if args[:1] == ["--format"] and len(args) > 1:
         fmt = args[1]
         args = args[2:]
-    if fmt not in ("replay", "quat") or len(args) < 2:
-        print(__doc__.strip(), file=sys.stderr)
-        return 2
+    for a in args:
+        if a.startswith("-"):
+            return refuse_argument("truth_error.py", f"unknown option {a}", __doc__)
+    if fmt not in ("replay", "quat"):
+        return refuse_argument("truth_error.py", f"unknown --format {fmt}", __doc__)
+    if len(args) < 2:
+        return refuse_argument("truth_error.py", "needs a truth file and an estimate", __doc__)
     try:
         truth = read_truth(args[0])
         for path in args[1:]:

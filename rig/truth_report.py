@@ -15,6 +15,9 @@ import shutil
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+from project_version import answer_help_and_version, refuse_argument  # noqa: E402
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BROAD = os.path.join(ROOT, "data", "broad")
 RECORDING = os.path.join(ROOT, "data", "sensor_data.csv")
@@ -88,10 +91,14 @@ def recording_targets(replay, work):
 
 
 def main(argv):
+    if answer_help_and_version("truth_report.py", __doc__, argv[1:]):
+        return 0
+    for a in argv[1::2]:
+        if a not in ("--replay", "--work"):
+            return refuse_argument("truth_report.py", f"unknown argument {a}", __doc__)
     args = dict(zip(argv[1::2], argv[2::2]))
     if set(args) != {"--replay", "--work"}:
-        print(__doc__, file=sys.stderr)
-        return 2
+        return refuse_argument("truth_report.py", "needs --replay ORVO_REPLAY and --work DIR", __doc__)
     replay, work = args["--replay"], args["--work"]
     for trial in TRIALS:
         with gzip.open(os.path.join(BROAD, trial + ".csv.gz"), "rb") as f, \

@@ -15,6 +15,9 @@ import shutil
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+from project_version import answer_help_and_version, refuse_argument  # noqa: E402
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BROAD = os.path.join(ROOT, "data", "broad")
 TRIALS = {t[:2]: t for t in ["02_undisturbed_slow_rotation_B", "10_undisturbed_slow_translation_A",
@@ -52,11 +55,14 @@ def total_error(replay, work, trial, options):
 
 
 def main(argv):
+    if answer_help_and_version("truth_tune.py", __doc__, argv[1:]):
+        return 0
+    for a in argv[1::2]:
+        if a not in ("--replay", "--work", "--tune", "--hold", "--grid"):
+            return refuse_argument("truth_tune.py", f"unknown argument {a}", __doc__)
     args = dict(zip(argv[1::2], argv[2::2]))
-    if not {"--replay", "--work", "--tune"} <= set(args) or not set(args) <= {"--replay", "--work", "--tune",
-                                                                                 "--hold", "--grid"}:
-        print(__doc__, file=sys.stderr)
-        return 2
+    if not {"--replay", "--work", "--tune"} <= set(args):
+        return refuse_argument("truth_tune.py", "needs --replay, --work and --tune", __doc__)
     tune = [TRIALS[k] for k in args["--tune"].split(",")]
     hold = [TRIALS[k] for k in args["--hold"].split(",")] if "--hold" in args else \
         [t for t in TRIALS.values() if t not in tune]

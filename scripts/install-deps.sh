@@ -26,7 +26,7 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 
-native_pkgs="cmake ninja-build g++ clang-format libgtest-dev libgmock-dev python3-matplotlib clang libclang-rt-dev socat pkg-config dpkg-dev file lintian
+native_pkgs="cmake ninja-build g++ clang-format libgtest-dev libgmock-dev libbenchmark-dev python3-matplotlib clang libclang-rt-dev socat pkg-config dpkg-dev file lintian
   python3-numpy python3-setuptools python3-pip mono-mcs mono-runtime libmono-system-core4.0-cil arduino-mk arduino-core-avr gcc-avr avr-libc"
 # What the main job builds and runs with: a host tool, the Windows side
 # under Wine and the report.

@@ -6,17 +6,17 @@
 # benchmark's three error measures, then the targets, met or not, on those
 # trials and on the shipped recording (tilt, learned bias and heading at rest).
 # Usage: scripts/truth-report.sh
+#   --help  this text; --version the project version
 # Prints Markdown. ORVO_BUILD_DIR picks the build directory (default: the
 # linux preset's build/linux).
+# Exit codes: 0 done, 1 a build or a run failed, 2 a bad argument.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-
-case "${1:-}" in
-    "") ;;
-    -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-    *) echo "truth-report: unknown argument $1" >&2; exit 2 ;;
-esac
+. scripts/script_options.sh
+who=truth-report.sh
+answer_help_and_version "$@"
+[ $# -eq 0 ] || refuse_argument "unknown argument $1"
 # shellcheck source=report-setup.sh
 . "$root/scripts/report-setup.sh"
 report_setup truth-report orvo_replay

@@ -21,9 +21,23 @@
 #include "csv_io.h"
 #include "../../rig/log_timing.h"
 #include "caller.h"
+#include "orvo_project_version.h"
 #include "orvoahrs.h"
 
 namespace {
+
+const char kUsage[] =
+    "usage: orvoahrs_truth [--rate log|125] [--signs X,Y,Z] [--6axis] [--set NAME=VALUE]... --time LOG\n";
+const char kHelp[] =
+    "Times the estimator per sample against Orvomath's pipeline, both through\n"
+    "the caller core on the same samples of a sensor log (optionally gzip).\n"
+    "  --rate log|125   log: one sample per row, dt from the time column; 125\n"
+    "                   (default): the log resampled to 125 Hz as orvo_replay does\n"
+    "  --signs X,Y,Z    sensor axis signs (default 1,-1,-1: a z-up log into body z down)\n"
+    "  --6axis          without the magnetometer\n"
+    "  --set NAME=VALUE an orvoahrs parameter by its library name\n"
+    "  --help, --version\n"
+    "Exit codes: 0 done, 2 a bad argument or an unreadable log.\n";
 
 struct Sample {
     double time, dt;
@@ -31,10 +45,7 @@ struct Sample {
 };
 
 [[noreturn]] void usage(const char* message) {
-    std::fprintf(stderr,
-                 "orvoahrs_truth: %s\nusage: orvoahrs_truth [--rate log|125] [--signs X,Y,Z] [--6axis] "
-                 "[--set NAME=VALUE]... --time LOG\n",
-                 message);
+    std::fprintf(stderr, "orvoahrs_truth: %s\n%s", message, kUsage);
     std::exit(2);
 }
 
@@ -112,7 +123,13 @@ int main(int argc, char** argv) {
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--rate" && i + 1 < argc) {
+        if (a == "--help") {
+            std::printf("%s%s", kUsage, kHelp);
+            return 0;
+        } else if (a == "--version") {
+            std::printf("orvoahrs_truth " ORVO_PROJECT_VERSION "\n");
+            return 0;
+        } else if (a == "--rate" && i + 1 < argc) {
             std::string v = argv[++i];
             if (v == "log") {
                 resample = false;

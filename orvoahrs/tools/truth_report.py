@@ -22,7 +22,9 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "rig"))
+sys.path.insert(0, os.path.join(ROOT, "scripts"))
 import truth_error  # noqa: E402
+from project_version import project_version  # noqa: E402
 
 HEAD_RANGE = ("10", "15", "27")
 
@@ -49,6 +51,7 @@ def main():
     ap.add_argument("--6axis", dest="six", action="store_true")
     ap.add_argument("--no-time", action="store_true")
     ap.add_argument("--set", action="append", default=[])
+    ap.add_argument("--version", action="version", version=f"truth_report.py {project_version()}")
     args = ap.parse_args()
 
     trials = trial_files(args.data)

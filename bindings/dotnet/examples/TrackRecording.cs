@@ -32,8 +32,9 @@ static class TrackRecording
             attitude = tracker.Update(new[] {v[0], v[1], v[2]}, new[] {v[3], v[4], v[5]}, new[] {v[6], v[7], v[8]});
         }
         double deg = 180.0 / Math.PI;
-        Console.WriteLine(string.Format(CultureInfo.InvariantCulture, "{0} samples, final roll {1:F2}, pitch {2:F2}, yaw {3:F2} deg",
-                                        tracker.Samples, attitude.Roll * deg, attitude.Pitch * deg, attitude.Yaw * deg));
+        Console.WriteLine(string.Format(CultureInfo.InvariantCulture,
+                                        "{0} samples, final roll {1:F2}, pitch {2:F2}, yaw {3:F2} deg", tracker.Samples,
+                                        attitude.Roll * deg, attitude.Pitch * deg, attitude.Yaw * deg));
         return 0;
     }
 }

@@ -1,11 +1,11 @@
 """Where the package looks for its shared libraries when no file is named.
 
 In order: the package's own folder (a package that carries them), the
-build tree of the source it was installed from (or lies in), the lib
-folders of the prefix it is installed under, then the system's loader.
+build tree (build/linux) of the source it was installed from (or lies
+in), the lib folders of the prefix it is installed under, then the
+system's loader.
 """
 
-import glob
 import os
 import sysconfig
 
@@ -42,11 +42,10 @@ def source_roots():
     return seen
 
 
-def _build_dirs(root, subdir):
-    # build/linux (the preset) first, then any other build folder.
-    first = os.path.join(root, "build", "linux", subdir)
-    others = sorted(glob.glob(os.path.join(root, "build", "*", subdir)))
-    return [first] + [d for d in others if d != first]
+def _build_dir(root, subdir):
+    # The linux preset's folder only: a sanitizer build's library would
+    # end the process when loaded into a Python without its runtime.
+    return os.path.join(root, "build", "linux", subdir)
 
 
 def _prefix_lib_dirs():
@@ -66,7 +65,7 @@ def search_dirs(library):
     in the order they are tried."""
     places = [(PACKAGE_DIR, "the package's folder")]
     for root in source_roots():
-        places += [(d, "the build tree") for d in _build_dirs(root, BUILD_SUBDIRS[library])]
+        places.append((_build_dir(root, BUILD_SUBDIRS[library]), "the build tree"))
     places += [(d, "the installed prefix") for d in _prefix_lib_dirs()]
     seen, unique = set(), []
     for folder, what in places:

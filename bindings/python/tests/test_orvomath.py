@@ -352,7 +352,8 @@ class BadInput(unittest.TestCase):
             ({"gyro": "123"}, TypeError, r"gyro: expected three numbers \(x, y, z\), got text '123'"),
             ({"gyro": b"123"}, TypeError, r"gyro: expected three numbers \(x, y, z\), got text b'123'"),
             ({"acc": {0, 1, -1}}, TypeError, r"acc: expected three numbers \(x, y, z\), got set"),
-            ({"mag": numpy.array([True, False, True])}, TypeError, "mag: expected three .*, got an array of dtype bool"),
+            ({"mag": numpy.array([True, False, True])}, TypeError,
+             "mag: expected three .*, got an array of dtype bool"),
             ({"gyro": (0, True, 0)}, TypeError, "gyro: expected three .*, got True in"),
             ({"period_scale": "2"}, TypeError, "period_scale: expected a number, got '2'"),
             ({"period_scale": True}, TypeError, "period_scale: expected a number, got True"),
@@ -371,7 +372,8 @@ class BadInput(unittest.TestCase):
             ({"defaults": "exact\x00"}, ValueError, "defaults: contains a NUL character"),
             ({"gain": b"\x01"}, TypeError, "gain: expected numbers, got text"),
             ({"deadband": {1, 2, 3}}, TypeError, "deadband: expected numbers, got set"),
-            ({"deadband": numpy.array([True, True, True])}, TypeError, "deadband: expected numbers, got an array of dtype bool"),
+            ({"deadband": numpy.array([True, True, True])}, TypeError,
+             "deadband: expected numbers, got an array of dtype bool"),
             ({"defaults": None}, TypeError, "defaults: expected text, got None"),
         ]
         for changes, error, message in setting_cases:

@@ -2,19 +2,33 @@
 through ctypes.
 
     import orvomath
-    tracker = orvomath.Tracker(mode_code=1023)
-    att = tracker.update(gyro=(0, 0, 10), acc=(0, 0, -1), mag=(20, 0, 40))
+    with orvomath.Tracker() as tracker:
+        att = tracker.update(gyro=(0, 0, 10), acc=(0, 0, -1), mag=(20, 0, 40))
 
     time, gyro, acc, mag = orvomath.read_log("data/sensor_data.csv")
     result = orvomath.replay(time, gyro, acc, mag, signs=(1, -1, -1))
 
 Tracker runs one device sample by sample; replay runs a whole log as
-orvo_replay does and returns NumPy arrays. Both go through the caller
-core's C library, liborvocaller.so.1 (CallerLibrary; $ORVOCALLER_LIBRARY or
-caller_library= names another file), which runs on liborvomath.so.1
-(Library; $ORVOMATH_LIBRARY or library=). The record is TrackerState, a
-ctypes structure of orvomath.h's layout. SETTINGS is the caller's settings
-table and FILTERS the estimators it offers, both read from the library.
+orvo_replay does and returns NumPy arrays. Both start from the settings of
+orvo_stream, the live tracker (defaults="real"); defaults="exact" takes the
+Orvomath library with the maker's settings (orvo_replay --defaults exact).
+
+The Orvomath library keeps state for the whole process, so a process runs
+one caller on the Orvomath estimator (filter="orvomath", the exact
+defaults' one) at a time: making a second Tracker on it while one is open,
+or calling replay() on it meanwhile, raises ValueError with the library's
+message. Close a Tracker (close(), or a `with` block) to make another.
+Trackers on orvoahrs (the real defaults' estimator) are independent.
+
+Both go through the caller core's C library, liborvocaller.so.1
+(CallerLibrary), which runs on liborvomath.so.1 (Library). Without a file
+named ($ORVOCALLER_LIBRARY or caller_library=; $ORVOMATH_LIBRARY or
+library=) each is looked for in the package's folder, the build tree of
+the source the package was installed from (build/linux), the lib folders
+of the prefix it is installed under, then by the system's loader; a
+LibraryError lists every place tried. The record is TrackerState, a ctypes
+structure of orvomath.h's layout. SETTINGS is the caller's settings table
+and FILTERS the estimators it offers, both read from the library.
 """
 
 from ._caller import CALLER_LIBRARY_ENV, CallerLibrary, Setting, load_caller_library

@@ -6,12 +6,12 @@ module only passes values and turns its statuses into exceptions."""
 
 import collections
 import ctypes
-import numbers
 import os
 import sys
 from ctypes import POINTER, Structure, c_char, c_char_p, c_double, c_int, c_long, c_size_t, c_void_p
 
-from ._library import Library, LibraryError, _load, _loaded_path
+from . import _checks
+from ._library import Library, LibraryError, _load, _loaded_path, default_name
 from ._record import ABI_MAJOR, TrackerState
 
 # Environment variable naming the caller library file to load.
@@ -117,14 +117,18 @@ choice, the unit, one line of help and what it takes."""
 class CallerLibrary:
     """A loaded liborvocaller and the Orvomath library it runs on.
 
-    path names the file; None takes $ORVOCALLER_LIBRARY, else asks the
-    system's loader for liborvocaller.so.1. Its liborvomath.so.1 is the
-    one the loader resolves for it (see Library for `library`)."""
+    path names the file; None takes $ORVOCALLER_LIBRARY, else the first
+    liborvocaller.so.1 in the package's folder, the build tree of the
+    source it was installed from (build/linux/caller/c_api first), the lib
+    folders of its installed prefix, then the system loader's search;
+    LibraryError lists where it looked. It runs on the liborvomath.so.1
+    beside it if there is one, else on the one the loader resolves for it
+    (see Library for `library`)."""
 
     def __init__(self, path=None):
-        self._dll, name = _load(
+        self._dll, name, self._kept = _load(
             path, CALLER_LIBRARY_ENV, caller_default_name(), "Orvomath caller", "liborvocaller1", "caller_library",
-            _PROTOTYPES,
+            _PROTOTYPES, "orvocaller", companion=default_name(),
         )
         for export, (restype, argtypes) in _PROTOTYPES.items():
             function = getattr(self._dll, export)
@@ -190,48 +194,48 @@ def _text(value):
     return value.decode("utf-8", "replace") if value else ""
 
 
-def _numbers(name, value):
-    """value as a list of floats: one number or a sequence of them."""
-    if isinstance(value, bool):
-        raise TypeError("%s: expected a number, got %r" % (name, value))
-    if isinstance(value, numbers.Real):
-        return [float(value)]
-    try:
-        items = list(value.ravel()) if hasattr(value, "ravel") else list(value)
-    except TypeError:
-        raise TypeError("%s: expected a number or numbers, got %r" % (name, value)) from None
-    for v in items:
-        if isinstance(v, bool) or not isinstance(v, numbers.Real):
-            raise TypeError("%s: expected numbers, got %r" % (name, value))
-    return [float(v) for v in items]
+# What the settings start from when not named: those of orvo_stream, the
+# live tracker (chosen on real sensors). "exact": the library with the
+# maker's settings, the rig's simulated sensor (orvo_replay --defaults exact).
+DEFAULTS = "real"
 
 
-def new_caller(lib, settings, defaults="exact", any_mode=False):
+def new_caller(lib, settings, defaults=DEFAULTS, any_mode=False):
     """A caller handle from settings by name (the table's names; a str is
     the value as text, a word for a choice); freed with lib.free.
     TypeError for an unknown name or a value of the wrong type, ValueError
-    with the table's message for one it does not take."""
+    with the table's message for one it does not take, and with the
+    library's message when it refuses to make the caller."""
+    word = _checks.text("defaults", defaults)
+    encoded = []
+    for name, value in settings.items():
+        key = _checks.text("setting name %r" % name, name)
+        if isinstance(value, str):
+            encoded.append((name, key, _checks.text(name, value)))
+        else:
+            encoded.append((name, key, _checks.numbers_of(name, value)))
     s = lib.settings_new()
     if not s:
         raise MemoryError("liborvocaller: out of memory")
     try:
-        if lib.settings_reset(s, str(defaults).encode()) != OK:
+        if lib.settings_reset(s, word) != OK:
             raise ValueError(_text(lib.settings_error(s)))
         lib.settings_allow_any_mode(s, 1 if any_mode else 0)
-        for name, value in settings.items():
-            key = name.encode()
-            if isinstance(value, str):
-                status = lib.settings_set(s, key, value.encode())
+        for name, key, value in encoded:
+            if isinstance(value, bytes):
+                status = lib.settings_set(s, key, value)
             else:
-                values = _numbers(name, value)
-                status = lib.settings_set_numbers(s, key, (c_double * max(1, len(values)))(*values), len(values))
+                status = lib.settings_set_numbers(s, key, (c_double * max(1, len(value)))(*value), len(value))
             if status == UNKNOWN_SETTING:
                 raise TypeError("%s; the settings are: %s" % (_text(lib.settings_error(s)), ", ".join(lib.table())))
             if status != OK:
                 raise ValueError(_text(lib.settings_error(s)))
         caller = lib.new(s)
         if not caller:
-            raise ValueError(_text(lib.settings_error(s)))
+            message = _text(lib.settings_error(s)) or "liborvocaller refused to make a caller"
+            if message == "out of memory":
+                raise MemoryError(message)
+            raise ValueError(message)
         return caller
     finally:
         lib.settings_free(s)

@@ -6,6 +6,7 @@ import struct
 import sys
 
 from ._record import ABI_MAJOR, TrackerState
+from ._search import search_dirs
 
 # The nine exports; All_Calc_Orvo and Locate_Calc return their argument.
 EXPORTS = (
@@ -106,28 +107,67 @@ def _loaded_path(function):
     return os.fsdecode(info.dli_fname)
 
 
-def _load(path, env, wanted, what, package, argument, exports):
-    """Loads a shared library: path, else $env, else the loader's search
-    for wanted (the SONAME). Checks the SONAME of a named file before
-    anything of it runs, and that every export is there. Returns the
-    ctypes library and the name it was loaded by."""
-    if path is None:
-        path = os.environ.get(env) or None
-    explicit = path is not None
-    name = os.fspath(path) if explicit else wanted
-    if explicit and not os.path.exists(name):
+def _load_file(name, wanted, what, exports, explicit, companion=None):
+    """Loads one file (a path, or the SONAME for the loader's search),
+    after the companion library beside it if there is one. Checks the
+    SONAME of a file before anything of it runs, and that every export is
+    there. Returns the ctypes library and what else was loaded for it."""
+    is_path = os.sep in name or explicit
+    if is_path and not os.path.exists(name):
         raise LibraryError("no %s library at %s" % (what, name))
-    if explicit and sys.platform.startswith("linux"):
+    if is_path and sys.platform.startswith("linux"):
         _check_soname(name, wanted, what)
+    kept = []
+    if is_path and companion is not None:
+        # The one it runs on: loaded first, it satisfies the caller's
+        # dependency on its SONAME whatever the loader's paths.
+        beside = os.path.join(os.path.dirname(name), companion)
+        if os.path.exists(beside):
+            try:
+                kept.append(ctypes.CDLL(beside))
+            except OSError:
+                pass  # the load of the library itself says what is missing
     try:
         dll = ctypes.CDLL(name)
     except OSError as e:
-        hint = "" if explicit else " (install %s, or name the file with %s= or $%s)" % (package, argument, env)
-        raise LibraryError("cannot load %s: %s%s" % (name, e, hint)) from None
+        raise LibraryError("cannot load %s: %s" % (name, e)) from None
     for export in exports:
         if not hasattr(dll, export):
             raise LibraryError("%s has no export %s: not an %s library" % (name, export, what))
-    return dll, name
+    return dll, kept
+
+
+def _load(path, env, wanted, what, package, argument, exports, library, companion=None):
+    """Loads a shared library: path, else $env, else the first of the
+    places search_dirs(library) names that holds wanted (the SONAME), else
+    the loader's search for it. Returns the ctypes library, the name it was
+    loaded by and the libraries loaded for it."""
+    if path is None:
+        path = os.environ.get(env) or None
+    if path is not None:
+        name = os.fspath(path)
+        dll, kept = _load_file(name, wanted, what, exports, True, companion)
+        return dll, name, kept
+    tried = []
+    for folder, where in search_dirs(library):
+        candidate = os.path.join(folder, wanted)
+        if not os.path.exists(candidate):
+            tried.append("%s (%s): not there" % (candidate, where))
+            continue
+        try:
+            dll, kept = _load_file(candidate, wanted, what, exports, False, companion)
+            return dll, candidate, kept
+        except LibraryError as e:
+            tried.append("%s (%s): %s" % (candidate, where, e))
+    try:
+        dll, kept = _load_file(wanted, wanted, what, exports, False)
+        return dll, wanted, kept
+    except LibraryError as e:
+        tried.append("the system's loader (LD_LIBRARY_PATH, then ldconfig's folders): %s" % str(e).split(": ", 1)[-1])
+    raise LibraryError(
+        "cannot load %s; looked for it in:\n  %s\nset $%s to the file (or pass %s=PATH), or install %s"
+        % (wanted, "\n  ".join(tried), env, argument, package)
+    )
 
 
 def _check_soname(path, wanted, what):
@@ -143,11 +183,14 @@ def _check_soname(path, wanted, what):
 class Library:
     """A loaded Orvomath library: its exports, typed, and where it came from.
 
-    path names the file; None takes $ORVOMATH_LIBRARY, else asks the
-    system's loader for liborvomath.so.1 (orvomath.dll on Windows)."""
+    path names the file; None takes $ORVOMATH_LIBRARY, else the first
+    liborvomath.so.1 (orvomath.dll on Windows) in the package's folder, the
+    build tree it was installed from, its installed prefix or the system
+    loader's search; LibraryError lists where it looked."""
 
     def __init__(self, path=None):
-        self._dll, name = _load(path, LIBRARY_ENV, default_name(), "Orvomath", "liborvomath1", "library", EXPORTS)
+        self._dll, name, _ = _load(path, LIBRARY_ENV, default_name(), "Orvomath", "liborvomath1", "library", EXPORTS,
+                                   "orvomath")
         for export in EXPORTS:
             function = getattr(self._dll, export)
             function.argtypes = [ctypes.POINTER(TrackerState)]

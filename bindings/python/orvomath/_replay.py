@@ -10,7 +10,7 @@ try:
 except ImportError:  # Tracker works without NumPy; replay and read_log need it
     numpy = None
 
-from . import _caller
+from . import _caller, _checks
 
 RAD_TO_DEG = 180.0 / math.pi
 
@@ -78,18 +78,6 @@ def _readings(name, value, rows, columns):
     return numpy.ascontiguousarray(array, dtype=numpy.float64)
 
 
-def _signs(name, value):
-    if value is None:
-        return None
-    try:
-        signs = [float(s) for s in value]
-    except (TypeError, ValueError):
-        raise ValueError("%s: expected three signs, each 1 or -1, got %r" % (name, value)) from None
-    if len(signs) != 3:
-        raise ValueError("%s: expected three signs, each 1 or -1, got %r" % (name, value))
-    return signs
-
-
 def _pointer(array):
     return array.ctypes.data_as(ctypes.POINTER(ctypes.c_double))
 
@@ -108,21 +96,25 @@ def replay(
     filter=None,
     library=None,
     caller_library=None,
-    defaults="exact",
+    defaults=_caller.DEFAULTS,
     any_mode=False,
     **settings
 ):
     """Runs a whole log through a new caller, as orvo_replay does (the
     caller library's timing, checks and estimator).
 
-    time: (N,) seconds, strictly rising (or None with rate_hz: row i is then
-    taken at i / rate_hz); gyro (N, 3) deg/s, acc (N, 3) g, mag (N, 3).
+    time: (N,) seconds, strictly rising, or None with rate_hz (row i is then
+    taken at i / rate_hz; one of the two, not both); gyro (N, 3) deg/s,
+    acc (N, 3) g, mag (N, 3).
     max_gap_s: the longest interval between rows; signs: axis signs for all
     three sensors (e.g. (1, -1, -1) for a log with z up), the per-sensor
     ones over them. filter, library, caller_library, defaults, any_mode and
     the other keywords (settings) as Tracker takes them, timing="resample"
     (onto the 125 Hz grid, the default) or "scale" (one sample per row)
-    among them. Returns a ReplayResult."""
+    among them. defaults="real" (the default) gives what orvo_stream, the
+    live tracker, would have given; defaults="exact" the Orvomath library
+    with the maker's settings (orvo_replay --defaults exact). Returns a
+    ReplayResult."""
     _need_numpy("replay")
     lib = _caller.load_caller_library(caller_library)
     lib.math(library)
@@ -130,21 +122,27 @@ def replay(
     n = g.shape[0]
     a = _readings("acc", acc, n, 3)
     m = _readings("mag", mag, n, 3)
-    if time is None and not rate_hz:
+    if time is not None and rate_hz is not None:
+        raise ValueError("rate_hz: the log's times are given; pass time=None to take row i at i / rate_hz")
+    if time is None and rate_hz is None:
         raise ValueError("time: needed unless rate_hz is given")
+    rate = 0.0 if rate_hz is None else _checks.real("rate_hz", rate_hz)
+    if rate_hz is not None and not rate > 0:
+        raise ValueError("rate_hz: expected a rate above 0, got %r" % (rate_hz,))
+    max_gap = _checks.real("max_gap_s", max_gap_s)
     t = None if time is None else _readings("time", time, n, None)
-    all_signs = _signs("signs", signs) or [1.0, 1.0, 1.0]
+    all_signs = _checks.signs("signs", signs) or [1.0, 1.0, 1.0]
+    per_sensor = [_checks.signs(name, value) or all_signs
+                  for name, value in (("gyro_signs", gyro_signs), ("acc_signs", acc_signs), ("mag_signs", mag_signs))]
 
     log = _caller.Log()
     lib.log_init(ctypes.byref(log))
     log.rows = n
     log.time_s = _pointer(t) if t is not None else None
     log.gyro_dps, log.acc_g, log.mag = _pointer(g), _pointer(a), _pointer(m)
-    log.rate_hz = float(rate_hz) if rate_hz else 0.0
-    log.max_gap_s = float(max_gap_s)
-    log.gyro_signs[:] = _signs("gyro_signs", gyro_signs) or all_signs
-    log.acc_signs[:] = _signs("acc_signs", acc_signs) or all_signs
-    log.mag_signs[:] = _signs("mag_signs", mag_signs) or all_signs
+    log.rate_hz = rate
+    log.max_gap_s = max_gap
+    log.gyro_signs[:], log.acc_signs[:], log.mag_signs[:] = per_sensor
 
     if filter is not None:
         settings = dict(settings, filter=filter)
@@ -181,29 +179,46 @@ def replay(
 _NUMBER = re.compile(r"[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\Z")
 
 
+def _text_line(path, number, raw):
+    """One line of the file as text; ValueError naming the file and line
+    for what is no UTF-8 text (a binary file, UTF-16)."""
+    if b"\0" in raw:
+        raise ValueError("%s line %d: a NUL byte: binary data or UTF-16 text, not a CSV sensor log (save it as "
+                         "UTF-8 or ASCII)" % (path, number))
+    try:
+        return raw.decode("utf-8")
+    except UnicodeDecodeError as e:
+        raise ValueError("%s line %d: not UTF-8 text (byte 0x%02x at column %d)" % (path, number, raw[e.start],
+                                                                                    e.start + 1)) from None
+
+
 def read_log(path):
     """A sensor log CSV as orvo_replay reads it (time, gyroscope x y z in
     deg/s, accelerometer x y z in g, magnetometer x y z; an optional first
     line naming the columns; blank lines skipped). Returns (time, gyro, acc,
-    mag) as NumPy arrays; ValueError names the line of a malformed one."""
+    mag) as NumPy arrays; ValueError names the file and line of a malformed
+    one, or of one that is no UTF-8 text."""
     _need_numpy("read_log")
     rows = []
     seen_content = False
-    with open(path, "r", encoding="utf-8-sig", newline="") as f:
-        for number, line in enumerate(f, 1):
-            text = line.rstrip("\r\n")
-            if not text.strip(" \t\r"):
-                continue
-            fields = [field.strip(" \t") for field in text.split(",")]
-            first, seen_content = not seen_content, True
-            if first and not any(_NUMBER.match(x) for x in fields):
-                continue  # the header
-            if len(fields) != 10:
-                raise ValueError("%s line %d: expected 10 fields, got %d" % (path, number, len(fields)))
-            for field in fields:
-                if not _NUMBER.match(field):
-                    raise ValueError("%s line %d: %r is not a number" % (path, number, field))
-            rows.append([float(x) for x in fields])
+    with open(path, "rb") as f:
+        data = f.read()
+    if data.startswith(b"\xef\xbb\xbf"):
+        data = data[3:]
+    for number, raw in enumerate(data.split(b"\n"), 1):
+        text = _text_line(path, number, raw).rstrip("\r")
+        if not text.strip(" \t\r"):
+            continue
+        fields = [field.strip(" \t") for field in text.split(",")]
+        first, seen_content = not seen_content, True
+        if first and not any(_NUMBER.match(x) for x in fields):
+            continue  # the header
+        if len(fields) != 10:
+            raise ValueError("%s line %d: expected 10 fields, got %d" % (path, number, len(fields)))
+        for field in fields:
+            if not _NUMBER.match(field):
+                raise ValueError("%s line %d: %r is not a number" % (path, number, field))
+        rows.append([float(x) for x in fields])
     if not rows:
         raise ValueError("%s: no sensor samples" % path)
     data = numpy.array(rows, dtype=numpy.float64)

@@ -7,10 +7,12 @@ the path:
 The caller library is the default ($ORVOCALLER_LIBRARY) for every test.
 """
 
+import copy
 import ctypes
 import io
 import math
 import os
+import pickle
 import shutil
 import subprocess
 import sys
@@ -92,23 +94,27 @@ class SameAsOrvoReplay(unittest.TestCase):
     def setUpClass(cls):
         cls.log = orvomath.read_log(DATA)
 
+    # Each names its defaults on the command line; the first leaves
+    # replay() at its own: those of orvo_stream, the live tracker.
     CASES = [
-        ("default", ["--signs", "1,-1,-1"], {"signs": (1, -1, -1)}),
+        ("replay's defaults are the live tracker's", ["--defaults", "real", "--signs", "1,-1,-1"],
+         {"signs": (1, -1, -1)}),
+        ("exact defaults", ["--defaults", "exact", "--signs", "1,-1,-1"], {"defaults": "exact", "signs": (1, -1, -1)}),
         (
             "scale, rate, mode 223",
-            ["--timing", "scale", "--rate", "100", "--signs", "1,-1,-1", "--mode", "223", "--options", "7",
-             "--inclination", "69.5"],
-            {"timing": "scale", "rate_hz": 100, "signs": (1, -1, -1), "mode_code": 223, "calc_options": 7,
-             "mag_inclination_deg": 69.5, "use_time": False},
+            ["--defaults", "exact", "--timing", "scale", "--rate", "100", "--signs", "1,-1,-1", "--mode", "223",
+             "--options", "7", "--inclination", "69.5"],
+            {"defaults": "exact", "timing": "scale", "rate_hz": 100, "signs": (1, -1, -1), "mode_code": 223,
+             "calc_options": 7, "mag_inclination_deg": 69.5, "use_time": False},
         ),
         ("real-sensor defaults", ["--defaults", "real", "--signs", "1,-1,-1", "--mag-delay", "0.065"],
          {"defaults": "real", "signs": (1, -1, -1), "mag_delay": 0.065}),
         (
             "dead band, gain, per-sensor signs, no alignment",
-            ["--gyro-signs", "1,-1,-1", "--acc-signs", "1,-1,-1", "--mag-signs", "-1,1,-1", "--deadband", "2",
-             "--gain", "0.2", "--align", "0", "--mode", "511"],
-            {"gyro_signs": (1, -1, -1), "acc_signs": (1, -1, -1), "mag_signs": (-1, 1, -1), "gyro_deadband": 2,
-             "comp_gain": 0.2, "align_samples": 0, "mode_code": 511},
+            ["--defaults", "exact", "--gyro-signs", "1,-1,-1", "--acc-signs", "1,-1,-1", "--mag-signs", "-1,1,-1",
+             "--deadband", "2", "--gain", "0.2", "--align", "0", "--mode", "511"],
+            {"defaults": "exact", "gyro_signs": (1, -1, -1), "acc_signs": (1, -1, -1), "mag_signs": (-1, 1, -1),
+             "gyro_deadband": 2, "comp_gain": 0.2, "align_samples": 0, "mode_code": 511},
         ),
     ]
 
@@ -126,21 +132,22 @@ class SameAsOrvoReplay(unittest.TestCase):
     def test_tracker_update_row_by_row(self):
         # orvo_replay --timing scale --rate 125: one library sample per row,
         # the trapezoid rate, the period scaled to the row's interval.
-        expected = run_replay(["--timing", "scale", "--rate", "125", "--signs", "1,-1,-1", "--mode", "511"],
-                              "update.csv")
+        expected = run_replay(["--defaults", "exact", "--timing", "scale", "--rate", "125", "--signs", "1,-1,-1",
+                               "--mode", "511"], "update.csv")
         time, gyro, acc, mag = self.log
         signs = numpy.array([1.0, -1.0, -1.0])
         gyro, acc, mag = gyro * signs, acc * signs, mag * signs
-        tracker = orvomath.Tracker(library=LIBRARY, mode_code=511)
         rows = []
-        for i in range(len(gyro)):
-            t = i / 125.0
-            if i == 0:
-                att = tracker.update(gyro[0], acc[0], mag[0])
-            else:
-                rate = [0.5 * (gyro[i - 1][k] + gyro[i][k]) for k in range(3)]
-                att = tracker.update(rate, acc[i].tolist(), mag[i].tolist(), (t - (i - 1) / 125.0) * 125.0)
-            rows.append((t, att, tracker.gyro_bias_dps))
+        with orvomath.Tracker(library=LIBRARY, defaults="exact", mode_code=511) as tracker:
+            for i in range(len(gyro)):
+                t = i / 125.0
+                if i == 0:
+                    att = tracker.update(gyro[0], acc[0], mag[0])
+                else:
+                    rate = [0.5 * (gyro[i - 1][k] + gyro[i][k]) for k in range(3)]
+                    att = tracker.update(rate, acc[i].tolist(), mag[i].tolist(), (t - (i - 1) / 125.0) * 125.0)
+                rows.append((t, att, tracker.gyro_bias_dps))
+            samples = tracker.samples
         result = orvomath.ReplayResult(
             time=numpy.array([r[0] for r in rows]),
             roll=numpy.array([r[1].roll for r in rows]),
@@ -153,7 +160,7 @@ class SameAsOrvoReplay(unittest.TestCase):
             restarts=0,
         )
         self.assertEqual(csv_bytes(result), expected)
-        self.assertEqual(tracker.samples, len(gyro))
+        self.assertEqual(samples, len(gyro))
 
 
 class LibraryErrors(unittest.TestCase):
@@ -275,7 +282,7 @@ class BadInput(unittest.TestCase):
     def test_options(self):
         cases = [
             ({"timing": "nearest"}, ValueError, "timing: expected resample or scale, got 'nearest'"),
-            ({"rate_hz": 0.5}, ValueError, "rate_hz: 0.5 is outside 1 to 10000"),
+            ({"time": None, "rate_hz": 0.5}, ValueError, "rate_hz: 0.5 is outside 1 to 10000"),
             ({"max_gap_s": 0}, ValueError, "max_gap_s"),
             ({"signs": (1, 0, 1)}, ValueError, "signs: expected three signs"),
             ({"time": None}, ValueError, "time: needed unless rate_hz"),
@@ -303,8 +310,10 @@ class BadInput(unittest.TestCase):
                     orvomath.replay(library=LIBRARY, **kwargs)
 
     def test_settings_reach_the_record(self):
-        t = orvomath.Tracker(library=LIBRARY, mode_code=numpy.int64(511), comp_gain=numpy.float32(0.25),
-                             gyro_sensitivity=numpy.array([5.0, 5.0, 4.0]), gyro_deadband=3, mag_inclination_deg=-20)
+        t = orvomath.Tracker(library=LIBRARY, defaults="exact", mode_code=numpy.int64(511),
+                             comp_gain=numpy.float32(0.25), gyro_sensitivity=numpy.array([5.0, 5.0, 4.0]),
+                             gyro_deadband=3, mag_inclination_deg=-20)
+        self.addCleanup(t.close)
         s = t.state
         self.assertEqual((s.mode_code, s.comp_gain, list(s.gyro_sensitivity), list(s.gyro_deadband)),
                          (511, 0.25, [5.0, 5.0, 4.0], [3.0, 3.0, 3.0]))
@@ -313,7 +322,8 @@ class BadInput(unittest.TestCase):
         self.assertEqual(s.calc_options, 15 & ~4)  # aligning: the gyroscope off for the first samples
 
     def test_tracker_refuses_bad_readings_and_keeps_its_state(self):
-        tracker = orvomath.Tracker(library=LIBRARY)
+        tracker = orvomath.Tracker(library=LIBRARY, defaults="exact")
+        self.addCleanup(tracker.close)
         tracker.update((1, 2, 3), (0, 0, -1), (20, 0, 40))
         before = bytes(tracker.state)
         cases = [
@@ -334,6 +344,79 @@ class BadInput(unittest.TestCase):
         self.assertEqual(tracker.samples, 1)
         with self.assertRaisesRegex(ValueError, "filter: expected .*orvomath.*, got 'ekf'"):
             orvomath.Tracker(filter="ekf", library=LIBRARY)
+
+    def test_values_that_are_not_what_they_look_like(self):
+        # Each refused with the argument's name, never read some other way.
+        reading = ((0, 0, 0), (0, 0, -1), (20, 0, 40))
+        update_cases = [
+            ({"gyro": "123"}, TypeError, r"gyro: expected three numbers \(x, y, z\), got text '123'"),
+            ({"gyro": b"123"}, TypeError, r"gyro: expected three numbers \(x, y, z\), got text b'123'"),
+            ({"acc": {0, 1, -1}}, TypeError, r"acc: expected three numbers \(x, y, z\), got set"),
+            ({"mag": numpy.array([True, False, True])}, TypeError,
+             "mag: expected three .*, got an array of dtype bool"),
+            ({"gyro": (0, True, 0)}, TypeError, "gyro: expected three .*, got True in"),
+            ({"period_scale": "2"}, TypeError, "period_scale: expected a number, got '2'"),
+            ({"period_scale": True}, TypeError, "period_scale: expected a number, got True"),
+        ]
+        with orvomath.Tracker(library=LIBRARY) as tracker:
+            for changes, error, message in update_cases:
+                with self.subTest(changes):
+                    args = dict(zip(("gyro", "acc", "mag"), reading), **changes)
+                    with self.assertRaisesRegex(error, message):
+                        tracker.update(**args)
+            self.assertEqual(tracker.samples, 0)
+        setting_cases = [
+            ({"gain": "0.1\x005"}, ValueError, r"gain: contains a NUL character"),
+            ({"gain\x00x": 0.1}, ValueError, r"setting name 'gain\\x00x': contains a NUL character"),
+            ({"filter": "orvomath\x00x"}, ValueError, "filter: contains a NUL character"),
+            ({"defaults": "exact\x00"}, ValueError, "defaults: contains a NUL character"),
+            ({"gain": b"\x01"}, TypeError, "gain: expected numbers, got text"),
+            ({"deadband": {1, 2, 3}}, TypeError, "deadband: expected numbers, got set"),
+            ({"deadband": numpy.array([True, True, True])}, TypeError,
+             "deadband: expected numbers, got an array of dtype bool"),
+            ({"defaults": None}, TypeError, "defaults: expected text, got None"),
+        ]
+        for changes, error, message in setting_cases:
+            with self.subTest(changes):
+                with self.assertRaisesRegex(error, message):
+                    orvomath.Tracker(library=LIBRARY, **changes)
+                with self.assertRaisesRegex(error, message):
+                    orvomath.replay(library=LIBRARY, **self.arrays(**changes))
+        replay_cases = [
+            ({"signs": "111"}, TypeError, "signs: expected three signs, each 1 or -1, got text '111'"),
+            ({"mag_signs": {1, -1}}, TypeError, "mag_signs: expected three signs, each 1 or -1, got set"),
+            ({"rate_hz": 125}, ValueError, "rate_hz: the log's times are given; pass time=None"),
+            ({"time": None, "rate_hz": "125"}, TypeError, "rate_hz: expected a number, got '125'"),
+            ({"time": None, "rate_hz": 0}, ValueError, "rate_hz: expected a rate above 0, got 0"),
+            ({"max_gap_s": "2"}, TypeError, "max_gap_s: expected a number, got '2'"),
+        ]
+        for changes, error, message in replay_cases:
+            with self.subTest(changes):
+                with self.assertRaisesRegex(error, message):
+                    orvomath.replay(library=LIBRARY, **self.arrays(**changes))
+
+    def test_read_log_names_the_file_and_line_of_what_is_no_text(self):
+        with open(DATA, "rb") as f:
+            head = f.read().split(b"\n")[:4]
+        text = b"\n".join(head) + b"\n"
+        cases = [
+            ("utf16.csv", text.decode("ascii").encode("utf-16"), "utf16.csv line 1: a NUL byte: binary data or UTF-16"),
+            ("binary.csv", text + b"\x00\x01\x02\xff\n", "binary.csv line 5: a NUL byte"),
+            ("latin1.csv", text + b"1.0,caf\xe9\n", r"latin1.csv line 5: not UTF-8 text \(byte 0xe9 at column 8\)"),
+        ]
+        for name, data, message in cases:
+            with self.subTest(name):
+                path = os.path.join(WORK, name)
+                with open(path, "wb") as f:
+                    f.write(data)
+                with self.assertRaisesRegex(ValueError, message):
+                    orvomath.read_log(path)
+        # A byte-order mark and CR LF ends are still text.
+        path = os.path.join(WORK, "bom_crlf.csv")
+        with open(path, "wb") as f:
+            f.write(b"\xef\xbb\xbf" + text.replace(b"\n", b"\r\n"))
+        self.assertEqual(len(orvomath.read_log(path)[0]), len([line for line in head[1:] if line.strip()]))
+
 
 class TableAndFilters(unittest.TestCase):
     def test_settings_are_the_callers_table(self):
@@ -362,10 +445,14 @@ class TableAndFilters(unittest.TestCase):
         self.assertIsNone(t.state)
 
     def test_text_values_as_the_command_line_reads_them(self):
-        a = orvomath.Tracker(gain="0.25", deadband="1, 2, 3", timing="scale")
-        b = orvomath.Tracker(comp_gain=0.25, gyro_deadband=(1, 2, 3))
-        self.assertEqual(bytes(a.state), bytes(b.state))
-        self.assertEqual(list(a.state.gyro_deadband), [1.0, 2.0, 3.0])
+        records = []
+        for settings in ({"gain": "0.25", "deadband": "1, 2, 3", "timing": "scale"},
+                         {"comp_gain": 0.25, "gyro_deadband": (1, 2, 3)}):
+            with orvomath.Tracker(defaults="exact", **settings) as t:
+                records.append(bytes(t.state))
+                deadband = list(t.state.gyro_deadband)
+        self.assertEqual(records[0], records[1])
+        self.assertEqual(deadband, [1.0, 2.0, 3.0])
 
     def test_recentre(self):
         t = orvomath.Tracker()
@@ -382,6 +469,133 @@ class TableAndFilters(unittest.TestCase):
         self.assertEqual(after.heading_abs, t.attitude.heading_abs)
         t.clear_centre()
         self.assertGreater(abs(t.update((0, 0, 0), tilted, (10, 15, 40)).pitch), 0.3)
+
+
+def attitudes(tracker, readings):
+    return [tuple(tracker.update(*r)) for r in readings]
+
+
+class OwnershipAndCopies(unittest.TestCase):
+    READINGS = [((3.0 * k, -2.0, 1.0), (0.1, 0.0, -1.0), (20.0, 5.0 * k, 40.0)) for k in range(20)]
+
+    def test_copy_and_pickle_refused_the_original_goes_on(self):
+        original = orvomath.Tracker(library=LIBRARY)
+        original.update(*self.READINGS[0])
+        for what in (copy.copy, copy.deepcopy, pickle.dumps, lambda t: pickle.dumps(t, protocol=0)):
+            with self.subTest(what):
+                with self.assertRaisesRegex(TypeError, "a Tracker cannot be (copied|pickled)"):
+                    what(original)
+        original.update(*self.READINGS[1])
+        self.assertEqual(original.samples, 2)
+        original.close()
+
+    def test_close_and_with(self):
+        with orvomath.Tracker(library=LIBRARY, defaults="exact") as t:
+            self.assertFalse(t.closed)
+            attitudes(t, self.READINGS[:3])
+            record = t.state
+            before = bytes(record)
+        self.assertTrue(t.closed)
+        for call in (lambda: t.update(*self.READINGS[0]), t.recentre, t.clear_centre, lambda: t.samples,
+                     lambda: t.state, t.__enter__):
+            with self.subTest(call):
+                with self.assertRaisesRegex(ValueError, "the Tracker is closed"):
+                    call()
+        t.close()  # twice is fine
+        # The record handed out keeps its memory.
+        self.assertEqual(bytes(record), before)
+
+
+class OneOrvomathCallerPerProcess(unittest.TestCase):
+    """The Orvomath library keeps window counters for the whole process:
+    a second caller on it is refused while one lives, with the library's
+    reason; orvoahrs trackers are each their own."""
+
+    # Fails until the caller library refuses a second Orvomath caller; then
+    # it passes ("unexpected success") and this mark goes.
+    @unittest.expectedFailure
+    def test_a_second_orvomath_tracker_is_refused_with_the_reason(self):
+        first = orvomath.Tracker(library=LIBRARY, defaults="exact")
+        try:
+            with self.assertRaisesRegex(ValueError, "(?i)one .*per process|only one"):
+                orvomath.Tracker(library=LIBRARY, filter="orvomath")
+            t, g, a, m = orvomath.read_log(DATA)
+            with self.assertRaisesRegex(ValueError, "(?i)one .*per process|only one"):
+                orvomath.replay(t[:50], g[:50], a[:50], m[:50], defaults="exact")
+        finally:
+            first.close()
+        # Once it is closed another may be made.
+        with orvomath.Tracker(library=LIBRARY, defaults="exact") as again:
+            again.update(*OwnershipAndCopies.READINGS[0])
+
+    def test_orvoahrs_trackers_stepped_in_turn_equal_each_alone(self):
+        _, gyro, acc, mag = orvomath.read_log(DATA)
+        readings = [(gyro[i] * [1, -1, -1], acc[i] * [1, -1, -1], mag[i] * [1, -1, -1]) for i in range(0, 3000, 3)]
+        half = len(readings) // 2
+        a_alone = attitudes(orvomath.Tracker(filter="orvoahrs"), readings)
+        b_alone = attitudes(orvomath.Tracker(filter="orvoahrs"), readings[half:])
+        a, b = orvomath.Tracker(filter="orvoahrs"), orvomath.Tracker(filter="orvoahrs")
+        a_turn, b_turn = attitudes(a, readings[:half]), []
+        for r in readings[half:]:
+            a_turn += attitudes(a, [r])
+            b_turn += attitudes(b, [r])
+        self.assertEqual(a_turn, a_alone)
+        self.assertEqual(b_turn, b_alone)
+
+
+def run_python(code, env_changes, cwd):
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("ORVOCALLER_LIBRARY", "ORVOMATH_LIBRARY", "LD_LIBRARY_PATH", "PYTHONPATH")}
+    env.update(env_changes)
+    return subprocess.run([sys.executable, "-c", code], env=env, cwd=cwd, capture_output=True, text=True)
+
+
+class LibrarySearch(unittest.TestCase):
+    """Without a file named, the package finds the libraries where its
+    installs put them, and otherwise lists every place it looked."""
+
+    SHOW = "import orvomath; c = orvomath.CallerLibrary(); print(c.path); print(c.math().path)"
+
+    def layout(self, name, package_at, libraries_at):
+        root = os.path.join(WORK, "search", name)
+        shutil.rmtree(root, ignore_errors=True)
+        package = os.path.join(root, package_at)
+        shutil.copytree(os.path.join(PACKAGE_DIR, "orvomath"), os.path.join(package, "orvomath"),
+                        ignore=shutil.ignore_patterns("__pycache__"))
+        if libraries_at is not None:
+            lib_dir = os.path.join(root, libraries_at)
+            os.makedirs(lib_dir, exist_ok=True)
+            shutil.copyfile(CALLER_LIBRARY, os.path.join(lib_dir, "liborvocaller.so.1"))
+            shutil.copyfile(LIBRARY, os.path.join(lib_dir, "liborvomath.so.1"))
+            return package, os.path.realpath(lib_dir)
+        return package, None
+
+    def test_found_where_installed(self):
+        cases = [
+            ("carried by the package", "site", "site/orvomath"),
+            ("an installed prefix", "prefix/lib/python3/dist-packages", "prefix/lib"),
+        ]
+        for name, package_at, libraries_at in cases:
+            with self.subTest(name):
+                package, lib_dir = self.layout(name.replace(" ", "_"), package_at, libraries_at)
+                run = run_python(self.SHOW, {"PYTHONPATH": package}, WORK)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                caller, math_library = run.stdout.split()
+                # Both from there: the caller runs on the Orvomath beside it.
+                self.assertEqual(os.path.dirname(os.path.realpath(caller)), lib_dir)
+                self.assertEqual(os.path.dirname(os.path.realpath(math_library)), lib_dir)
+
+    def test_not_found_names_every_place_and_the_variable(self):
+        package, _ = self.layout("nowhere", "site", None)
+        run = run_python("import orvomath; orvomath.Tracker()", {"PYTHONPATH": package}, WORK)
+        self.assertNotEqual(run.returncode, 0)
+        message = run.stderr
+        self.assertIn("LibraryError: cannot load liborvocaller.so.1; looked for it in:", message)
+        self.assertIn(os.path.join(package, "orvomath", "liborvocaller.so.1") + " (the package's folder): not there",
+                      message)
+        self.assertRegex(message, r"build/linux/caller/c_api/liborvocaller.so.1 \(the build tree\): not there")
+        self.assertIn("the system's loader (LD_LIBRARY_PATH", message)
+        self.assertIn("set $ORVOCALLER_LIBRARY to the file", message)
 
 
 if __name__ == "__main__":

@@ -49,8 +49,8 @@ extern "C" {
  * skipped (no head in use comes near; common tracker accelerometers read at
  * most 16 g); from half of it their weight falls linearly towards the limit. */
 #define ORVOAHRS_ACC_LIMIT_G 16.0
-#define ORVOAHRS_DT_LIMIT_S 1.0         /* a longer step than this is a gap: the sample is skipped */
-#define ORVOAHRS_DT_MIN_S 1e-6          /* so is a shorter one */
+#define ORVOAHRS_DT_LIMIT_S 1.0 /* a longer step than this is a gap: the sample is skipped */
+#define ORVOAHRS_DT_MIN_S 1e-6  /* so is a shorter one */
 
 /* Bits of orvoahrs_update's result and of orvoahrs_status. */
 #define ORVOAHRS_USED_GYRO 0x01     /* the gyroscope sample was integrated */

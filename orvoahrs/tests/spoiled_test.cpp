@@ -16,10 +16,10 @@ enum Sensor { kGyro, kAcc, kMag };
 struct Spoil {
     const char* what;
     Sensor sensor;
-    double value;    // accelerometer: g; gyroscope: rad/s; magnetometer: times the earth's field
-    double span_s;   // how long the readings are spoiled
-    double rate_hz;  // sample rate
-    double margin_s; // allowed beyond the spoiled samples
+    double value;     // accelerometer: g; gyroscope: rad/s; magnetometer: times the earth's field
+    double span_s;    // how long the readings are spoiled
+    double rate_hz;   // sample rate
+    double margin_s;  // allowed beyond the spoiled samples
 };
 
 struct Recovery {

@@ -64,7 +64,8 @@ Recovery run(const Spoil& s) {
 
 // Beyond the limits: skipped, so the attitude never leaves 1 deg. Inside
 // them, where the accelerometer's weight falls: within 1 deg, except at the
-// weight's worst (about 9 g) at the slowest rate, back within 6 s.
+// weight's worst (8 g, where it starts to fall) at the slowest rate, back
+// within 6 s.
 TEST(SpoiledReadings, CostAtMostTheSpoiledSamples) {
     const Spoil cases[] = {
         {"acc 100 g, one sample", kAcc, 100, 0, 125, 0},
@@ -77,7 +78,7 @@ TEST(SpoiledReadings, CostAtMostTheSpoiledSamples) {
         {"acc 15 g, one sample, 50 Hz", kAcc, 15, 0, 50, 0},
         {"acc 15 g, one sample", kAcc, 15, 0, 125, 0},
         {"acc 9 g, one sample", kAcc, 9, 0, 125, 0},
-        {"acc 9 g, one sample, 50 Hz", kAcc, 9, 0, 50, 6.0},
+        {"acc 8 g, one sample, 50 Hz", kAcc, 8, 0, 50, 6.0},
         {"gyro 150 rad/s, one sample", kGyro, 150, 0, 125, 0},
         {"mag 1e6 times, one sample", kMag, 1e6, 0, 125, 0},
         {"mag 1e9 times, 2 s", kMag, 1e9, 2, 125, 0},

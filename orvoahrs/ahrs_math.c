@@ -36,6 +36,7 @@ static double cos_reduced(double r) {
 
 void ahrs_sincos(double x, double* s, double* c) {
     double kf = x * (2.0 / AHRS_PI);
+    if (!(kf > -1e15 && kf < 1e15)) kf = 0.0; /* out of range or NaN: no integer to round to */
     kf = kf >= 0.0 ? (double)(long long)(kf + 0.5) : -(double)(long long)(0.5 - kf);
     double r = (x - kf * PIO2_HI) - kf * PIO2_LO;
     double sr = sin_reduced(r), cr = cos_reduced(r);

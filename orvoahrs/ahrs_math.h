@@ -6,7 +6,7 @@
 #define AHRS_PI 3.14159265358979323846
 #define AHRS_DEG (AHRS_PI / 180.0)
 
-/* sin and cos of x, |x| up to about 1e6 rad. */
+/* sin and cos of x, |x| up to about 1e6 rad (beyond, defined but meaningless). */
 void ahrs_sincos(double x, double* s, double* c);
 /* atan2(y, x) in (-pi, pi]; 0 for (0, 0). */
 double ahrs_atan2(double y, double x);

@@ -16,6 +16,13 @@ double ahrs_lp_gain(double dt, double tau);
 void ahrs_lp_reset(OrvoAhrsLowPass* lp);
 const double* ahrs_lp_step(OrvoAhrsLowPass* lp, const double* x, int n, double dt, double tau);
 
+/* The accelerometer's magnitude (norm, the caller's unit) against the
+ * learned gravity: the sample's weight, 1 for any reading a head in use
+ * gives, falling to 0 (skip the sample) for readings no head can produce.
+ * Sets *restart when the readings have been off the learned scale for long
+ * enough that the scale, not the readings, is wrong. */
+double ahrs_acc_weight(OrvoAhrs* ahrs, double norm, double dt, int* restart);
+
 /* Rest detection on the gyroscope (rad/s) and accelerometer deviations from
  * their recent means. */
 void ahrs_rest_step(OrvoAhrs* ahrs, const double gyro[3], const double acc[3], double dt);

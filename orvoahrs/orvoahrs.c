@@ -18,6 +18,7 @@ int orvoahrs_init(OrvoAhrs* ahrs, const OrvoAhrsParams* params, double period_s)
     ahrs_lp_reset(&ahrs->acc_lp);
     ahrs_lp_reset(&ahrs->bias_lp);
     ahrs->acc_norm_lp = 0.0;
+    ahrs->acc_off_scale_s = 0.0;
     for (int i = 0; i < 3; ++i) {
         ahrs->corr_rate[i] = 0.0;
         ahrs->rest_gyro_lp[i] = ahrs->rest_acc_lp[i] = 0.0;
@@ -48,6 +49,7 @@ static void start(OrvoAhrs* ahrs, const double acc[3], const double gyro[3]) {
     ahrs_lp_step(&ahrs->acc_lp, acc, 3, 0.0, ahrs->params.tau_acc_s);
     ahrs_quat_between(acc, UP, ahrs->q_inc);
     ahrs->acc_norm_lp = anorm;
+    ahrs->acc_off_scale_s = 0.0;
     for (int i = 0; i < 3; ++i) {
         ahrs->rest_acc_lp[i] = acc[i];
         ahrs->rest_gyro_lp[i] = gyro ? gyro[i] : 0.0;
@@ -57,10 +59,14 @@ static void start(OrvoAhrs* ahrs, const double acc[3], const double gyro[3]) {
 
 /* Inclination: the accelerometer turned into the gyro-integrated frame and
  * low-passed there (linear accelerations average out over tau_acc), then
- * the frame corrected so that the mean points up. */
-static void correct_inclination(OrvoAhrs* ahrs, const double acc[3], double dt) {
+ * the frame corrected so that the mean points up. weight (0, 1] scales the
+ * sample's departure from the filter's current output. */
+static void correct_inclination(OrvoAhrs* ahrs, const double acc[3], double dt, double weight) {
     double a_i[3], a_e[3], qc[4];
     ahrs_rotate(ahrs->q_gyro, acc, a_i);
+    if (weight < 1.0) {
+        for (int i = 0; i < 3; ++i) a_i[i] = ahrs->acc_lp.out[i] + weight * (a_i[i] - ahrs->acc_lp.out[i]);
+    }
     const double* lp = ahrs_lp_step(&ahrs->acc_lp, a_i, 3, dt, ahrs->params.tau_acc_s);
     ahrs_rotate(ahrs->q_inc, lp, a_e);
     ahrs_quat_between(a_e, UP, qc);
@@ -69,11 +75,12 @@ static void correct_inclination(OrvoAhrs* ahrs, const double acc[3], double dt) 
     /* correction rate, earth frame: rotation vector of qc over dt */
     double s = qc[0] < 0.0 ? -2.0 : 2.0;
     for (int i = 0; i < 3; ++i) ahrs->corr_rate[i] = s * qc[i + 1] / dt;
-    ahrs->acc_norm_lp += ahrs_lp_gain(dt, ahrs->params.tau_acc_s) * (ahrs_norm3(acc) - ahrs->acc_norm_lp);
+    ahrs->acc_norm_lp += weight * ahrs_lp_gain(dt, ahrs->params.tau_acc_s) * (ahrs_norm3(acc) - ahrs->acc_norm_lp);
 }
 
 int orvoahrs_update(OrvoAhrs* ahrs, const double gyro[3], const double acc[3], const double mag[3], double dt_s) {
-    if (!ahrs) return 0;
+    /* a state orvoahrs_init never set (all zero: no period) is refused */
+    if (!ahrs || !(ahrs->period_s >= ORVOAHRS_DT_MIN_S)) return 0;
     if (dt_s != dt_s) return ahrs->status; /* NaN: no time for this sample */
     double dt = dt_s > 0.0 ? dt_s : ahrs->period_s;
     /* a gap, or too short a step to divide by */
@@ -87,9 +94,20 @@ int orvoahrs_update(OrvoAhrs* ahrs, const double gyro[3], const double acc[3], c
         for (int i = 0; i < 3; ++i) g[i] = gyro[i] * scale;
         gyro_ok = vec_usable(g, ORVOAHRS_GYRO_LIMIT_RAD_S);
     }
-    int acc_ok = vec_usable(acc, ORVOAHRS_INPUT_LIMIT) && ahrs_norm3(acc) > 0.0;
+    double anorm = acc ? ahrs_norm3(acc) : 0.0;
+    int acc_ok = vec_usable(acc, ORVOAHRS_INPUT_LIMIT) && anorm > 0.0;
     int mag_ok = vec_usable(mag, ORVOAHRS_INPUT_LIMIT) && ahrs_norm3(mag) > 0.0;
 
+    double acc_weight = 1.0;
+    if (acc_ok && (ahrs->status & ORVOAHRS_INITIALISED)) {
+        int restart;
+        acc_weight = ahrs_acc_weight(ahrs, anorm, dt, &restart);
+        if (restart) {
+            ahrs->status &= ~ORVOAHRS_INITIALISED;
+            ahrs->mag_count = 0.0; /* the heading is set again too */
+        }
+        acc_ok = acc_weight > 0.0 || restart;
+    }
     if (!(ahrs->status & ORVOAHRS_INITIALISED)) {
         if (!acc_ok) return ahrs->status;
         start(ahrs, acc, gyro_ok ? g : 0);
@@ -111,7 +129,7 @@ int orvoahrs_update(OrvoAhrs* ahrs, const double gyro[3], const double acc[3], c
     }
 
     if (acc_ok) {
-        correct_inclination(ahrs, acc, dt);
+        correct_inclination(ahrs, acc, dt, acc_weight);
         used |= ORVOAHRS_USED_ACC;
         if (gyro_ok) {
             ahrs_rest_step(ahrs, g, acc, dt);
@@ -148,11 +166,35 @@ void orvoahrs_quaternion(const OrvoAhrs* ahrs, double q[4]) {
     ahrs_qnormalise(q);
 }
 
+/* Any quaternion brought to a scale whose squares neither overflow nor
+ * vanish: divided by its largest component when that is far from 1 (as it
+ * is, to the bit, otherwise); infinite components are taken as its direction
+ * (+-1, the finite ones 0); one holding a NaN, or all zero, is the identity. */
+static void euler_scale(const double q[4], double s[4]) {
+    const double huge = 1.79769313486231570815e308; /* largest double */
+    double m = 0.0;
+    int nan = 0;
+    for (int i = 0; i < 4; ++i) {
+        double a = q[i] < 0.0 ? -q[i] : q[i];
+        if (a != a) nan = 1;
+        if (a > m) m = a;
+    }
+    if (nan || m == 0.0) {
+        s[0] = 1.0, s[1] = s[2] = s[3] = 0.0;
+    } else if (m > huge) {
+        for (int i = 0; i < 4; ++i) s[i] = q[i] > huge ? 1.0 : (q[i] < -huge ? -1.0 : 0.0);
+    } else if (m > 1e100 || m < 1e-100) {
+        for (int i = 0; i < 4; ++i) s[i] = q[i] / m;
+    } else {
+        for (int i = 0; i < 4; ++i) s[i] = q[i];
+    }
+}
+
 void orvoahrs_quaternion_to_euler(const double q[4], double* roll, double* pitch, double* yaw) {
-    double w = q[0], x = q[1], y = q[2], z = q[3];
-    double n = w * w + x * x + y * y + z * z;
-    if (!(n > 0.0)) w = 1.0, x = y = z = 0.0, n = 1.0;
-    /* rotation matrix entries of R = Rz(yaw) Ry(pitch) Rx(roll), over n */
+    double s[4];
+    euler_scale(q, s);
+    double w = s[0], x = s[1], y = s[2], z = s[3];
+    /* rotation matrix entries of R = Rz(yaw) Ry(pitch) Rx(roll), times the squared norm */
     double r11 = w * w + x * x - y * y - z * z, r21 = 2.0 * (x * y + w * z);
     double r31 = 2.0 * (x * z - w * y), r32 = 2.0 * (y * z + w * x), r33 = w * w - x * x - y * y + z * z;
     if (roll) *roll = ahrs_atan2(r32, r33);

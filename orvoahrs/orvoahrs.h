@@ -25,8 +25,9 @@
  *                calibrated.
  *
  * Bad input (NaN, infinite, magnitudes above ORVOAHRS_INPUT_LIMIT, a gyroscope
- * above ORVOAHRS_GYRO_LIMIT_RAD_S) is skipped sensor by sensor and never
- * reaches the state; orvoahrs_update reports what it used.
+ * above ORVOAHRS_GYRO_LIMIT_RAD_S, an accelerometer above ORVOAHRS_ACC_LIMIT_G
+ * times gravity) is skipped sensor by sensor and never reaches the state;
+ * orvoahrs_update reports what it used.
  */
 #ifndef ORVOAHRS_H
 #define ORVOAHRS_H
@@ -40,10 +41,16 @@ extern "C" {
 #define ORVOAHRS_GYRO_DEG_S 1
 
 /* Inputs above these magnitudes are treated as bad. */
-#define ORVOAHRS_INPUT_LIMIT 1e12       /* accelerometer, magnetometer, any unit */
-#define ORVOAHRS_GYRO_LIMIT_RAD_S 200.0 /* about 11500 deg/s */
-#define ORVOAHRS_DT_LIMIT_S 1.0         /* a longer step than this is a gap: the sample is skipped */
-#define ORVOAHRS_DT_MIN_S 1e-6          /* so is a shorter one */
+#define ORVOAHRS_INPUT_LIMIT 1e12 /* accelerometer, magnetometer, any unit */
+/* About 2900 deg/s: three times the fastest voluntary head turn, above the
+ * 2000 deg/s range of common tracker gyroscopes. */
+#define ORVOAHRS_GYRO_LIMIT_RAD_S 50.0
+/* Accelerometer readings above this many times the learned gravity are
+ * skipped (no head in use comes near; common tracker accelerometers read at
+ * most 16 g); from half of it their weight falls linearly towards the limit. */
+#define ORVOAHRS_ACC_LIMIT_G 16.0
+#define ORVOAHRS_DT_LIMIT_S 1.0 /* a longer step than this is a gap: the sample is skipped */
+#define ORVOAHRS_DT_MIN_S 1e-6  /* so is a shorter one */
 
 /* Bits of orvoahrs_update's result and of orvoahrs_status. */
 #define ORVOAHRS_USED_GYRO 0x01     /* the gyroscope sample was integrated */
@@ -97,6 +104,7 @@ typedef struct OrvoAhrs {
     OrvoAhrsLowPass acc_lp;  /* accelerometer in the almost-inertial frame */
     OrvoAhrsLowPass bias_lp; /* the same low-pass of the bias's effect on the correction */
     double acc_norm_lp;      /* mean accelerometer norm (gravity in the caller's unit) */
+    double acc_off_scale_s;  /* time the readings have been far off that gravity */
     double corr_rate[3];     /* last inclination correction rate, earth frame, rad/s */
     /* gyroscope bias (rad/s) and its covariance */
     double bias[3];
@@ -142,7 +150,8 @@ int orvoahrs_init(OrvoAhrs* ahrs, const OrvoAhrsParams* params, double period_s)
  * dt_s: time since the previous sample, or <= 0 for the fixed period; a NaN
  * or one outside [ORVOAHRS_DT_MIN_S, ORVOAHRS_DT_LIMIT_S] skips the sample.
  * Returns the ORVOAHRS_USED_* bits of what the sample changed, with the
- * status bits. */
+ * status bits; 0, changing nothing, for a state orvoahrs_init never set up
+ * (a zeroed one). */
 int orvoahrs_update(OrvoAhrs* ahrs, const double gyro[3], const double acc[3], const double mag[3], double dt_s);
 
 /* The attitude, body to earth (w, x, y, z); with heading from the magnetometer
@@ -152,7 +161,9 @@ void orvoahrs_quaternion(const OrvoAhrs* ahrs, double q[4]);
 void orvoahrs_quaternion_6axis(const OrvoAhrs* ahrs, double q[4]);
 /* roll, pitch, yaw (radians) of orvoahrs_quaternion; any pointer may be NULL. */
 void orvoahrs_euler(const OrvoAhrs* ahrs, double* roll, double* pitch, double* yaw);
-/* roll, pitch, yaw (radians) of any body-to-earth quaternion. */
+/* roll, pitch, yaw (radians) of any body-to-earth quaternion, of any scale.
+ * Infinite components are taken as its direction (each +-1, the finite ones
+ * 0); a quaternion holding a NaN, or all zero, gives 0, 0, 0. */
 void orvoahrs_quaternion_to_euler(const double q[4], double* roll, double* pitch, double* yaw);
 /* The estimated gyroscope bias in the gyroscope's unit (subtracted from every sample). */
 void orvoahrs_gyro_bias(const OrvoAhrs* ahrs, double bias[3]);

@@ -3,6 +3,8 @@
 // angles of hand-made quaternions.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "ahrs_sim.h"
 
 using namespace ahrs_test;
@@ -88,6 +90,48 @@ TEST(Euler, AnglesOfHandMadeQuaternions) {
         EXPECT_EQ(pitch, pitch2);
         EXPECT_EQ(yaw, yaw2);
     }
+}
+
+// Any scale gives the angles of the unit quaternion: squares that would
+// overflow or vanish included. Infinite components are the direction; a NaN
+// or an all-zero quaternion gives the identity's angles.
+TEST(Euler, AnyScaleAndNonFinite) {
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const double h = std::sqrt(0.5);
+    const double unit[4] = {0.8, 0.3, -0.4, 0.33};  // all three angles well away from 0 and 90 deg
+    double r0, p0, y0;
+    orvoahrs_quaternion_to_euler(unit, &r0, &p0, &y0);
+    for (double scale : {1e200, 1e-200, 1e300, 1e-305, 1e150}) {
+        double q[4] = {unit[0] * scale, unit[1] * scale, unit[2] * scale, unit[3] * scale};
+        double r, p, y;
+        orvoahrs_quaternion_to_euler(q, &r, &p, &y);
+        EXPECT_NEAR(r, r0, 1e-12) << scale;
+        EXPECT_NEAR(p, p0, 1e-12) << scale;
+        EXPECT_NEAR(y, y0, 1e-12) << scale;
+    }
+    const struct {
+        double q[4];
+        double like[4];  // the unit quaternion whose angles it gives
+    } cases[] = {
+        {{inf, 0, 0, 0}, {1, 0, 0, 0}},         {{1e200, 1e200, 0, 0}, {h, h, 0, 0}}, {{-inf, 3, 0, 0}, {1, 0, 0, 0}},
+        {{inf, inf, 0, 0}, {h, h, 0, 0}},       {{1, 0, -inf, 0}, {0, 0, 1, 0}},      {{0, 0, 0, inf}, {0, 0, 0, 1}},
+        {{nan, 0, 0, 0}, {1, 0, 0, 0}},         {{inf, nan, 0, 0}, {1, 0, 0, 0}},     {{0, 0, 0, 0}, {1, 0, 0, 0}},
+        {{1e-200, 1e-200, 0, 0}, {h, h, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        double r, p, y, rl, pl, yl;
+        orvoahrs_quaternion_to_euler(c.q, &r, &p, &y);
+        orvoahrs_quaternion_to_euler(c.like, &rl, &pl, &yl);
+        SCOPED_TRACE(testing::Message() << c.q[0] << " " << c.q[1] << " " << c.q[2] << " " << c.q[3]);
+        EXPECT_NEAR(r, rl, 1e-12);
+        EXPECT_NEAR(p, pl, 1e-12);
+        EXPECT_NEAR(y, yl, 1e-12);
+    }
+    // (h, h, 0, 0) is a quarter turn about x
+    double r, p, y;
+    double quarter_x[4] = {h, h, 0, 0};
+    orvoahrs_quaternion_to_euler(quarter_x, &r, &p, &y);
+    EXPECT_NEAR(r / kDeg, 90.0, 1e-9);
 }
 
 // Positive rates turn the body right-handed about its own axes: a yaw rate

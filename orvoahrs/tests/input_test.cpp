@@ -130,6 +130,29 @@ TEST(BadInput, NothingUntilAnAccelerometerSample) {
     EXPECT_TRUE(orvoahrs_update(&a, g, acc, mag, 0.0) & ORVOAHRS_INITIALISED);
 }
 
+// A state orvoahrs_init never set (all zero) is refused: nothing used,
+// nothing changed, and the readers give the identity.
+TEST(BadInput, ZeroedStateRefused) {
+    OrvoAhrs a, zero;
+    std::memset(&a, 0, sizeof a);
+    std::memset(&zero, 0, sizeof zero);
+    Stream s;
+    for (int k = 0; k < 200; ++k) {
+        double g[3], acc[3], mag[3];
+        s.sample(k, g, acc, mag);
+        EXPECT_EQ(orvoahrs_update(&a, g, acc, mag, 0.01), 0);
+        EXPECT_EQ(orvoahrs_update(&a, g, acc, mag, 0.0), 0);
+    }
+    EXPECT_EQ(std::memcmp(&a, &zero, sizeof a), 0);
+    double q[4], roll, pitch, yaw;
+    orvoahrs_quaternion(&a, q);
+    orvoahrs_euler(&a, &roll, &pitch, &yaw);
+    EXPECT_EQ(q[0], 1.0);
+    EXPECT_EQ(roll, 0.0);
+    EXPECT_EQ(pitch, 0.0);
+    EXPECT_EQ(yaw, 0.0);
+}
+
 TEST(Params, OutOfRangeRejected) {
     OrvoAhrsParams p = default_params();
     OrvoAhrs a;

@@ -61,9 +61,12 @@ static void run(FILE* out, const Stream* s) {
             mag[i] += 0.5 * noise();
         }
         if (s->bad && k % 997 == 0) {
-            const double bads[4] = {1.0 / 0.0 - 1.0 / 0.0, 1.0 / 0.0, -1e300, 3e12};
+            /* 120: an accelerometer reading (m/s^2) of about 12 g, inside the
+             * limit with a reduced weight; 5e4: beyond every limit but the
+             * magnetometer's norm test */
+            const double bads[6] = {1.0 / 0.0 - 1.0 / 0.0, 1.0 / 0.0, -1e300, 3e12, 120.0, 5e4};
             double* v[3] = {g, acc, mag};
-            v[k % 3][(k / 3) % 3] = bads[(k / 7) % 4];
+            v[k % 3][(k / 3) % 3] = bads[(k / 7) % 6];
         }
         int st = orvoahrs_update(&ahrs, g, acc, s->nine_axis ? mag : NULL, s->jitter ? dt : 0.0);
         t += dt;

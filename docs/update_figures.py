@@ -13,6 +13,9 @@ import re
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+from project_version import answer_help_and_version, refuse_argument  # noqa: E402
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # Deterministic report scripts whose standard output a page may carry.
 GENERATORS = {
@@ -36,6 +39,8 @@ def generate(name, build, cache):
 
 
 def main(argv):
+    if answer_help_and_version("update_figures.py", __doc__, argv[1:]):
+        return 0
     check, build, pages = False, None, []
     args = iter(argv[1:])
     for a in args:
@@ -43,12 +48,8 @@ def main(argv):
             check = True
         elif a == "--build":
             build = os.path.abspath(next(args, ""))
-        elif a in ("-h", "--help"):
-            print(__doc__)
-            return 0
         elif a.startswith("-"):
-            print(f"update_figures: unknown option {a}\n{__doc__}", file=sys.stderr)
-            return 2
+            return refuse_argument("update_figures.py", f"unknown option {a}", __doc__)
         else:
             pages.append(a)
     if not pages:

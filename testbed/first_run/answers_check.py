@@ -29,7 +29,8 @@ import sys
 MAIN_BLOCK = re.compile(r"^if __name__ == [\"']__main__[\"']:", re.M)
 HELPER_IMPORT = re.compile(r"^from project_version import", re.M)
 # Positional arguments that let argparse get as far as an unknown option.
-POSITIONALS = {"chain_report.py": ["report", "headset.csv", "calls.log"], "plot_replay.py": ["replay.csv"]}
+POSITIONALS = {"chain_report.py": ["report", "headset.csv", "calls.log"], "plot_replay.py": ["replay.csv"],
+               "plot_recording.py": ["recording.csv"]}
 # How a program refuses an unknown option when not with exit code 2 on
 # standard error: NodairCheck's 2 says Nodair would start without the
 # headset, and it writes every line on standard output.

@@ -14,7 +14,11 @@ import argparse
 import os
 import sys
 
-import orvomath
+try:
+    import orvomath
+except ImportError:  # run from the source tree, the package not installed
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+    import orvomath
 
 
 def signs_of(text):
@@ -37,7 +41,7 @@ def main():
                    help="what the settings start from (default real: as orvo_stream)")
     p.add_argument("--caller-library", help="liborvocaller file (default: the one the package finds)")
     p.add_argument("--library", help="liborvomath file it must run on (default: the one it finds)")
-    p.add_argument("--version", action="version", version="%(prog)s (orvomath " + orvomath.__version__ + ")")
+    p.add_argument("--version", action="version", version="%(prog)s " + orvomath.__version__)
     args = p.parse_args()
 
     try:

@@ -39,8 +39,21 @@ from ._tracker import Attitude, Tracker
 
 try:
     from ._version import __version__
-except ImportError:  # a source tree that was never built or installed
-    __version__ = "%d.unknown" % ABI_MAJOR
+except ImportError:  # the source tree: the version its project() gives
+    def _tree_version():
+        import os
+        import re
+
+        top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "CMakeLists.txt")
+        try:
+            with open(top, encoding="utf-8") as f:
+                m = re.search(r"^project\(orvomath VERSION ([0-9][0-9.]*)", f.read(), re.M)
+        except OSError:
+            m = None
+        return m.group(1) if m else "%d.unknown" % ABI_MAJOR
+
+    __version__ = _tree_version()
+    del _tree_version
 
 
 def __getattr__(name):

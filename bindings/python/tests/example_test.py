@@ -26,7 +26,7 @@ class Example(unittest.TestCase):
         self.assertIn("usage: plot_recording.py", run.stdout)
         self.assertIn("--defaults {real,exact}", run.stdout)
         run = example("--version")
-        self.assertEqual((run.returncode, run.stdout), (0, "plot_recording.py (orvomath %s)\n" % VERSION))
+        self.assertEqual((run.returncode, run.stdout), (0, "plot_recording.py %s\n" % VERSION))
         for args, message in (((), "the following arguments are required: log"),
                               ((os.path.join(WORK, "missing.csv"),), "No such file or directory"),
                               ((DATA, "--signs", "1,1"), "expected three signs")):

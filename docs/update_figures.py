@@ -22,6 +22,10 @@ GENERATORS = {
     "scripts/accuracy-report.sh": (["bash", "scripts/accuracy-report.sh"], [], False),
     "orvoahrs/tools/truth_report.py": (["/usr/bin/python3", "orvoahrs/tools/truth_report.py", "--no-time",
                                         "--replay", "{build}/rig/orvo_replay"], ["orvo_replay"], True),
+    # What orvo_setup finds in the shipped recording and the trials, up to its settings.
+    "orvo_setup": (["bash", "-c", "set -o pipefail; for f in data/sensor_data.csv data/broad/[0-9]*[A-Z].csv.gz; do "
+                    "echo \"== $f\"; zcat -f \"$f\" | {build}/rig/orvo_setup --no-ini - 2>&1 | sed '/^$/,$d' || exit 1; "
+                    "done"], ["orvo_setup"], True),
 }
 BLOCK = re.compile(r"(<!-- begin: (\S+) -->\n)(.*?)(<!-- end: \2 -->)", re.S)
 

@@ -4,7 +4,7 @@
 <!-- begin: SCRIPT --> and <!-- end: SCRIPT --> in a page; SCRIPT is one of GENERATORS.
 Usage: docs/update_figures.py [--check] [--build DIR] [PAGE]...
   --build DIR  the build directory the scripts use (ORVO_BUILD_DIR; default: their own, build/linux)
-  PAGE         pages to look at (default: README.md and every docs/*.md and rig/*.md)
+  PAGE         pages to look at (default: README.md, every docs/*.md and rig/*.md, orvoahrs/README.md)
 Exit codes: 0 pages current (or rewritten), 1 a block differs or a script failed, 2 a bad argument."""
 import difflib
 import glob
@@ -17,24 +17,48 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from project_version import answer_help_and_version, refuse_argument  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-# Deterministic report scripts whose standard output a page may carry.
+# Deterministic report scripts whose standard output a page may carry: the command ({build} is the
+# build directory), the targets to build first (the report scripts build their own) and whether the
+# output is plain text, set in the page as a code block.
 GENERATORS = {
-    "scripts/truth-report.sh": ["bash", "scripts/truth-report.sh"],
-    "scripts/accuracy-report.sh": ["bash", "scripts/accuracy-report.sh"],
+    "scripts/truth-report.sh": (["bash", "scripts/truth-report.sh"], [], False),
+    "scripts/accuracy-report.sh": (["bash", "scripts/accuracy-report.sh"], [], False),
+    "orvoahrs/tools/truth_report.py": (["/usr/bin/python3", "orvoahrs/tools/truth_report.py", "--no-time",
+                                        "--replay", "{build}/rig/orvo_replay"], ["orvo_replay"], True),
+    # What orvo_setup finds in the shipped recording and the trials, up to its settings.
+    "orvo_setup": (["bash", "-c", "set -o pipefail; for f in data/sensor_data.csv data/broad/[0-9]*[A-Z].csv.gz; do "
+                    "echo \"== $f\"; zcat -f \"$f\" | {build}/rig/orvo_setup --no-ini - 2>&1 | sed '/^$/,$d' || exit 1; "
+                    "done"], ["orvo_setup"], True),
 }
 BLOCK = re.compile(r"(<!-- begin: (\S+) -->\n)(.*?)(<!-- end: \2 -->)", re.S)
 
 
 def generate(name, build, cache):
     if name not in cache:
+        command, targets, plain = GENERATORS[name]
         env = dict(os.environ)
         if build:
             env["ORVO_BUILD_DIR"] = build
-        run = subprocess.run(GENERATORS[name], cwd=ROOT, env=env, capture_output=True, text=True)
+        if targets:
+            # As the report scripts build: the given tree as the linux preset's, or the preset itself.
+            if build:
+                steps = [["cmake", "-S", ROOT, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo"],
+                         ["cmake", "--build", build, "--target"] + targets]
+            else:
+                steps = [["cmake", "--preset", "linux"], ["cmake", "--build", "--preset", "linux", "--target"] + targets]
+            for step in steps:
+                made = subprocess.run(step, cwd=ROOT, capture_output=True, text=True)
+                if made.returncode != 0:
+                    sys.stderr.write(made.stdout + made.stderr)
+                    raise RuntimeError(f"{name}: {' '.join(step)} exited with {made.returncode}")
+        tree = build or os.path.join(ROOT, "build", "linux")
+        run = subprocess.run([a.replace("{build}", tree) for a in command], cwd=ROOT, env=env,
+                             capture_output=True, text=True)
         if run.returncode != 0:
             sys.stderr.write(run.stderr)
             raise RuntimeError(f"{name} exited with {run.returncode}")
-        cache[name] = run.stdout if run.stdout.endswith("\n") else run.stdout + "\n"
+        out = run.stdout if run.stdout.endswith("\n") else run.stdout + "\n"
+        cache[name] = "```text\n" + out + "```\n" if plain else out
     return cache[name]
 
 
@@ -54,7 +78,7 @@ def main(argv):
             pages.append(a)
     if not pages:
         pages = ["README.md"] + sorted(glob.glob(os.path.join(ROOT, "docs", "*.md"))) + \
-            sorted(glob.glob(os.path.join(ROOT, "rig", "*.md")))
+            sorted(glob.glob(os.path.join(ROOT, "rig", "*.md"))) + [os.path.join(ROOT, "orvoahrs", "README.md")]
     cache, stale, blocks = {}, 0, 0
     for page in pages:
         path = page if os.path.isabs(page) else os.path.join(ROOT, page)

@@ -13,7 +13,7 @@ CallerConfig exact_defaults() { return CallerConfig{}; }
 
 CallerConfig real_sensor_defaults(Filter filter) {
     // Chosen on the five trials with optical truth in data/broad (leave one
-    // out) and the shipped recording; rig/ACCURACY.md has the figures.
+    // out) and the shipped recording; docs/accuracy.md has the figures.
     CallerConfig c;
     c.filter = filter;
     c.calc_options = ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO | ORVO_OPT_HANDLE;

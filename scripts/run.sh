@@ -82,7 +82,9 @@ exec 9<>"$lock"
 if ! flock -n 9; then
     holder=""
     read -r holder <"$lock" || true
-    echo "run.sh: waiting for the run started by PID ${holder:-?} to finish (lock: $lock) ..."
+    # Read before the holder wrote its own: an ended run's.
+    [[ "$holder" =~ ^[0-9]+$ ]] && kill -0 "$holder" 2>/dev/null || holder="?"
+    echo "run.sh: waiting for the run started by PID $holder to finish (lock: $lock) ..."
     flock 9
 fi
 printf '%-20s\n' "$$" 1<>"$lock"

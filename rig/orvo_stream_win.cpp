@@ -2,7 +2,8 @@
 // Win32, or standard input), another the commands typed on the console, a
 // third writes the CSV; the main thread runs the session on what they bring,
 // in the order it came. Ctrl-C, Ctrl-Break and closing the console end the
-// stream with the summary.
+// stream with the summary. Every thread is ended and waited for before the
+// process exits.
 #include <windows.h>
 
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "csv_io.h"
 #include "line_splitter.h"
@@ -38,6 +40,10 @@ constexpr std::size_t kQueuedInputBytes = 1024 * 1024;
 constexpr DWORD kReopenMs = 1000;
 // The CSV goes out in pieces of this size at most, so progress shows.
 constexpr std::size_t kWritePiece = 4096;
+// At the end, how long the threads are given to leave a read or write.
+constexpr DWORD kThreadEndMs = 3000;
+// A write already given up, which may never return, this long.
+constexpr DWORD kStuckWriteMs = 500;
 
 void message(const std::string& text) { rig::stream_message(text); }
 
@@ -53,6 +59,9 @@ double monotonic_seconds() {
 }
 
 std::atomic<bool> stop_requested{false};
+// Set at the end: the reading threads return; closing_event wakes the port's reopening.
+std::atomic<bool> closing{false};
+HANDLE closing_event = nullptr;
 
 // A lock and one condition of it (Win32's slim lock, taken exclusively).
 class Monitor {
@@ -98,16 +107,40 @@ DWORD WINAPI thread_start(void* body) {
     return 0;
 }
 
-// A thread that is never joined: the process ends without it.
-void start_thread(std::function<void()> body) {
+// Starts a thread; the handle is for joining it.
+HANDLE start_thread(std::function<void()> body) {
     auto* f = new std::function<void()>(std::move(body));
     const HANDLE h = CreateThread(nullptr, 0, thread_start, f, 0, nullptr);
     if (h == nullptr) {
         delete f;
         throw std::runtime_error("cannot start a thread: " + rig::windows_error_text(GetLastError()));
     }
-    CloseHandle(h);
+    return h;
 }
+
+// With `closing` set and the threads woken: waits for them, cancelling the
+// read each is blocked in, for up to ms; closes the handles of those that
+// ended. False if one is still running then.
+bool join_threads(std::vector<HANDLE> handles, DWORD ms) {
+    const ULONGLONG start = GetTickCount64();
+    for (;;) {
+        for (auto it = handles.begin(); it != handles.end();) {
+            if (WaitForSingleObject(*it, 0) == WAIT_OBJECT_0) {
+                CloseHandle(*it);
+                it = handles.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (handles.empty()) return true;
+        if (GetTickCount64() - start >= ms) return false;
+        for (const HANDLE h : handles) CancelSynchronousIo(h);
+        WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), TRUE, 50);
+    }
+}
+
+// The threads that read the input and the console.
+std::vector<HANDLE> reader_threads;
 
 // What the reading threads bring the main thread.
 struct Event {
@@ -137,7 +170,7 @@ public:
     // Holds a reader up while the main thread has much to take.
     void wait_for_room() {
         Locked lock(monitor_);
-        monitor_.wait([&] { return data_bytes_ < kQueuedInputBytes || stop_requested; });
+        monitor_.wait([&] { return data_bytes_ < kQueuedInputBytes || stop_requested || closing; });
     }
     void wake() {
         Locked lock(monitor_);
@@ -163,7 +196,7 @@ class CsvWriter {
 public:
     CsvWriter(HANDLE out, bool lossless, std::size_t max_bytes)
         : out_(out), lossless_(lossless), max_bytes_(max_bytes) {
-        start_thread([this] { run(); });  // may stay blocked in a write
+        thread_ = start_thread([this] { run(); });  // ends once finish or abandon closes it
     }
 
     // One whole line; false if it was dropped. Throws std::runtime_error on a write error.
@@ -210,6 +243,13 @@ public:
         Locked lock(monitor_);
         monitor_.notify();
     }
+    HANDLE thread() const { return thread_; }
+    // Closed while a write was given up: that write may never return (a
+    // reader that takes nothing), nor then the thread.
+    bool stuck_in_write() {
+        Locked lock(monitor_);
+        return closed_ && in_write_;
+    }
 
 private:
     std::size_t held_bytes() const { return held_.size() + writing_bytes_; }
@@ -237,6 +277,7 @@ private:
             held_.erase(0, n);
             writing_bytes_ = n;
             writing_lines_ = static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n'));
+            in_write_ = true;
             monitor_.unlock();
             DWORD error = 0;
             std::size_t done = 0;
@@ -249,6 +290,7 @@ private:
                 done += wrote;
             }
             monitor_.lock();
+            in_write_ = false;
             if (closed_) return;
             writing_bytes_ = 0;
             writing_lines_ = 0;
@@ -260,6 +302,7 @@ private:
     }
 
     HANDLE out_;
+    HANDLE thread_ = nullptr;
     bool lossless_;
     std::size_t max_bytes_;
     Monitor monitor_;
@@ -269,6 +312,7 @@ private:
     std::size_t dropped_ = 0;
     DWORD error_ = 0;
     bool closed_ = false;
+    bool in_write_ = false;
 };
 
 std::atomic<CsvWriter*> csv_writer{nullptr};
@@ -306,9 +350,11 @@ void read_input(HANDLE in) {
     std::string buffer(64 * 1024, '\0');
     for (;;) {
         events.wait_for_room();
+        if (closing) return;
         DWORD got = 0;
         if (!ReadFile(in, &buffer[0], static_cast<DWORD>(buffer.size()), &got, nullptr)) {
             const DWORD error = GetLastError();
+            if (closing) return;
             if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
                 events.push({Event::Kind::end, {}, monotonic_seconds(), 0});
             else
@@ -326,16 +372,18 @@ void read_input(HANDLE in) {
 // The serial port, reopened every second while it is gone.
 void read_port(HANDLE port, std::string name, long baud) {
     char buffer[4096];
-    for (;;) {
+    while (!closing) {
         if (port == INVALID_HANDLE_VALUE) {
-            Sleep(kReopenMs);
+            if (WaitForSingleObject(closing_event, kReopenMs) == WAIT_OBJECT_0) break;
             port = rig::open_serial_port(name, baud);
             if (port != INVALID_HANDLE_VALUE) events.push({Event::Kind::reopened, {}, 0.0, 0});
             continue;
         }
         events.wait_for_room();
+        if (closing) break;
         DWORD got = 0;
         const BOOL ok = ReadFile(port, buffer, sizeof buffer, &got, nullptr);
+        if (closing) break;
         if (!ok || (got == 0 && !rig::serial_port_present(port))) {
             const DWORD error = ok ? ERROR_DEVICE_NOT_CONNECTED : GetLastError();
             CloseHandle(port);
@@ -345,14 +393,16 @@ void read_port(HANDLE port, std::string name, long baud) {
         }
         if (got > 0) events.push({Event::Kind::data, std::string(buffer, got), monotonic_seconds(), 0});
     }
+    if (port != INVALID_HANDLE_VALUE) CloseHandle(port);
 }
 
 // Commands typed on the console (standard input) while a port is read.
 void read_commands(HANDLE in) {
     char buffer[256];
-    for (;;) {
+    while (!closing) {
         DWORD got = 0;
         if (!ReadFile(in, buffer, sizeof buffer, &got, nullptr) || got == 0) {
+            if (closing) return;
             events.push({Event::Kind::command_end, {}, 0.0, 0});
             return;
         }
@@ -381,6 +431,7 @@ int run(int argc, char** argv) {
         return 1;
     }
     done_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    closing_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(on_console_event, TRUE);
 
     std::unique_ptr<rig::UdpPoseSender> udp;
@@ -401,7 +452,7 @@ int run(int argc, char** argv) {
     }
     settings.stream.live = serial || !is_disk_file(in);
 
-    // Never destroyed: its thread may still be in a write when the process ends.
+    // Lives to the end of the process; main ends its thread.
     CsvWriter* csv_out = settings.csv ? new CsvWriter(out, !settings.stream.live, kHeldCsvBytes) : nullptr;
     csv_writer = csv_out;
     std::size_t udp_failures = 0;
@@ -428,10 +479,10 @@ int run(int argc, char** argv) {
         if (serial) {
             const std::string name = settings.serial;
             const long baud = settings.baud;
-            start_thread([port, name, baud] { read_port(port, name, baud); });
-            if (valid(in)) start_thread([in] { read_commands(in); });
+            reader_threads.push_back(start_thread([port, name, baud] { read_port(port, name, baud); }));
+            if (valid(in)) reader_threads.push_back(start_thread([in] { read_commands(in); }));
         } else {
-            start_thread([in] { read_input(in); });
+            reader_threads.push_back(start_thread([in] { read_input(in); }));
         }
         if (csv_out) write_csv(rig::replay_header() + "\n");
         bool running = !stop_requested;
@@ -489,8 +540,18 @@ int main(int argc, char** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
     const int code = run(argc, argv);
+    closing = true;
+    if (closing_event != nullptr) SetEvent(closing_event);
+    events.wake();
+    bool ended = join_threads(reader_threads, kThreadEndMs);
+    if (CsvWriter* w = csv_writer.load()) {
+        w->abandon();  // closed already on every way out of run
+        ended = join_threads({w->thread()}, w->stuck_in_write() ? kStuckWriteMs : kThreadEndMs) && ended;
+    }
     std::fflush(nullptr);
     if (done_event != nullptr) SetEvent(done_event);
-    // The reading and writing threads may be in a read or write that never returns.
-    ExitProcess(static_cast<UINT>(code));
+    // Only a write to a reader that takes nothing, or a read that cancelling
+    // does not end, keeps a thread: the process then ends without it.
+    if (!ended) ExitProcess(static_cast<UINT>(code));
+    return code;
 }

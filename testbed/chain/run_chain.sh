@@ -5,14 +5,15 @@
 # camera attitude against the true head.
 # Usage: run_chain.sh --app APP_DIR --work WORK_DIR [--motion NAME] [--seed N]
 #                     [--seconds S] [--progress S] [--no-plot] [--check LIMITS]
-#   --work      the run's folder; emptied first
+#   --work      the run's folder; emptied first (the folder itself is kept)
 #   --motion    a motion of the virtual headset (default standard); an unknown
 #               name stops the headset at once, with its message
 #   --seed      0 to 999999999999999999 (default 1)
 #   --seconds   1 to 3600: the simulator stand-in quits after this (default 33)
 #   --progress  seconds between progress lines, 1 to 600 (default 3)
 # WINEPREFIX as for testbed/wine/wine-run.sh; CHAIN_PYTHON picks the Python
-# (default /usr/bin/python3, which has Debian's matplotlib).
+# (default /usr/bin/python3, which has Debian's matplotlib). SIGTERM, SIGHUP
+# and SIGINT end Nodair.exe, then this script.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -47,7 +48,8 @@ python="${CHAIN_PYTHON:-/usr/bin/python3}"
 report="$here/chain_report.py"
 
 winpath() { local p="$1"; printf 'Z:%s' "${p//\//\\}"; }
-rm -rf "$work"; mkdir -p "$work"
+mkdir -p "$work"
+find "$work" -mindepth 1 -delete
 work="$(cd "$work" && pwd)"
 quit_ms=$(milliseconds_of "$seconds")
 cat > "$work/scenario" <<SCENARIO
@@ -63,10 +65,31 @@ ORVO_CHAIN_LOG=$(winpath "$work/headset.csv")
 # A stand-in that stopped says why in the call log.
 stopped() { grep '^standin STOPPED' "$work/calls.log" | sed 's/^standin STOPPED /chain: a stand-in stopped: /'; }
 
+pid=""
+# Nodair.exe (the wine process started here) first, then this script.
+stop_chain() {
+    trap '' INT TERM HUP
+    if [ -n "$pid" ]; then
+        kill -TERM "$pid" 2>/dev/null || true
+        for ((i = 0; i < 20; i++)); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.5
+        done
+        kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    fi
+    echo "chain: stopped by SIG$1 (call log: $work/calls.log)"
+    exit "$2"
+}
+trap 'stop_chain INT 130' INT
+trap 'stop_chain TERM 143' TERM
+trap 'stop_chain HUP 129' HUP
+
 echo "chain: motion $motion, seed $seed, ${seconds} s; Nodair.exe under $(wine --version 2>/dev/null || echo Wine)"
 "$root/testbed/wine/wine-run.sh" "$app/Nodair.exe" /noConsole </dev/null >"$work/wine.out" 2>&1 &
 pid=$!
 limit=$((quit_ms / 1000 + 120))  # a first run also makes the Wine prefix
+echo "chain: waiting for the simulator stand-in to quit after ${seconds} s and Nodair.exe to end (limit $limit s)"
 started=$SECONDS waited=0
 while kill -0 "$pid" 2>/dev/null; do
     sleep 1

@@ -5,7 +5,7 @@ the same options (the CSV byte for byte, the datagrams' doubles but for the
 last bits where the C runtimes' trigonometric functions differ), "recenter"
 typed on standard input, Ctrl-C (SIGINT, which Wine turns into the console
 event) ending it with the summary; a file and a pipe on standard input;
---help and --version.
+--help and --version; empty input and a single line ending with 0 every time.
 
 Deterministic on a loaded machine: the recording goes in chunks and each
 chunk's output is awaited (generous time-outs, no timing assertions).
@@ -290,6 +290,24 @@ class StandardInput(unittest.TestCase):
         dropped = int(summary.split(", ")[-1].split()[0])
         # At most the bound and a pipe's buffer went out.
         self.assertGreater(dropped, lines(exp_out) - 1 - (256 + 128) * 1024 // 80)
+
+
+class Ending(unittest.TestCase):
+    """The end of the input ends the program with 0 every time: its reading
+    and writing threads end before it exits, repeated runs catch a race."""
+    RUNS = 10
+
+    def test_empty_input_and_one_line_end_with_0_each_time(self):
+        for name, data in (("empty input", b""), ("one line", recording_bytes(1))):
+            exp = subprocess.run([LINUX, *OPTIONS], input=data, capture_output=True, timeout=TIMEOUT)
+            self.assertRegex(exp.stderr, rb"orvo_stream: [01] samples in")
+            print(f"{name}: {self.RUNS} runs under Wine, each within {TIMEOUT} s", file=sys.stderr)
+            codes = []
+            for _ in range(self.RUNS):
+                got = subprocess.run([WINE_RUN, EXE, *OPTIONS], input=data, capture_output=True, timeout=TIMEOUT)
+                codes.append(got.returncode)
+                self.assertEqual((got.stdout, got.stderr), (exp.stdout, exp.stderr), name)
+            self.assertEqual(codes, [0] * self.RUNS, name)
 
 
 class CommandLine(unittest.TestCase):

@@ -16,6 +16,7 @@ setup)
     rm -rf "$prefix"
     mkdir -p "$(dirname "$prefix")"
     boot_log="$prefix.boot.log"
+    echo "making the Wine prefix $prefix: waiting for wineboot (limit $boot_seconds s), then for a first program (limit $start_seconds s) ..."
     WINEDLLOVERRIDES="mscoree,mshtml=" timeout "$boot_seconds" wineboot -i </dev/null >"$boot_log" 2>&1 || true
     timeout "$boot_seconds" wineserver -w || true
     if [ ! -f "$prefix/system.reg" ]; then

@@ -32,6 +32,7 @@ NODAIR_CALL_LOG=$(winpath "$work/calls.log")
 command_line="\"$(winpath "$app/Nodair.exe")\" /noConsole /keyCenter:shift+r /keyCenter:ctrl+shift+c"
 started=$(date +%s%N)
 # About 9 s on an idle machine; the limit leaves room for a loaded one.
+echo "soak: waiting for Nodair.exe to run $cycles loop cycles (about 9 s idle; the debugger runner's limit 900 s) ..."
 run_wine_tool "$work/wine.out" "$wine_run" "$tools/nodair_run.exe" "$NODAIR_CALL_LOG" 900000 -raw "$command_line"
 [ -s "$work/calls.log" ] || { report_test_bed "$work/calls.log" "$work/wine.out"; exit 1; }
 ended=$(date +%s%N)

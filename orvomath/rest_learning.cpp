@@ -28,7 +28,7 @@ double still_limit(double sensitivity) {
 }
 
 // The limit of each axis, kept for its sensitivity (a setting); +0 gives +infinity.
-ValueMemo limit_memo[3] = {{0, HUGE_VAL}, {0, HUGE_VAL}, {0, HUGE_VAL}};
+ORVO_THREAD_CACHE ValueMemo limit_memo[3] = {{0, HUGE_VAL}, {0, HUGE_VAL}, {0, HUGE_VAL}};
 
 bool axis_still(const GyroAxisBlock& b, ValueMemo& memo, double sensitivity) {
     const double limit = memo_value(memo, sensitivity, still_limit);

@@ -4,8 +4,8 @@
 
 namespace orvo {
 
-int32_t acc_window = 28;
-int32_t mag_window = 28;
+std::atomic<int32_t> acc_window{28};
+std::atomic<int32_t> mag_window{28};
 
 namespace {
 constexpr double kTenDegPerSecond = 0.17453292519943278;
@@ -28,6 +28,13 @@ int32_t update_window(int32_t& w, const TrackerState& s) {
         w = c - 10 > kHistoryLength ? kHistoryLength : c - 10;
     }
     return w;
+}
+
+int32_t update_window(std::atomic<int32_t>& w, const TrackerState& s) {
+    int32_t v = w.load(std::memory_order_relaxed);
+    update_window(v, s);
+    w.store(v, std::memory_order_relaxed);
+    return v;
 }
 
 }  // namespace orvo

@@ -30,11 +30,4 @@ int32_t update_window(int32_t& w, const TrackerState& s) {
     return w;
 }
 
-int32_t update_window(std::atomic<int32_t>& w, const TrackerState& s) {
-    int32_t v = w.load(std::memory_order_relaxed);
-    update_window(v, s);
-    w.store(v, std::memory_order_relaxed);
-    return v;
-}
-
 }  // namespace orvo

@@ -30,7 +30,8 @@ void alternate_from_primary(TrackerState& s, const PrimaryTrig& a) {
     const double sa0 = a.sin_roll, ca0 = a.cos_roll;
     const double sa1 = a.sin_pitch, ca1 = a.cos_pitch;
     const double sa2 = a.sin_yaw, ca2 = a.cos_yaw;
-    EulerCaches& memo = euler_caches;
+    EulerCaches& memo = this_thread(euler_caches);
+    FrameTrig& trig = this_thread(frame_trig);
 
     const double m01 = sa0 * sa1 * ca2 - ca0 * sa2;
     const double m11 = sa1 * sa0 * sa2 + ca0 * ca2;
@@ -38,7 +39,7 @@ void alternate_from_primary(TrackerState& s, const PrimaryTrig& a) {
     s.orient_yaw_alt = b2;
     s.orient_pitch_alt = memo_atan2(memo.pitch_alt, sa0 * ca1, std::sqrt(m11 * m11 + m01 * m01));
 
-    const SinCos tb2 = memo_sin_cos(frame_trig.alternate.yaw, b2);
+    const SinCos tb2 = memo_sin_cos(trig.alternate.yaw, b2);
     const double sb2 = tb2.sin, cb2 = tb2.cos;
     const double c = cb2 * (ca2 * ca1) + sb2 * (sa2 * ca1);  // cos B0
     const double sc = sb2 * c;
@@ -54,10 +55,11 @@ void alternate_from_primary(TrackerState& s, const PrimaryTrig& a) {
 // Alternate (B0, B1, B2) -> primary (A0, A1, A2). When primary is given it
 // receives the sines and cosines of the new primary angles.
 void primary_from_alternate(TrackerState& s, PrimaryTrig* primary) {
-    EulerCaches& memo = euler_caches;
-    const SinCos t0 = memo_sin_cos(frame_trig.alternate.roll, s.orient_roll_alt);
-    const SinCos t1 = memo_sin_cos(frame_trig.alternate.pitch, s.orient_pitch_alt);
-    const SinCos t2 = memo_sin_cos(frame_trig.alternate.yaw, s.orient_yaw_alt);
+    EulerCaches& memo = this_thread(euler_caches);
+    FrameTrig& trig = this_thread(frame_trig);
+    const SinCos t0 = memo_sin_cos(trig.alternate.roll, s.orient_roll_alt);
+    const SinCos t1 = memo_sin_cos(trig.alternate.pitch, s.orient_pitch_alt);
+    const SinCos t2 = memo_sin_cos(trig.alternate.yaw, s.orient_yaw_alt);
     const double sb0 = t0.sin, cb0 = t0.cos;
     const double sb1 = t1.sin, cb1 = t1.cos;
     const double sb2 = t2.sin, cb2 = t2.cos;
@@ -70,7 +72,7 @@ void primary_from_alternate(TrackerState& s, PrimaryTrig* primary) {
     s.orient_yaw = a2;
     s.orient_pitch = memo_atan2(memo.pitch, cb1 * sb0, std::sqrt(m10 * m10 + m00 * m00));
 
-    const SinCos ta2 = memo_sin_cos(frame_trig.primary.yaw, a2);
+    const SinCos ta2 = memo_sin_cos(trig.primary.yaw, a2);
     const double sa2 = ta2.sin, ca2 = ta2.cos;
     const double w = (ca2 * m11 - sa2 * m01) * ca2;
     const double v = sa2 * sa2 * m01 - ca2 * sa2 * m11;
@@ -82,7 +84,7 @@ void primary_from_alternate(TrackerState& s, PrimaryTrig* primary) {
 
     if (primary) {
         const double a1 = s.orient_pitch;
-        const SinCos r = memo_sin_cos(frame_trig.primary.roll, a0), p = memo_sin_cos(frame_trig.primary.pitch, a1);
+        const SinCos r = memo_sin_cos(trig.primary.roll, a0), p = memo_sin_cos(trig.primary.pitch, a1);
         *primary = {r.sin, r.cos, p.sin, p.cos, sa2, ca2};
     }
 }

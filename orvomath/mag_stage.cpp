@@ -99,7 +99,7 @@ ORVO_THREAD_CACHE MagCaches mag_caches;
 
 extern "C" void ORVO_CALL Mz_Calc(TrackerState* p) {
     TrackerState& s = *p;
-    MagCaches& memo = mag_caches;
+    MagCaches& memo = this_thread(mag_caches);
     const double x = s.mag_x;
     const double y = s.mag_y;
 
@@ -115,7 +115,8 @@ extern "C" void ORVO_CALL Mz_Calc(TrackerState* p) {
     const double a = s.orient_roll;
     const double b = s.orient_pitch;
     const double c = s.orient_yaw + s.mag_heading_offset;
-    const SinCos ta = memo_sin_cos(frame_trig.primary.roll, a), tb = memo_sin_cos(frame_trig.primary.pitch, b);
+    FrameTrigMemo& primary = this_thread(frame_trig).primary;
+    const SinCos ta = memo_sin_cos(primary.roll, a), tb = memo_sin_cos(primary.pitch, b);
     const SinCos tc = memo_sin_cos(memo.c, c);
     const double sin_a = ta.sin, cos_a = ta.cos;
     const double sin_b = tb.sin, cos_b = tb.cos;
@@ -142,7 +143,7 @@ extern "C" void ORVO_CALL Mag_Calc(TrackerState* p) {
     const int n = update_window(mag_window, s);
 
     if (arcsine_mode) Mz_Calc(p);
-    MagCaches& memo = mag_caches;
+    MagCaches& memo = this_thread(mag_caches);
     const double x = s.mag_x;
     const double y = s.mag_y;
     const double z = s.mag_z;

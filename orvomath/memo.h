@@ -23,6 +23,18 @@
 
 namespace orvo {
 
+// The address of this thread's object, looked up once: the compiler may not
+// look it up again at each use (a call to __tls_get_addr in the shared
+// library, to __emutls_get_address under MinGW).
+template <typename T>
+inline T& this_thread(T& cache) {
+    T* p = &cache;
+#if defined(__GNUC__) || defined(__clang__)
+    __asm__("" : "+r"(p));
+#endif
+    return *p;
+}
+
 // Internal hook (not exported): the tests and the call log turn the caches
 // off, so that every call is made; they keep being filled.
 extern std::atomic<bool> memos_off;

@@ -56,8 +56,9 @@ void lower_offsets(TrackerState& s, double factor) {
 
 void learn_offsets_at_rest(TrackerState& s) {
     bool all_still = true;
+    ValueMemo* limits = this_thread(limit_memo);
     for (int i = 0; i < 3; ++i) {
-        if (!axis_still(s.gyro_axis[i], limit_memo[i], s.gyro_sensitivity[i])) all_still = false;
+        if (!axis_still(s.gyro_axis[i], limits[i], s.gyro_sensitivity[i])) all_still = false;
     }
     if (all_still) {
         int count = s.comp_still_count + 1;

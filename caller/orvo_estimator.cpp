@@ -1,12 +1,41 @@
 #include "orvo_estimator.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "gyro_increment.h"
 
 namespace orvocall {
 
+namespace {
+
+// Whether an Orvomath estimator lives in this process.
+std::atomic<bool> estimator_live{false};
+
+// Both window counters back to their load value, 28: a still record with
+// no rotation grows them by one per call up to 28 from wherever they are.
+void restart_window_counters() {
+    TrackerState scratch;
+    std::memset(&scratch, 0, sizeof scratch);
+    scratch.mode_code = ORVO_MODE_222;
+    for (int i = 0; i < 28; ++i) {
+        Acc_Calc(&scratch);
+        Mag_Calc(&scratch);
+    }
+}
+
+}  // namespace
+
+EstimatorInUse::EstimatorInUse()
+    : std::runtime_error(
+          "another caller with the orvomath filter is live in this process: the library keeps its averaging "
+          "windows per process, not per device, so two such callers would change each other's results; run one "
+          "process per device, or use filter = orvoahrs") {}
+
 OrvoEstimator::OrvoEstimator(const CallerConfig& config) : config_(config) {
+    bool expected = false;
+    if (!estimator_live.compare_exchange_strong(expected, true)) throw EstimatorInUse();
+    restart_window_counters();
     std::memset(&state_, 0, sizeof state_);
     state_.mode_code = config.mode_code;
     state_.calc_options = config.calc_options;
@@ -23,6 +52,8 @@ OrvoEstimator::OrvoEstimator(const CallerConfig& config) : config_(config) {
         state_.gyro_offset[i] = config.gyro_zero_level[i];
     }
 }
+
+OrvoEstimator::~OrvoEstimator() { estimator_live.store(false); }
 
 Orientation OrvoEstimator::step(const ImuSample& s) {
     const double rate[3] = {s.gyro_dps.x, s.gyro_dps.y, s.gyro_dps.z};

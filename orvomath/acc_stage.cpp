@@ -52,7 +52,8 @@ extern "C" void ORVO_CALL Acc_Calc(TrackerState* p) {
     const bool arcsine_mode = ORVO_ARCSINE_MODE(s.mode_code);
     const bool two_frame_mode = ORVO_TWO_FRAME_MODE(s.mode_code);
 
-    // Tilt from gravity; outside the four modes roll keeps its value.
+    // Tilt from gravity; outside the four modes roll keeps its place on the
+    // circle, brought into [-pi, pi] so that its history stays within 2 pi.
     s.acc_pitch = safe_asin(ax);
     if (arcsine_mode) {
         if (abs_value(s.acc_pitch) < kSeventyFiveDeg) {
@@ -64,6 +65,8 @@ extern "C" void ORVO_CALL Acc_Calc(TrackerState* p) {
         s.acc_roll = std::atan2(-ay, -az);
         s.acc_pitch_alt = -safe_asin(ay);
         s.acc_roll_alt = std::atan2(ax, -az);
+    } else {
+        s.acc_roll = wrap(s.acc_roll);
     }
 
     // The window does not depend on the histories.

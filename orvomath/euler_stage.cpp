@@ -14,8 +14,11 @@ using namespace orvo;
 
 constexpr double kSwitchLimit = 1.0471975511965967;  // 60 deg
 
-Atan2Memo memo_yaw_alt, memo_pitch_alt, memo_yaw, memo_pitch;
-ValueMemo memo_acos_b0{0, kHalfPi}, memo_acos_a0{0, kHalfPi};  // safe_acos(+0)
+struct EulerCaches {
+    Atan2Memo yaw_alt, pitch_alt, yaw, pitch;
+    ValueMemo acos_b0{0, kHalfPi}, acos_a0{0, kHalfPi};  // safe_acos(+0)
+};
+ORVO_THREAD_CACHE EulerCaches euler_caches;
 
 double cached_acos(ValueMemo& m, double x) {
     return memo_value(m, x, [](double v) { return safe_acos(v); });
@@ -27,19 +30,21 @@ void alternate_from_primary(TrackerState& s, const PrimaryTrig& a) {
     const double sa0 = a.sin_roll, ca0 = a.cos_roll;
     const double sa1 = a.sin_pitch, ca1 = a.cos_pitch;
     const double sa2 = a.sin_yaw, ca2 = a.cos_yaw;
+    EulerCaches& memo = this_thread(euler_caches);
+    FrameTrig& trig = this_thread(frame_trig);
 
     const double m01 = sa0 * sa1 * ca2 - ca0 * sa2;
     const double m11 = sa1 * sa0 * sa2 + ca0 * ca2;
-    const double b2 = memo_atan2(memo_yaw_alt, -m01, m11);
+    const double b2 = memo_atan2(memo.yaw_alt, -m01, m11);
     s.orient_yaw_alt = b2;
-    s.orient_pitch_alt = memo_atan2(memo_pitch_alt, sa0 * ca1, std::sqrt(m11 * m11 + m01 * m01));
+    s.orient_pitch_alt = memo_atan2(memo.pitch_alt, sa0 * ca1, std::sqrt(m11 * m11 + m01 * m01));
 
-    const SinCos tb2 = memo_sin_cos(alternate_frame_trig.yaw, b2);
+    const SinCos tb2 = memo_sin_cos(trig.alternate.yaw, b2);
     const double sb2 = tb2.sin, cb2 = tb2.cos;
     const double c = cb2 * (ca2 * ca1) + sb2 * (sa2 * ca1);  // cos B0
     const double sc = sb2 * c;
     const double cc = c * cb2;
-    double b0 = cached_acos(memo_acos_b0, std::sqrt(sc * sc + cc * cc));
+    double b0 = cached_acos(memo.acos_b0, std::sqrt(sc * sc + cc * cc));
     const double t = c * cb2;
     const double abs_b2 = abs_value(b2);
     if ((abs_b2 < kHalfPi && t < 0) || (abs_b2 > kHalfPi && t > 0)) b0 = kPi - b0;
@@ -50,9 +55,11 @@ void alternate_from_primary(TrackerState& s, const PrimaryTrig& a) {
 // Alternate (B0, B1, B2) -> primary (A0, A1, A2). When primary is given it
 // receives the sines and cosines of the new primary angles.
 void primary_from_alternate(TrackerState& s, PrimaryTrig* primary) {
-    const SinCos t0 = memo_sin_cos(alternate_frame_trig.roll, s.orient_roll_alt);
-    const SinCos t1 = memo_sin_cos(alternate_frame_trig.pitch, s.orient_pitch_alt);
-    const SinCos t2 = memo_sin_cos(alternate_frame_trig.yaw, s.orient_yaw_alt);
+    EulerCaches& memo = this_thread(euler_caches);
+    FrameTrig& trig = this_thread(frame_trig);
+    const SinCos t0 = memo_sin_cos(trig.alternate.roll, s.orient_roll_alt);
+    const SinCos t1 = memo_sin_cos(trig.alternate.pitch, s.orient_pitch_alt);
+    const SinCos t2 = memo_sin_cos(trig.alternate.yaw, s.orient_yaw_alt);
     const double sb0 = t0.sin, cb0 = t0.cos;
     const double sb1 = t1.sin, cb1 = t1.cos;
     const double sb2 = t2.sin, cb2 = t2.cos;
@@ -61,15 +68,15 @@ void primary_from_alternate(TrackerState& s, PrimaryTrig* primary) {
     const double m10 = sb0 * sb1 * cb2 + cb0 * sb2;
     const double m01 = -(cb1 * sb2);
     const double m11 = cb2 * cb1;
-    const double a2 = memo_atan2(memo_yaw, m10, m00);
+    const double a2 = memo_atan2(memo.yaw, m10, m00);
     s.orient_yaw = a2;
-    s.orient_pitch = memo_atan2(memo_pitch, cb1 * sb0, std::sqrt(m10 * m10 + m00 * m00));
+    s.orient_pitch = memo_atan2(memo.pitch, cb1 * sb0, std::sqrt(m10 * m10 + m00 * m00));
 
-    const SinCos ta2 = memo_sin_cos(primary_frame_trig.yaw, a2);
+    const SinCos ta2 = memo_sin_cos(trig.primary.yaw, a2);
     const double sa2 = ta2.sin, ca2 = ta2.cos;
     const double w = (ca2 * m11 - sa2 * m01) * ca2;
     const double v = sa2 * sa2 * m01 - ca2 * sa2 * m11;
-    double a0 = cached_acos(memo_acos_a0, std::sqrt(w * w + v * v));  // |cos A0|
+    double a0 = cached_acos(memo.acos_a0, std::sqrt(w * w + v * v));  // |cos A0|
     const double abs_a2 = abs_value(a2);
     if ((abs_a2 < kHalfPi && w < 0) || (abs_a2 > kHalfPi && w > 0)) a0 = kPi - a0;
     if (sb1 < 0) a0 = -a0;
@@ -77,7 +84,7 @@ void primary_from_alternate(TrackerState& s, PrimaryTrig* primary) {
 
     if (primary) {
         const double a1 = s.orient_pitch;
-        const SinCos r = memo_sin_cos(primary_frame_trig.roll, a0), p = memo_sin_cos(primary_frame_trig.pitch, a1);
+        const SinCos r = memo_sin_cos(trig.primary.roll, a0), p = memo_sin_cos(trig.primary.pitch, a1);
         *primary = {r.sin, r.cos, p.sin, p.cos, sa2, ca2};
     }
 }

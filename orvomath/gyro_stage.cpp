@@ -90,7 +90,8 @@ extern "C" void ORVO_CALL Gyro_Calc(TrackerState* p) {
     s.gyro_rate_norm = std::sqrt(dz * dz + dy * dy + dx * dx) * 125;
 
     // Each sine, cosine and tangent once; the rate equations use them several times.
-    const RollPitchTrig a = roll_pitch_trig(primary_frame_trig, s.orient_roll, s.orient_pitch);
+    FrameTrig& trig = this_thread(frame_trig);
+    const RollPitchTrig a = roll_pitch_trig(trig.primary, s.orient_roll, s.orient_pitch);
     s.gyro_roll_rate = dx + a.tan_pitch * (a.sin_roll * dy + a.cos_roll * dz);
     if (s.mode_code == ORVO_MODE_222) {
         s.gyro_pitch_rate = 0;
@@ -100,7 +101,7 @@ extern "C" void ORVO_CALL Gyro_Calc(TrackerState* p) {
         s.gyro_yaw_rate = (a.sin_roll / a.cos_pitch) * dy + (a.cos_roll / a.cos_pitch) * dz;
     }
 
-    const RollPitchTrig b = roll_pitch_trig(alternate_frame_trig, s.orient_roll_alt, s.orient_pitch_alt);
+    const RollPitchTrig b = roll_pitch_trig(trig.alternate, s.orient_roll_alt, s.orient_pitch_alt);
     s.gyro_roll_rate_alt = dy + b.tan_pitch * (b.sin_roll * dx - b.cos_roll * dz);
     s.gyro_pitch_rate_alt = b.cos_roll * dx + b.sin_roll * dz;
     s.gyro_yaw_rate_alt = (b.cos_roll / b.cos_pitch) * dz - (b.sin_roll / b.cos_pitch) * dx;

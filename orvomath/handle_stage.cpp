@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "constants.h"
+#include "numeric.h"
 #include "orvomath.h"
 
 namespace {
@@ -28,6 +29,9 @@ void capture(Axis& x) {
     const double a = x.angle;
     x.hi = a + kHalfBand;
     if (x.circular && x.hi > kPi) x.hi = x.hi - kTwoPi;
+    // An angle more than a turn out: whole turns off, so that the band lies
+    // on the circle and the lower edge needs one step at most.
+    if (x.circular && beyond_one_step(x.hi)) x.hi = reduce_turns(a + kHalfBand);
     x.lo = x.hi - kBand;
     if (x.circular && x.lo < -kPi) x.lo = x.lo + kTwoPi;
     x.offset = a - x.measurement;
@@ -53,6 +57,9 @@ void follow_circular(Axis& x) {
     const double m = x.measurement;
     if (m + x.offset > kPi) x.offset = x.offset - kTwoPi;
     if (m + x.offset < -kPi) x.offset = x.offset + kTwoPi;
+    // An offset more than a turn out: whole turns off the carried value, so
+    // that it, the band and the angle set from it lie on the circle.
+    if (beyond_one_step(m + x.offset)) x.offset = reduce_turns(m + x.offset) - m;
     const double v = m + x.offset;
     const double hi = x.hi;
     const double lo = x.lo;

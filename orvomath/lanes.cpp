@@ -2,11 +2,11 @@
 
 namespace orvo {
 
-int lane_choice = 0;
+std::atomic<int> lane_choice{0};
 
 namespace {
 
-bool forced_scalar = false;
+std::atomic<bool> forced_scalar{false};
 
 bool processor_has_wide_lanes() {
 #if ORVO_WIDE_LANES
@@ -20,13 +20,14 @@ bool processor_has_wide_lanes() {
 }  // namespace
 
 int decide_lanes() {
-    lane_choice = !forced_scalar && processor_has_wide_lanes() ? 2 : 1;
-    return lane_choice;
+    const int choice = !forced_scalar.load(std::memory_order_relaxed) && processor_has_wide_lanes() ? 2 : 1;
+    lane_choice.store(choice, std::memory_order_relaxed);
+    return choice;
 }
 
 void force_scalar_lanes(bool scalar) {
-    forced_scalar = scalar;
-    lane_choice = 0;
+    forced_scalar.store(scalar, std::memory_order_relaxed);
+    lane_choice.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace orvo

@@ -11,15 +11,21 @@
 #define ORVO_WIDE_LANES 0
 #endif
 
+#include <atomic>
+
 namespace orvo {
 
 // 0 until the first call decides; then 1 (scalar kernels) or 2 (wide).
-extern int lane_choice;
+// Any thread may decide; each finds the same answer.
+extern std::atomic<int> lane_choice;
 int decide_lanes();
 
 // Whether the 4-wide kernels run: the processor has them and the scalar
 // ones are not forced. Decided on the first call, not at load.
-inline bool wide_lanes() { return (lane_choice != 0 ? lane_choice : decide_lanes()) == 2; }
+inline bool wide_lanes() {
+    const int choice = lane_choice.load(std::memory_order_relaxed);
+    return (choice != 0 ? choice : decide_lanes()) == 2;
+}
 
 // Internal hook (not exported): the tests force the scalar kernels on a
 // processor with wide lanes, to compare the two byte for byte.

@@ -62,7 +62,6 @@ struct SignLimitMemo {
     double sine = 0;
     bool usable = true;  // the limit lies within 1 rad
 };
-SignLimitMemo sign_limit_memo;
 
 // Distance from sin(limit) beyond which x decides alone: far beyond the
 // rounding of the arcsine's arguments, of the arcsine and of sin(limit).
@@ -74,9 +73,8 @@ constexpr double kSineMargin = 0x1p-20;
 // within an ulp), asin(x) lies on x's side of limit by far more than that
 // error, so x > sin(limit) gives the same answer without the arcsine. Off
 // with the caches, so that every call the design makes is made.
-bool above_sign_limit(double x, double limit) {
-    if (!memos_off) {
-        SignLimitMemo& m = sign_limit_memo;
+bool above_sign_limit(SignLimitMemo& m, double x, double limit) {
+    if (!memos_are_off()) {
         const uint64_t b = argument_bits(limit);
         if (b != m.key) {
             m.key = b;
@@ -89,14 +87,19 @@ bool above_sign_limit(double x, double limit) {
 }
 
 // Mz_Calc's and Mag_Calc's call sites.
-CosMemo inclination_memo;
-AngleTrigMemo memo_c;
-AngleTrigMemo memo_a1, memo_a2, memo_b1, memo_b2;
+struct MagCaches {
+    SignLimitMemo sign_limit;
+    CosMemo inclination;
+    AngleTrigMemo c;
+    AngleTrigMemo a1, a2, b1, b2;
+};
+ORVO_THREAD_CACHE MagCaches mag_caches;
 
 }  // namespace
 
 extern "C" void ORVO_CALL Mz_Calc(TrackerState* p) {
     TrackerState& s = *p;
+    MagCaches& memo = this_thread(mag_caches);
     const double x = s.mag_x;
     const double y = s.mag_y;
 
@@ -104,7 +107,7 @@ extern "C" void ORVO_CALL Mz_Calc(TrackerState* p) {
     if (abs_value(s.acc_pitch) < kThreeDeg && abs_value(s.acc_roll) < kThreeDeg) {
         s.mag_field_strength =
             s.mag_field_strength +
-            kFieldGain * (std::sqrt(x * x + y * y) / memo_cos(inclination_memo, s.mag_inclination_deg * kDegToRad) -
+            kFieldGain * (std::sqrt(x * x + y * y) / memo_cos(memo.inclination, s.mag_inclination_deg * kDegToRad) -
                           s.mag_field_strength);
     }
 
@@ -112,14 +115,15 @@ extern "C" void ORVO_CALL Mz_Calc(TrackerState* p) {
     const double a = s.orient_roll;
     const double b = s.orient_pitch;
     const double c = s.orient_yaw + s.mag_heading_offset;
-    const SinCos ta = memo_sin_cos(primary_frame_trig.roll, a), tb = memo_sin_cos(primary_frame_trig.pitch, b);
-    const SinCos tc = memo_sin_cos(memo_c, c);
+    FrameTrigMemo& primary = this_thread(frame_trig).primary;
+    const SinCos ta = memo_sin_cos(primary.roll, a), tb = memo_sin_cos(primary.pitch, b);
+    const SinCos tc = memo_sin_cos(memo.c, c);
     const double sin_a = ta.sin, cos_a = ta.cos;
     const double sin_b = tb.sin, cos_b = tb.cos;
     const double sin_c = tc.sin, cos_c = tc.cos;
     const double q = cos_a * sin_b * cos_c + sin_a * sin_c;
     const double r = cos_a * cos_b;
-    const double sign = above_sign_limit(q / std::sqrt(q * q + r * r), s.mag_z_sign_limit) ? 1.0 : -1.0;
+    const double sign = above_sign_limit(memo.sign_limit, q / std::sqrt(q * q + r * r), s.mag_z_sign_limit) ? 1.0 : -1.0;
 
     const double h2 = x * x + y * y;
     const double f = s.mag_field_strength;
@@ -139,11 +143,12 @@ extern "C" void ORVO_CALL Mag_Calc(TrackerState* p) {
     const int n = update_window(mag_window, s);
 
     if (arcsine_mode) Mz_Calc(p);
+    MagCaches& memo = this_thread(mag_caches);
     const double x = s.mag_x;
     const double y = s.mag_y;
     const double z = s.mag_z;
 
-    const SinCos t1 = memo_sin_cos(memo_a1, s.acc_roll_avg), t2 = memo_sin_cos(memo_a2, s.acc_pitch_avg);
+    const SinCos t1 = memo_sin_cos(memo.a1, s.acc_roll_avg), t2 = memo_sin_cos(memo.a2, s.acc_pitch_avg);
     const double sin_a1 = t1.sin, cos_a1 = t1.cos;
     const double sin_a2 = t2.sin, cos_a2 = t2.cos;
     const double xh = cos_a2 * x + sin_a2 * (sin_a1 * y + cos_a1 * z);
@@ -152,7 +157,7 @@ extern "C" void ORVO_CALL Mag_Calc(TrackerState* p) {
 
     if (two_frame_mode) {
         // The rotation about y is undone before the one about x.
-        const SinCos u1 = memo_sin_cos(memo_b1, s.acc_roll_alt_avg), u2 = memo_sin_cos(memo_b2, s.acc_pitch_alt_avg);
+        const SinCos u1 = memo_sin_cos(memo.b1, s.acc_roll_alt_avg), u2 = memo_sin_cos(memo.b2, s.acc_pitch_alt_avg);
         const double sin_b1 = u1.sin, cos_b1 = u1.cos;
         const double sin_b2 = u2.sin, cos_b2 = u2.cos;
         const double xh2 = cos_b1 * x + sin_b1 * z;

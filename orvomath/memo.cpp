@@ -2,7 +2,7 @@
 
 namespace orvo {
 
-bool memos_off = false;
-FrameTrigMemo primary_frame_trig, alternate_frame_trig;
+std::atomic<bool> memos_off{false};
+ORVO_THREAD_CACHE FrameTrig frame_trig;
 
 }  // namespace orvo

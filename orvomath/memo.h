@@ -1,23 +1,45 @@
 // One-entry caches of math-library results, one per call site, keyed by the
 // exact bits of the arguments: an angle that did not change since that
 // site's last call gets the result it got then, bit for bit. They hold no
-// record's data (any record with the same argument gets the same result),
-// live outside the records and, like the window counters, are shared by the
-// whole process without a lock.
+// record's data (any record with the same argument gets the same result)
+// and live outside the records, one set per thread (ORVO_THREAD_CACHE), so
+// that calls on separate threads never touch each other's entries. Each
+// source groups its entries in one per-thread object, which a function
+// reaches once (a MinGW build looks thread-local objects up by a call).
 #ifndef ORVOMATH_MEMO_H
 #define ORVOMATH_MEMO_H
 
 #include <stdint.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
+#if defined(__GNUC__) || defined(__clang__)
+#define ORVO_THREAD_CACHE __thread
+#else
+#define ORVO_THREAD_CACHE thread_local
+#endif
+
 namespace orvo {
+
+// The address of this thread's object, looked up once: the compiler may not
+// look it up again at each use (a call to __tls_get_addr in the shared
+// library, to __emutls_get_address under MinGW).
+template <typename T>
+inline T& this_thread(T& cache) {
+    T* p = &cache;
+#if defined(__GNUC__) || defined(__clang__)
+    __asm__("" : "+r"(p));
+#endif
+    return *p;
+}
 
 // Internal hook (not exported): the tests and the call log turn the caches
 // off, so that every call is made; they keep being filled.
-extern bool memos_off;
-inline void turn_memos_off(bool off) { memos_off = off; }
+extern std::atomic<bool> memos_off;
+inline void turn_memos_off(bool off) { memos_off.store(off, std::memory_order_relaxed); }
+inline bool memos_are_off() { return memos_off.load(std::memory_order_relaxed); }
 
 inline uint64_t argument_bits(double x) {
     uint64_t b;
@@ -25,7 +47,7 @@ inline uint64_t argument_bits(double x) {
     return b;
 }
 
-inline bool memo_hit(uint64_t key, uint64_t bits) { return key == bits && !memos_off; }
+inline bool memo_hit(uint64_t key, uint64_t bits) { return key == bits && !memos_are_off(); }
 
 struct SinCos {
     double sin, cos;
@@ -94,7 +116,10 @@ inline void memo_cos_tan(AngleTrigMemo& m, double x, double& c, double& t) {
 struct FrameTrigMemo {
     AngleTrigMemo roll, pitch, yaw;
 };
-extern FrameTrigMemo primary_frame_trig, alternate_frame_trig;
+struct FrameTrig {
+    FrameTrigMemo primary, alternate;
+};
+extern ORVO_THREAD_CACHE FrameTrig frame_trig;
 
 // Any one-argument function f: the entry starts as x = +0 with f(+0),
 // which the site gives.

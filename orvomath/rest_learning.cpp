@@ -28,7 +28,7 @@ double still_limit(double sensitivity) {
 }
 
 // The limit of each axis, kept for its sensitivity (a setting); +0 gives +infinity.
-ValueMemo limit_memo[3] = {{0, HUGE_VAL}, {0, HUGE_VAL}, {0, HUGE_VAL}};
+ORVO_THREAD_CACHE ValueMemo limit_memo[3] = {{0, HUGE_VAL}, {0, HUGE_VAL}, {0, HUGE_VAL}};
 
 bool axis_still(const GyroAxisBlock& b, ValueMemo& memo, double sensitivity) {
     const double limit = memo_value(memo, sensitivity, still_limit);
@@ -56,8 +56,9 @@ void lower_offsets(TrackerState& s, double factor) {
 
 void learn_offsets_at_rest(TrackerState& s) {
     bool all_still = true;
+    ValueMemo* limits = this_thread(limit_memo);
     for (int i = 0; i < 3; ++i) {
-        if (!axis_still(s.gyro_axis[i], limit_memo[i], s.gyro_sensitivity[i])) all_still = false;
+        if (!axis_still(s.gyro_axis[i], limits[i], s.gyro_sensitivity[i])) all_still = false;
     }
     if (all_still) {
         int count = s.comp_still_count + 1;

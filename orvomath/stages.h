@@ -19,7 +19,7 @@ struct PrimaryTrig {
 
 // From the primary frame's shared caches.
 inline PrimaryTrig primary_trig(const TrackerState& s) {
-    FrameTrigMemo& m = primary_frame_trig;
+    FrameTrigMemo& m = this_thread(frame_trig).primary;
     const SinCos r = memo_sin_cos(m.roll, s.orient_roll);
     const SinCos p = memo_sin_cos(m.pitch, s.orient_pitch);
     const SinCos y = memo_sin_cos(m.yaw, s.orient_yaw);

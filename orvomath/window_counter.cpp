@@ -4,8 +4,8 @@
 
 namespace orvo {
 
-int32_t acc_window = 28;
-int32_t mag_window = 28;
+std::atomic<int32_t> acc_window{28};
+std::atomic<int32_t> mag_window{28};
 
 namespace {
 constexpr double kTenDegPerSecond = 0.17453292519943278;

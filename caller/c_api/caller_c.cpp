@@ -6,16 +6,23 @@
 
 #include "c_api_objects.h"
 #include "caller_settings.h"
+#include "gyro_increment.h"
 #include "reading_limits.h"
 
 using orvocall_c::fail;
 using orvocall_c::ok;
 
+namespace {
+
+// The longest sample a log may give (its longest gap, max_gap_s at most a
+// day), in units of 1/125 s.
+constexpr double kMaxPeriodScale = orvocall::kMaxGapLimit * orvocall::kLibraryRate;
+
+}  // namespace
+
 namespace orvocall_c {
 
 OrvoCallerOrientation output_of(OrvoCaller& c, const orvocall::Orientation& raw) {
-    c.last = raw;
-    c.has_sample = true;
     const orvocall::Orientation o = c.centre.apply(raw);
     const orvocall::Vec3 bias = c.caller.gyro_bias_dps();
     OrvoCallerOrientation out;
@@ -29,6 +36,11 @@ OrvoCallerOrientation output_of(OrvoCaller& c, const orvocall::Orientation& raw)
     out.gyro_bias_dps[0] = bias.x;
     out.gyro_bias_dps[1] = bias.y;
     out.gyro_bias_dps[2] = bias.z;
+    // A refused (non-finite) attitude never becomes the one to re-centre on.
+    if (is_finite(out)) {
+        c.last = raw;
+        c.has_sample = true;
+    }
     return out;
 }
 
@@ -105,9 +117,9 @@ int orvo_caller_step(OrvoCaller* c, const double gyro_dps[3], const double acc_g
     if (c == nullptr) return ORVO_CALLER_BAD_ARGUMENT;
     if (gyro_dps == nullptr || acc_g == nullptr || mag == nullptr)
         return fail(c->error, ORVO_CALLER_BAD_ARGUMENT, "no gyroscope, accelerometer or magnetometer reading");
-    if (!(std::isfinite(period_scale) && period_scale > 0.0))
-        return fail(c->error, ORVO_CALLER_BAD_ARGUMENT, "period_scale: expected a finite number above 0, got %g",
-                    period_scale);
+    if (!(period_scale > 0.0 && period_scale <= kMaxPeriodScale))
+        return fail(c->error, ORVO_CALLER_BAD_ARGUMENT, "period_scale: expected a number above 0, at most %g, got %g",
+                    kMaxPeriodScale, period_scale);
     const orvocall::Reading r{0.0,
                               {gyro_dps[0], gyro_dps[1], gyro_dps[2]},
                               {acc_g[0], acc_g[1], acc_g[2]},

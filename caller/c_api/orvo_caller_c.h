@@ -7,7 +7,8 @@
  * in orvo_caller_settings_error() or orvo_caller_error() until the next
  * call on that object. Only the settings and the caller allocate, when
  * created; stepping and replaying allocate nothing. An object is used from
- * one thread at a time. */
+ * one thread at a time; separate objects may run on separate threads (at
+ * most one of them with the orvomath filter, see orvo_caller_new). */
 #ifndef ORVO_CALLER_C_H
 #define ORVO_CALLER_C_H
 
@@ -103,8 +104,17 @@ typedef struct OrvoCallerSample {
 } OrvoCallerSample;
 
 /* A caller from the settings (copied; they may be freed after). NULL on a
- * mode the settings do not allow or without memory: the message is then
- * in orvo_caller_settings_error(settings). */
+ * mode the settings do not allow, without memory, or with the orvomath
+ * filter while another caller with it lives in this process: the message
+ * is then in orvo_caller_settings_error(settings).
+ *
+ * One orvomath caller per process: the library keeps the averaging windows
+ * of its accelerometer and magnetometer stages in two counters per process,
+ * not per record, so two such callers (on one thread or several) would
+ * change each other's results. Run one process per device, or use the
+ * orvoahrs filter, of which any number may live side by side. Once the
+ * first is freed a new one may be made; it restarts the counters and gives
+ * what it gives alone in a fresh process. */
 ORVO_CALLER_API OrvoCaller* orvo_caller_new(OrvoCallerSettings* settings);
 ORVO_CALLER_API void orvo_caller_free(OrvoCaller* caller);
 ORVO_CALLER_API const char* orvo_caller_error(const OrvoCaller* caller);
@@ -112,7 +122,10 @@ ORVO_CALLER_API const char* orvo_caller_error(const OrvoCaller* caller);
 /* One sample: gyroscope rates (deg/s, as logged: the estimator takes its
  * own bias off), accelerometer (g; a level device reads 0, 0, -1),
  * magnetometer (any unit); period_scale is the sample's length in units of
- * 1/125 s. A refused sample changes nothing. */
+ * 1/125 s, above 0 and at most 10,800,000 (a day, a log's longest gap). A
+ * refused sample changes nothing. A non-finite orientation
+ * (ORVO_CALLER_NOT_FINITE) is never the last sample that
+ * orvo_caller_recentre() centres on. */
 ORVO_CALLER_API int orvo_caller_step(OrvoCaller* caller, const double gyro_dps[3], const double acc_g[3],
                                      const double mag[3], double period_scale, OrvoCallerOrientation* out);
 /* Samples taken so far. */

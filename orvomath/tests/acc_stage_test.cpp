@@ -1,6 +1,7 @@
 // Acc_Calc: tilt from gravity per mode, histories, means, slopes and vetoes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "constants.h"
@@ -113,6 +114,25 @@ TEST(AccTilt, ModeTable) {
             EXPECT_EQ(s.acc_roll_alt_avg, 9.0);
             EXPECT_EQ(s.acc_roll_alt_rate, 9.0);
             EXPECT_EQ(s.acc_roll_alt_hist[0], 0.0);
+        }
+    }
+}
+
+// Outside the four modes no stage forms the roll: a caller's value more
+// than a turn out is brought onto the circle, so that its history stays
+// within 2 pi (and is never emptied as unsound) over any number of calls.
+TEST(AccTilt, OtherModesKeepTheRollsHistoryWithinTwoPi) {
+    for (const double far : {15.9, -15.9, 4.0}) {
+        reset_windows();
+        TrackerState s = make_state(0, ORVO_OPT_MAG | ORVO_OPT_ACC);
+        s.acc_roll = far;
+        set_reading(s, gravity(0.1, 0.2));
+        for (int n = 0; n < 40; ++n) {
+            All_Calc_Orvo(&s);
+            EXPECT_LE(std::fabs(s.acc_roll), kPi) << far << " call " << n;
+            EXPECT_NEAR(std::remainder(s.acc_roll - far, orvo::kTwoPi), 0.0, 1e-12) << far << " call " << n;
+            for (double h : s.acc_roll_hist) ASSERT_LE(std::fabs(h), orvo::kTwoPi) << far << " call " << n;
+            EXPECT_EQ(s.acc_roll_hist[std::min(n, 27)], s.acc_roll) << far << " call " << n;  // never emptied
         }
     }
 }

@@ -1,8 +1,10 @@
 #!/usr/bin/python3
-"""Checks that a built library exports exactly the nine pipeline names.
+"""Checks that a built library exports exactly the nine pipeline names, and
+that the .so reaches none of them through its PLT (a call through the PLT
+would run another loaded copy's stage, or a program's own of that name).
 Usage: check_exports.py LIBRARY so|dll
-The .so's dynamic symbols come from nm (NM picks it); the DLL's export
-table is read from the file."""
+The .so's dynamic symbols come from nm (NM picks it), its calls from
+objdump (OBJDUMP picks it); the DLL's export table is read from the file."""
 import os
 import subprocess
 import sys
@@ -21,6 +23,13 @@ def so_exports(library):
             if len(fields) >= 2 and fields[1] in ("T", "W")]
 
 
+def so_plt_calls(library):
+    """The exported names that the library's own code calls through its PLT."""
+    listing = subprocess.run([os.environ.get("OBJDUMP", "objdump"), "-d", "--no-show-raw-insn", library],
+                             check=True, capture_output=True, text=True).stdout
+    return sorted({name for name in EXPECTED if f"<{name}@plt>" in listing})
+
+
 def main(argv):
     if len(argv) != 3 or argv[2] not in ("so", "dll"):
         print("usage: check_exports.py LIBRARY so|dll", file=sys.stderr)
@@ -34,6 +43,11 @@ def main(argv):
     if got != EXPECTED:
         print(f"exports of {library}:\n  got:      {' '.join(got)}\n  expected: {' '.join(EXPECTED)}")
         return 1
+    if argv[2] == "so":
+        through_plt = so_plt_calls(library)
+        if through_plt:
+            print(f"{library} calls its own {' '.join(through_plt)} through the PLT")
+            return 1
     print(f"exports of {library}: {' '.join(got)}")
     return 0
 

@@ -2,6 +2,7 @@
 // measurement plus offset within a 2 degree band.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "constants.h"
@@ -162,6 +163,47 @@ TEST(HandleCalc, CircularOffsetIsRewrappedAgainstTheMeasurement) {
         x.step(14, 3.1);
         EXPECT_TRUE(same_bits(x.offset(), off + kTwoPi - kTwoPi)) << i;
         EXPECT_NEAR(x.lo(), 3.0, 1e-15) << i;
+    }
+}
+
+// A circular angle or offset more than a turn out: the band, offset and
+// angle come back onto [-pi, pi] at the same place on the circle.
+TEST(HandleCalc, FarOutCircularValuesComeBackOntoTheCircle) {
+    const auto on_circle = [](double x) { return x >= -kPi && x <= kPi; };
+    const auto same_place = [](double x, double y) { return std::fabs(std::remainder(x - y, kTwoPi)) < 1e-12; };
+    for (int i : kCircular) {
+        for (double far : {10.0, -10.0, 15.9, -15.9}) {
+            Axis x(i);
+            x.capture(far, 0.0);
+            EXPECT_TRUE(on_circle(x.hi()) && on_circle(x.lo())) << i << " " << far << ": " << x.hi() << " " << x.lo();
+            EXPECT_TRUE(same_place(x.hi(), far + kDeg)) << i << " " << far;
+            EXPECT_TRUE(same_bits(x.angle(), far)) << i;  // the capture leaves the angle
+
+            Axis y(i);
+            y.capture(0.0, 0.0);
+            y.s.handle_offset[i] = far;
+            y.step(13, 0.2);
+            const double v = 0.2 + y.offset();
+            EXPECT_TRUE(on_circle(v)) << i << " " << far << ": " << v;
+            EXPECT_TRUE(same_place(v, 0.2 + far)) << i << " " << far;
+            EXPECT_TRUE(on_circle(y.angle()) && on_circle(y.hi()) && on_circle(y.lo())) << i << " " << far;
+        }
+    }
+}
+
+// The same through the pipeline: an offset below the carried-state limit
+// gives an orientation on the circle.
+TEST(HandleCalc, FarOffsetThroughThePipelineGivesAnAngleOnTheCircle) {
+    TrackerState s = make_state(ORVO_MODE_222, orvo_test::kAllOptions);
+    s.acc_z = -1.0;
+    s.mag_x = 0.25;
+    s.mag_z = 0.43;
+    s.gyro_still_count[0] = 20;
+    s.handle_offset[0] = 15.9;
+    for (int n = 0; n < 3; ++n) {
+        All_Calc_Orvo(&s);
+        EXPECT_LE(std::fabs(s.orient_roll), kPi) << n;
+        EXPECT_LE(std::fabs(s.handle_band_hi[0]), kPi) << n;
     }
 }
 

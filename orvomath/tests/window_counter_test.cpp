@@ -1,15 +1,11 @@
 // The window-counter rule and its sharing between records.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <string>
 
 #include "test_support.h"
+#include "two_devices.h"
 #include "window_counter.h"
 
 namespace {
@@ -68,52 +64,8 @@ TEST(WindowCounters, StartAt28AndAreSharedByRecords) {
     EXPECT_EQ(mag_window, 28);                       // the two counters are separate
 }
 
-// Two devices in one process: A turns slowly (below 10 deg/s, so its own
-// window would grow to 28), B shakes fast. Each runs its samples through
-// `run`, A's and B's calls taking turns.
-using RunFn = TrackerState* (*)(TrackerState*);
-
-void device_a_inputs(TrackerState& s, int n) {
-    for (int i = 0; i < 3; ++i) s.gyro_axis[i].gyro_incr = i == 2 ? 0.001 : 0.0;  // 7 deg/s about z
-    for (GyroAxisBlock& b : s.gyro_axis) b.gyro_sign_ref = b.gyro_incr;
-    s.acc_x = 0.02 * std::sin(0.3 * n);
-    s.acc_y = 0.02 * std::cos(0.7 * n);
-    s.acc_z = -1.0;
-    s.mag_x = 0.25 * std::cos(0.001 * n);
-    s.mag_y = -0.25 * std::sin(0.001 * n);
-    s.mag_z = 0.43;
-}
-
-void device_b_inputs(TrackerState& s, int n) {
-    for (int i = 0; i < 3; ++i) s.gyro_axis[i].gyro_incr = (n % 2 ? 0.05 : -0.05) * (i + 1);  // hundreds of deg/s
-    for (GyroAxisBlock& b : s.gyro_axis) b.gyro_sign_ref = b.gyro_incr;
-    s.acc_x = 0.1;
-    s.acc_y = 0.0;
-    s.acc_z = -1.0;
-    s.mag_x = 0.25;
-    s.mag_y = 0.0;
-    s.mag_z = 0.43;
-}
-
-constexpr uint32_t kOptions = ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO;
-constexpr int kCalls = 200;
-
-// Device A's record after kCalls samples; with run_b, B's samples are run in between.
-TrackerState run_device_a(RunFn run_a, RunFn run_b) {
-    TrackerState a = orvo_test::make_state(ORVO_MODE_1023, kOptions);
-    TrackerState b = orvo_test::make_state(ORVO_MODE_1023, kOptions);
-    for (int n = 0; n < kCalls; ++n) {
-        device_a_inputs(a, n);
-        run_a(&a);
-        if (run_b) {
-            device_b_inputs(b, n);
-            run_b(&b);
-        }
-    }
-    return a;
-}
-
-bool same_record(const TrackerState& x, const TrackerState& y) { return std::memcmp(&x, &y, sizeof x) == 0; }
+using orvo_test::run_device_a;
+using orvo_test::same_record;
 
 TEST(WindowCounters, TwoDevicesInOneProcessChangeEachOthersResults) {
     orvo_test::reset_windows();
@@ -124,33 +76,10 @@ TEST(WindowCounters, TwoDevicesInOneProcessChangeEachOthersResults) {
     EXPECT_NE(alone.acc_roll_avg, beside_b.acc_roll_avg);  // B's shaking shortened A's window
 }
 
-// What the header tells a caller with two devices: a copy of the library
-// file per device, each loaded under a name of its own, keeps its own
-// counters; A's results are then those of A alone.
-class LibraryCopy {
-public:
-    explicit LibraryCopy(int index) {
-        path_ = std::filesystem::temp_directory_path() /
-                ("orvomath_copy_" + std::to_string(getpid()) + "_" + std::to_string(index) + ".so");
-        std::filesystem::copy_file(ORVO_SHARED_LIBRARY_FILE, path_, std::filesystem::copy_options::overwrite_existing);
-        handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle_) run_ = reinterpret_cast<RunFn>(dlsym(handle_, "All_Calc_Orvo"));
-    }
-    ~LibraryCopy() {
-        if (handle_) dlclose(handle_);
-        std::error_code ignored;
-        std::filesystem::remove(path_, ignored);
-    }
-    RunFn run() const { return run_; }
-
-private:
-    std::filesystem::path path_;
-    void* handle_ = nullptr;
-    RunFn run_ = nullptr;
-};
-
+// A copy of the library file per device, each loaded under a name of its
+// own, keeps its own counters; A's results are then those of A alone.
 TEST(WindowCounters, ACopyOfTheLibraryPerDeviceKeepsTheDevicesApart) {
-    const LibraryCopy first(1), second(2);
+    const orvo_test::LibraryCopy first(ORVO_SHARED_LIBRARY_FILE, 1), second(ORVO_SHARED_LIBRARY_FILE, 2);
     ASSERT_NE(first.run(), nullptr) << dlerror();
     ASSERT_NE(second.run(), nullptr) << dlerror();
     orvo_test::reset_windows();
@@ -158,7 +87,7 @@ TEST(WindowCounters, ACopyOfTheLibraryPerDeviceKeepsTheDevicesApart) {
     const TrackerState apart = run_device_a(first.run(), second.run());
     EXPECT_TRUE(same_record(alone, apart));
     // One copy for both devices shares the counters again.
-    const LibraryCopy shared(3);
+    const orvo_test::LibraryCopy shared(ORVO_SHARED_LIBRARY_FILE, 3);
     const TrackerState together = run_device_a(shared.run(), shared.run());
     EXPECT_FALSE(same_record(alone, together));
 }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli_options.h"
@@ -219,14 +220,21 @@ TEST(CallerC, SinkAndBufferSeeTheSameSamplesAndStopWhereAsked) {
     const Log& l = Recording();
     const OrvoCallerLog log = LogOf(l);
     Settings settings({});
-    Caller full(settings.s), small(settings.s), sunk(settings.s);
-    const std::vector<OrvoCallerSample> all = Replay(full.c, log, nullptr);
+    // One orvomath caller at a time (see OneOrvomathCallerAtATime).
+    std::vector<OrvoCallerSample> all;
+    {
+        Caller full(settings.s);
+        all = Replay(full.c, log, nullptr);
+    }
     ASSERT_GT(all.size(), 1000u);
 
     std::vector<OrvoCallerSample> part(500);
     OrvoCallerReplaySummary summary{};
-    EXPECT_EQ(orvo_caller_replay(small.c, &log, part.data(), part.size(), &summary), ORVO_CALLER_SMALL_BUFFER);
-    EXPECT_NE(std::string(orvo_caller_error(small.c)).find("the output holds 500 samples"), std::string::npos);
+    {
+        Caller small(settings.s);
+        EXPECT_EQ(orvo_caller_replay(small.c, &log, part.data(), part.size(), &summary), ORVO_CALLER_SMALL_BUFFER);
+        EXPECT_NE(std::string(orvo_caller_error(small.c)).find("the output holds 500 samples"), std::string::npos);
+    }
     EXPECT_EQ(summary.samples, 500u);
     EXPECT_EQ(std::memcmp(part.data(), all.data(), 500 * sizeof(OrvoCallerSample)), 0);
 
@@ -239,6 +247,7 @@ TEST(CallerC, SinkAndBufferSeeTheSameSamplesAndStopWhereAsked) {
         k.samples.push_back(*s);
         return k.samples.size() == k.stop_after ? 1 : 0;
     };
+    Caller sunk(settings.s);
     EXPECT_EQ(orvo_caller_replay_each(sunk.c, &log, sink, &kept, &summary), ORVO_CALLER_STOPPED);
     EXPECT_EQ(summary.samples, 700u);
     ASSERT_EQ(kept.samples.size(), 700u);
@@ -364,8 +373,12 @@ TEST(CallerC, RefusedSamplesChangeNothing) {
         {g, inf_a, m, 1.0, ORVO_CALLER_BAD_READING, "acc y is inf: every reading must be finite"},
         {fast_g, a, m, 1.0, ORVO_CALLER_BAD_READING, "gyro z is 20000, beyond +-10000"},
         {g, a, far_m, 1.0, ORVO_CALLER_BAD_READING, "mag y is 2e+06, beyond +-1e+06"},
-        {g, a, m, 0.0, ORVO_CALLER_BAD_ARGUMENT, "period_scale: expected a finite number above 0, got 0"},
-        {g, a, m, NAN, ORVO_CALLER_BAD_ARGUMENT, "period_scale: expected a finite number above 0, got nan"},
+        {g, a, m, 0.0, ORVO_CALLER_BAD_ARGUMENT, "period_scale: expected a number above 0, at most 1.08e+07, got 0"},
+        {g, a, m, NAN, ORVO_CALLER_BAD_ARGUMENT, "period_scale: expected a number above 0, at most 1.08e+07, got nan"},
+        {g, a, m, 1e300, ORVO_CALLER_BAD_ARGUMENT,
+         "period_scale: expected a number above 0, at most 1.08e+07, got 1e+300"},
+        {g, a, m, INFINITY, ORVO_CALLER_BAD_ARGUMENT,
+         "period_scale: expected a number above 0, at most 1.08e+07, got inf"},
         {g, nullptr, m, 1.0, ORVO_CALLER_BAD_ARGUMENT, "no gyroscope, accelerometer or magnetometer reading"},
     };
     for (const auto& c : cases) {
@@ -470,22 +483,26 @@ TEST(CallerC, RefusedLogsNameTheRow) {
 
 TEST(CallerC, RecentreMakesTheLastAttitudeTheCentre) {
     Settings settings({});
-    Caller centred(settings.s), plain(settings.s);
     // Tilted and turned: pitch and yaw far from zero.
     const double g[3] = {0, 0, 0}, a[3] = {0.5, 0, -0.866}, m[3] = {10, 15, 40};
-    OrvoCallerOrientation o, p;
+    const double turn[3] = {0, 0, 50};
+    // The same samples without re-centring first (one orvomath caller at a time).
+    OrvoCallerOrientation p, p_last;
+    {
+        Caller plain(settings.s);
+        for (int i = 0; i < 30; ++i) ASSERT_EQ(orvo_caller_step(plain.c, g, a, m, 1.0, &p), ORVO_CALLER_OK);
+        for (int i = 0; i < 25; ++i) ASSERT_EQ(orvo_caller_step(plain.c, turn, a, m, 1.0, &p), ORVO_CALLER_OK);
+        ASSERT_EQ(orvo_caller_step(plain.c, turn, a, m, 1.0, &p_last), ORVO_CALLER_OK);
+    }
+    Caller centred(settings.s);
+    OrvoCallerOrientation o;
     EXPECT_EQ(orvo_caller_recentre(centred.c), ORVO_CALLER_NO_SAMPLE);
     EXPECT_STREQ(orvo_caller_error(centred.c), "no sample to centre on yet");
-    for (int i = 0; i < 30; ++i) {
-        ASSERT_EQ(orvo_caller_step(centred.c, g, a, m, 1.0, &o), ORVO_CALLER_OK);
-        ASSERT_EQ(orvo_caller_step(plain.c, g, a, m, 1.0, &p), ORVO_CALLER_OK);
-    }
+    for (int i = 0; i < 30; ++i) ASSERT_EQ(orvo_caller_step(centred.c, g, a, m, 1.0, &o), ORVO_CALLER_OK);
     ASSERT_GT(std::fabs(o.pitch_rad), 0.3);
     ASSERT_EQ(orvo_caller_recentre(centred.c), ORVO_CALLER_OK);
-    const double turn[3] = {0, 0, 50};
     for (int i = 0; i < 25; ++i) {  // 10 degrees about the body's z
         ASSERT_EQ(orvo_caller_step(centred.c, turn, a, m, 1.0, &o), ORVO_CALLER_OK);
-        ASSERT_EQ(orvo_caller_step(plain.c, turn, a, m, 1.0, &p), ORVO_CALLER_OK);
     }
     EXPECT_NEAR(o.roll_rad, 0.0, 0.02);
     EXPECT_NEAR(o.pitch_rad, 0.0, 0.02);
@@ -495,8 +512,57 @@ TEST(CallerC, RecentreMakesTheLastAttitudeTheCentre) {
     EXPECT_TRUE(SameBits(o.heading_abs_rad, p.heading_abs_rad));
     orvo_caller_clear_centre(centred.c);
     ASSERT_EQ(orvo_caller_step(centred.c, turn, a, m, 1.0, &o), ORVO_CALLER_OK);
-    ASSERT_EQ(orvo_caller_step(plain.c, turn, a, m, 1.0, &p), ORVO_CALLER_OK);
-    EXPECT_EQ(std::memcmp(&o, &p, sizeof o), 0);
+    EXPECT_EQ(std::memcmp(&o, &p_last, sizeof o), 0);
+}
+
+// The library keeps its averaging windows per process: a second live
+// orvomath caller is refused with the reason, on this thread or another;
+// orvoahrs callers live side by side; and a caller made after the first is
+// freed gives what the first gave alone.
+TEST(CallerC, OneOrvomathCallerAtATime) {
+    const double g[3] = {15, -10, 20}, a[3] = {0.1, 0.2, -0.97}, m[3] = {20, 0, 40};
+    const double shake[3] = {300, -200, 400};
+    Settings settings({});
+    const auto run = [&](OrvoCaller* c, const double* gyro, int n) {
+        std::vector<OrvoCallerOrientation> out(n);
+        for (int i = 0; i < n; ++i) {
+            // A rate that keeps changing: never still, so the windows run by their counters.
+            const double w[3] = {gyro[0] + 3.0 * std::cos(0.5 * i), gyro[1] + 2.0 * std::sin(0.7 * i), gyro[2] * (1.0 + 0.5 * std::sin(0.3 * i))};
+            EXPECT_EQ(orvo_caller_step(c, w, a, m, 1.0, &out[i]), ORVO_CALLER_OK);
+        }
+        return out;
+    };
+    std::vector<OrvoCallerOrientation> first;
+    {
+        Caller one(settings.s);
+        for (bool other_thread : {false, true}) {
+            OrvoCaller* two = nullptr;
+            if (other_thread) {
+                std::thread([&] { two = orvo_caller_new(settings.s); }).join();
+            } else {
+                two = orvo_caller_new(settings.s);
+            }
+            EXPECT_EQ(two, nullptr);
+            orvo_caller_free(two);
+            EXPECT_NE(std::string(orvo_caller_settings_error(settings.s))
+                          .find("another caller with the orvomath filter is live in this process"),
+                      std::string::npos)
+                << orvo_caller_settings_error(settings.s);
+        }
+        first = run(one.c, g, 300);
+        run(one.c, shake, 50);  // leaves the windows short
+    }
+    {
+        Caller again(settings.s);
+        ASSERT_NE(again.c, nullptr) << orvo_caller_settings_error(settings.s);
+        const std::vector<OrvoCallerOrientation> second = run(again.c, g, 300);
+        EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof first[0]), 0);
+    }
+    Settings ahrs({"filter = orvoahrs"});
+    Caller x(ahrs.s), y(ahrs.s), z(settings.s);
+    EXPECT_NE(x.c, nullptr);
+    EXPECT_NE(y.c, nullptr);
+    EXPECT_NE(z.c, nullptr);  // an orvomath caller beside orvoahrs ones
 }
 
 // Creation allocates; samples, whole replays and their checks do not.

@@ -37,11 +37,14 @@ TEST(HeadSession, PollsAtAnyPaceRunTheSamplesOfOneStraightRun) {
     const std::uint64_t seed = 7;
 
     // Reference: every sample in order through a fresh simulator and driver.
-    SensorSimulator sim(motion, sensors, seed);
-    Caller caller(driver);
+    // (Freed before the session makes its own: one orvomath caller at a time.)
     std::vector<Orientation> reference;
-    SensorSample s;
-    while (sim.next(s)) reference.push_back(step_raw(caller, s.gyro_raw, s.acc, s.mag));
+    {
+        SensorSimulator sim(motion, sensors, seed);
+        Caller caller(driver);
+        SensorSample s;
+        while (sim.next(s)) reference.push_back(step_raw(caller, s.gyro_raw, s.acc, s.mag));
+    }
 
     HeadSession session(motion, sensors, driver, seed);
     ASSERT_EQ(session.sample_count(), reference.size());

@@ -511,9 +511,6 @@ class OneOrvomathCallerPerProcess(unittest.TestCase):
     a second caller on it is refused while one lives, with the library's
     reason; orvoahrs trackers are each their own."""
 
-    # Fails until the caller library refuses a second Orvomath caller; then
-    # it passes ("unexpected success") and this mark goes.
-    @unittest.expectedFailure
     def test_a_second_orvomath_tracker_is_refused_with_the_reason(self):
         first = orvomath.Tracker(library=LIBRARY, defaults="exact")
         try:

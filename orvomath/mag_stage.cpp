@@ -123,7 +123,8 @@ extern "C" void ORVO_CALL Mz_Calc(TrackerState* p) {
     const double sin_c = tc.sin, cos_c = tc.cos;
     const double q = cos_a * sin_b * cos_c + sin_a * sin_c;
     const double r = cos_a * cos_b;
-    const double sign = above_sign_limit(memo.sign_limit, q / std::sqrt(q * q + r * r), s.mag_z_sign_limit) ? 1.0 : -1.0;
+    const double sign =
+        above_sign_limit(memo.sign_limit, q / std::sqrt(q * q + r * r), s.mag_z_sign_limit) ? 1.0 : -1.0;
 
     const double h2 = x * x + y * y;
     const double f = s.mag_field_strength;

@@ -124,7 +124,8 @@ std::string format_report(const SetupResult& r) {
       << ", next best signs " << score(r.gyro_scores.runner_up) << " (" << r.gyro_scores.windows
       << " windows); of the field " << score(r.mag_scores.score[r.mag_scores.best]) << ", next "
       << score(r.mag_scores.runner_up) << "\n";
-    const char* const f = FieldFormat(r.mag.sphere.radius).text;
+    const FieldFormat field_format(r.mag.sphere.radius);
+    const char* const f = field_format.text;
     o << "magnetometer (updates " << num(r.mag_update_hz, "%.0f")
       << " times a second): sphere fit centre (the log's axes) " << triple(r.mag.sphere.centre, f) << ", radius "
       << num(r.mag.sphere.radius, f) << ", RMS " << num(r.mag.sphere.rms, f) << ", spread "

@@ -514,10 +514,10 @@ class OneOrvomathCallerPerProcess(unittest.TestCase):
     def test_a_second_orvomath_tracker_is_refused_with_the_reason(self):
         first = orvomath.Tracker(library=LIBRARY, defaults="exact")
         try:
-            with self.assertRaisesRegex(ValueError, "(?i)one .*per process|only one"):
+            with self.assertRaisesRegex(ValueError, "live in this process.*one process per device"):
                 orvomath.Tracker(library=LIBRARY, filter="orvomath")
             t, g, a, m = orvomath.read_log(DATA)
-            with self.assertRaisesRegex(ValueError, "(?i)one .*per process|only one"):
+            with self.assertRaisesRegex(ValueError, "live in this process.*one process per device"):
                 orvomath.replay(t[:50], g[:50], a[:50], m[:50], defaults="exact")
         finally:
             first.close()

@@ -527,7 +527,8 @@ TEST(CallerC, OneOrvomathCallerAtATime) {
         std::vector<OrvoCallerOrientation> out(n);
         for (int i = 0; i < n; ++i) {
             // A rate that keeps changing: never still, so the windows run by their counters.
-            const double w[3] = {gyro[0] + 3.0 * std::cos(0.5 * i), gyro[1] + 2.0 * std::sin(0.7 * i), gyro[2] * (1.0 + 0.5 * std::sin(0.3 * i))};
+            const double w[3] = {gyro[0] + 3.0 * std::cos(0.5 * i), gyro[1] + 2.0 * std::sin(0.7 * i),
+                                 gyro[2] * (1.0 + 0.5 * std::sin(0.3 * i))};
             EXPECT_EQ(orvo_caller_step(c, w, a, m, 1.0, &out[i]), ORVO_CALLER_OK);
         }
         return out;

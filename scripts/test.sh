@@ -47,7 +47,9 @@ for preset in linux linux-asan mingw; do
     fi
     echo "=== $preset: testing ($(ctest --preset "$preset" -N | sed -n 's/^Total Tests: //p') tests) ..."
     set +e
-    ctest --preset "$preset" 2>&1 | tee -a "$log" | grep -E --line-buffered "Test +#|tests passed|The following tests|^[[:space:]]+[0-9]+ - "
+    ctest --preset "$preset" 2>&1 | tee -a "$log" |
+        grep -E --line-buffered "Test +#|tests passed|The following tests|^[[:space:]]+[0-9]+ - " |
+        sed -u -E 's/ \.{3,}/ /'
     ctest_status=${PIPESTATUS[0]}
     set -e
     line=$(grep -E "tests passed, [0-9]+ tests? failed out of [0-9]+" "$log" | tail -n 1 || true)

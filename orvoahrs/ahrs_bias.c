@@ -35,10 +35,13 @@ void ahrs_bias_predict(OrvoAhrs* ahrs, const double q6[4], double dt) {
     }
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
-            double lim = sqrt(P[4 * i] * P[4 * j]);
+            double lim2 = P[4 * i] * P[4 * j];
             double* pij = &P[3 * i + j];
-            if (i != j && *pij > lim) *pij = lim;
-            if (i != j && *pij < -lim) *pij = -lim;
+            /* well inside the limit (the usual case): no square root needed */
+            if (i == j || (lim2 > 1e-290 && *pij * *pij < lim2 * (1.0 - 1e-14))) continue;
+            double lim = sqrt(lim2);
+            if (*pij > lim) *pij = lim;
+            if (*pij < -lim) *pij = -lim;
         }
     }
 }
@@ -61,7 +64,8 @@ static void symmetrise(double p[9]) {
     }
 }
 
-void ahrs_bias_motion_step(OrvoAhrs* ahrs, const double q6[4], const double corr_rate[3], double dt, int update) {
+void ahrs_bias_motion_step(OrvoAhrs* ahrs, const double q6[4], const double corr_rate[3], const AhrsLpCoef* lpc,
+                           int update) {
     const OrvoAhrsParams* p = &ahrs->params;
     /* the first two rows of R and R b_hat, low-passed as the accelerometer is */
     double w = q6[0], x = q6[1], y = q6[2], z = q6[3];
@@ -76,8 +80,9 @@ void ahrs_bias_motion_step(OrvoAhrs* ahrs, const double q6[4], const double corr
     const double* b = ahrs->bias;
     in[6] = in[0] * b[0] + in[1] * b[1] + in[2] * b[2];
     in[7] = in[3] * b[0] + in[4] * b[1] + in[5] * b[2];
-    const double* lp = ahrs_lp_step(&ahrs->bias_lp, in, 8, dt, p->tau_acc_s);
+    const double* lp = ahrs_lp_step(&ahrs->bias_lp, in, 8, lpc);
     if (!update) return;
+    double dt = lpc->dt;
     double h[2][3] = {{lp[0], lp[1], lp[2]}, {lp[3], lp[4], lp[5]}};
     double sm = p->bias_sigma_motion_deg_s * AHRS_DEG;
     double r = sm * sm / dt;

@@ -64,11 +64,14 @@ void ahrs_sincos(double x, double* s, double* c) {
 /* atan of 0 <= a <= 1: two half-angle steps bring it below tan(pi/16), where
  * the series' first omitted term is below 1e-21. */
 static double atan_unit(double a) {
+    /* 1 / n for odd n from 25 down, as the compiler rounds them */
+    static const double INV[13] = {1.0 / 25, 1.0 / 23, 1.0 / 21, 1.0 / 19, 1.0 / 17, 1.0 / 15, 1.0 / 13,
+                                   1.0 / 11, 1.0 / 9,  1.0 / 7,  1.0 / 5,  1.0 / 3,  1.0};
     a = a / (1.0 + sqrt(1.0 + a * a));
     a = a / (1.0 + sqrt(1.0 + a * a));
     double a2 = a * a;
     double t = 1.0 / 27.0;
-    for (int n = 25; n >= 1; n -= 2) t = 1.0 / n - a2 * t;
+    for (int i = 0; i < 13; ++i) t = INV[i] - a2 * t;
     return 4.0 * a * t;
 }
 
@@ -84,38 +87,6 @@ double ahrs_wrap(double x) {
     while (x > AHRS_PI) x -= 2.0 * AHRS_PI;
     while (x <= -AHRS_PI) x += 2.0 * AHRS_PI;
     return x;
-}
-
-int ahrs_usable(double x, double limit) { return x >= -limit && x <= limit; /* false for NaN */ }
-
-double ahrs_norm3(const double v[3]) { return sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
-
-void ahrs_qmul(const double a[4], const double b[4], double r[4]) {
-    double w = a[0] * b[0] - a[1] * b[1] - a[2] * b[2] - a[3] * b[3];
-    double x = a[0] * b[1] + a[1] * b[0] + a[2] * b[3] - a[3] * b[2];
-    double y = a[0] * b[2] - a[1] * b[3] + a[2] * b[0] + a[3] * b[1];
-    double z = a[0] * b[3] + a[1] * b[2] - a[2] * b[1] + a[3] * b[0];
-    r[0] = w, r[1] = x, r[2] = y, r[3] = z;
-}
-
-void ahrs_qnormalise(double q[4]) {
-    double n = sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
-    if (!(n > 0.0)) {
-        q[0] = 1.0, q[1] = q[2] = q[3] = 0.0;
-        return;
-    }
-    for (int i = 0; i < 4; ++i) q[i] /= n;
-}
-
-void ahrs_rotate(const double q[4], const double v[3], double r[3]) {
-    /* v + 2 w (u x v) + 2 u x (u x v), u = (x, y, z) */
-    double tx = 2.0 * (q[2] * v[2] - q[3] * v[1]);
-    double ty = 2.0 * (q[3] * v[0] - q[1] * v[2]);
-    double tz = 2.0 * (q[1] * v[1] - q[2] * v[0]);
-    double rx = v[0] + q[0] * tx + (q[2] * tz - q[3] * ty);
-    double ry = v[1] + q[0] * ty + (q[3] * tx - q[1] * tz);
-    double rz = v[2] + q[0] * tz + (q[1] * ty - q[2] * tx);
-    r[0] = rx, r[1] = ry, r[2] = rz;
 }
 
 void ahrs_quat_from_rotvec(const double w[3], double q[4]) {

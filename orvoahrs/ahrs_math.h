@@ -3,6 +3,8 @@
 #ifndef ORVOAHRS_AHRS_MATH_H
 #define ORVOAHRS_AHRS_MATH_H
 
+#include <math.h>
+
 #define AHRS_PI 3.14159265358979323846
 #define AHRS_DEG (AHRS_PI / 180.0)
 
@@ -12,16 +14,44 @@ void ahrs_sincos(double x, double* s, double* c);
 double ahrs_atan2(double y, double x);
 /* x wrapped to (-pi, pi]. */
 double ahrs_wrap(double x);
-/* True when x is finite and |x| <= limit. */
-int ahrs_usable(double x, double limit);
+/* The small helpers below are inline: they run several times a sample. */
 
-double ahrs_norm3(const double v[3]);
+/* True when x is finite and |x| <= limit. */
+static inline int ahrs_usable(double x, double limit) { return x >= -limit && x <= limit; /* false for NaN */ }
+
+static inline double ahrs_norm3(const double v[3]) { return sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
 /* r = a * b (Hamilton product, w first). r may alias a or b. */
-void ahrs_qmul(const double a[4], const double b[4], double r[4]);
+static inline void ahrs_qmul(const double a[4], const double b[4], double r[4]) {
+    double w = a[0] * b[0] - a[1] * b[1] - a[2] * b[2] - a[3] * b[3];
+    double x = a[0] * b[1] + a[1] * b[0] + a[2] * b[3] - a[3] * b[2];
+    double y = a[0] * b[2] - a[1] * b[3] + a[2] * b[0] + a[3] * b[1];
+    double z = a[0] * b[3] + a[1] * b[2] - a[2] * b[1] + a[3] * b[0];
+    r[0] = w, r[1] = x, r[2] = y, r[3] = z;
+}
+
 /* q scaled to unit length; the identity if q is zero. */
-void ahrs_qnormalise(double q[4]);
+static inline void ahrs_qnormalise(double q[4]) {
+    double n = sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    if (!(n > 0.0)) {
+        q[0] = 1.0, q[1] = q[2] = q[3] = 0.0;
+        return;
+    }
+    for (int i = 0; i < 4; ++i) q[i] /= n;
+}
+
 /* r = q v q* for a unit q. r may alias v. */
-void ahrs_rotate(const double q[4], const double v[3], double r[3]);
+static inline void ahrs_rotate(const double q[4], const double v[3], double r[3]) {
+    /* v + 2 w (u x v) + 2 u x (u x v), u = (x, y, z) */
+    double tx = 2.0 * (q[2] * v[2] - q[3] * v[1]);
+    double ty = 2.0 * (q[3] * v[0] - q[1] * v[2]);
+    double tz = 2.0 * (q[1] * v[1] - q[2] * v[0]);
+    double rx = v[0] + q[0] * tx + (q[2] * tz - q[3] * ty);
+    double ry = v[1] + q[0] * ty + (q[3] * tx - q[1] * tz);
+    double rz = v[2] + q[0] * tz + (q[1] * ty - q[2] * tx);
+    r[0] = rx, r[1] = ry, r[2] = rz;
+}
+
 /* Unit quaternion of the rotation vector w (axis times angle, rad). */
 void ahrs_quat_from_rotvec(const double w[3], double q[4]);
 /* Shortest rotation taking the direction of u to the unit vector v; a half

@@ -98,7 +98,8 @@ void ahrs_bias_motion_step(OrvoAhrs* ahrs, const double q6[4], const double corr
     double s11 = h[1][0] * ph[0][1] + h[1][1] * ph[1][1] + h[1][2] * ph[2][1] + r;
     double det = s00 * s11 - s01 * s01;
     if (!(det > 0.0)) return;
-    double i00 = s11 / det, i01 = -s01 / det, i11 = s00 / det;
+    double id = 1.0 / det;
+    double i00 = s11 * id, i01 = -s01 * id, i11 = s00 * id;
     /* innovation: measured LP(R) b minus its prediction with b_hat */
     double nu0 = -corr_rate[0] + lp[6] - (h[0][0] * b[0] + h[0][1] * b[1] + h[0][2] * b[2]);
     double nu1 = -corr_rate[1] + lp[7] - (h[1][0] * b[0] + h[1][1] * b[1] + h[1][2] * b[2]);

@@ -9,9 +9,7 @@ void ahrs_lp_reset(OrvoAhrsLowPass* lp) {
 
 void ahrs_lp_coef(AhrsLpCoef* c, double dt, double tau) {
     /* bilinear transform: K = tan(pi fc dt) = tan(dt / (sqrt 2 tau)) */
-    double s, co;
-    ahrs_sincos(dt / (1.41421356237309504880 * tau), &s, &co);
-    double k = s / co, k2 = k * k;
+    double k = ahrs_tan(dt / (1.41421356237309504880 * tau)), k2 = k * k;
     double norm = 1.0 / (1.0 + 1.41421356237309504880 * k + k2);
     c->dt = dt;
     c->tau = tau;
@@ -34,11 +32,16 @@ const double* ahrs_lp_step(OrvoAhrsLowPass* lp, const double* x, int n, const Ah
         }
         return lp->out;
     }
+    /* the filter's arrays and x never overlap: lets the compiler pair lanes */
+    double* restrict z1 = lp->z1;
+    double* restrict z2 = lp->z2;
+    double* restrict out = lp->out;
+    const double* restrict in = x;
     for (int i = 0; i < n; ++i) {
-        double y = b0 * x[i] + lp->z1[i];
-        lp->z1[i] = b1 * x[i] - a1 * y + lp->z2[i];
-        lp->z2[i] = b2 * x[i] - a2 * y;
-        lp->out[i] = y;
+        double y = b0 * in[i] + z1[i];
+        z1[i] = b1 * in[i] - a1 * y + z2[i];
+        z2[i] = b2 * in[i] - a2 * y;
+        out[i] = y;
     }
     return lp->out;
 }

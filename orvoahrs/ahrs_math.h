@@ -10,6 +10,8 @@
 
 /* sin and cos of x, |x| up to about 1e6 rad (beyond, defined but meaningless). */
 void ahrs_sincos(double x, double* s, double* c);
+/* tan(x) for 0 <= x < pi/2. */
+double ahrs_tan(double x);
 /* atan2(y, x) in (-pi, pi]; 0 for (0, 0). */
 double ahrs_atan2(double y, double x);
 /* x wrapped to (-pi, pi]. */
@@ -37,7 +39,22 @@ static inline void ahrs_qnormalise(double q[4]) {
         q[0] = 1.0, q[1] = q[2] = q[3] = 0.0;
         return;
     }
-    for (int i = 0; i < 4; ++i) q[i] /= n;
+    double k = 1.0 / n;
+    for (int i = 0; i < 4; ++i) q[i] *= k;
+}
+
+/* The same for a q whose norm is already 1 to rounding (a product of unit
+ * quaternions): within 1e-8 of it, one Newton step of 1 / sqrt(|q|^2), whose
+ * error (3/8 of the squared departure, below 4e-17) is under the rounding of
+ * a division; ahrs_qnormalise otherwise. */
+static inline void ahrs_qrenormalise(double q[4]) {
+    double s = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
+    if (!(s > 1.0 - 1e-8 && s < 1.0 + 1e-8)) {
+        ahrs_qnormalise(q);
+        return;
+    }
+    double k = 1.5 - 0.5 * s;
+    for (int i = 0; i < 4; ++i) q[i] *= k;
 }
 
 /* r = q v q* for a unit q. r may alias v. */

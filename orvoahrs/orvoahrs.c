@@ -37,7 +37,7 @@ static int vec_usable(const double* v, double limit) {
 
 static void q6_of(const OrvoAhrs* ahrs, double q[4]) {
     ahrs_qmul(ahrs->q_inc, ahrs->q_gyro, q);
-    ahrs_qnormalise(q);
+    ahrs_qrenormalise(q);
 }
 
 /* First accelerometer sample: the inclination from it alone. */
@@ -74,10 +74,10 @@ static void correct_inclination(OrvoAhrs* ahrs, const double acc[3], double anor
     ahrs_rotate(ahrs->q_inc, lp, a_e);
     ahrs_quat_between(a_e, UP, qc);
     ahrs_qmul(qc, ahrs->q_inc, ahrs->q_inc);
-    ahrs_qnormalise(ahrs->q_inc);
+    ahrs_qrenormalise(ahrs->q_inc);
     /* correction rate, earth frame: rotation vector of qc over dt */
-    double s = qc[0] < 0.0 ? -2.0 : 2.0;
-    for (int i = 0; i < 3; ++i) ahrs->corr_rate[i] = s * qc[i + 1] / dt;
+    double two_rate = 2.0 / dt, s = qc[0] < 0.0 ? -two_rate : two_rate;
+    for (int i = 0; i < 3; ++i) ahrs->corr_rate[i] = s * qc[i + 1];
     ahrs->acc_norm_lp += weight * ahrs_lp_gain(dt, ahrs->params.tau_acc_s) * (anorm - ahrs->acc_norm_lp);
 }
 
@@ -127,7 +127,7 @@ int orvoahrs_update(OrvoAhrs* ahrs, const double gyro[3], const double acc[3], c
         double dq[4];
         ahrs_quat_from_rotvec(w, dq);
         ahrs_qmul(ahrs->q_gyro, dq, ahrs->q_gyro);
-        ahrs_qnormalise(ahrs->q_gyro);
+        ahrs_qrenormalise(ahrs->q_gyro);
         q6_of(ahrs, q6);
         q6_current = 1;
         ahrs_bias_predict(ahrs, q6, dt);
@@ -171,7 +171,7 @@ void orvoahrs_quaternion(const OrvoAhrs* ahrs, double q[4]) {
     q6_of(ahrs, q6);
     ahrs_quat_z(ahrs->heading_rad, qz);
     ahrs_qmul(qz, q6, q);
-    ahrs_qnormalise(q);
+    ahrs_qrenormalise(q);
 }
 
 /* Any quaternion brought to a scale whose squares neither overflow nor

@@ -153,30 +153,22 @@ void ahrs_quat_from_rotvec(const double w[3], double q[4]) {
     q[0] = c, q[1] = k * w[0], q[2] = k * w[1], q[3] = k * w[2];
 }
 
-void ahrs_quat_between(const double u[3], const double v[3], double q[4]) {
+void ahrs_quat_to_up(const double u[3], double q[4]) {
     double n = ahrs_norm3(u);
-    /* (1 + cos, sin * axis) normalised is the half-angle quaternion; times |u| */
-    q[0] = n + (u[0] * v[0] + u[1] * v[1] + u[2] * v[2]);
-    q[1] = u[1] * v[2] - u[2] * v[1];
-    q[2] = u[2] * v[0] - u[0] * v[2];
-    q[3] = u[0] * v[1] - u[1] * v[0];
+    /* (1 + cos, sin * axis) is the half-angle quaternion once normalised;
+     * here times |u|: (|u| + u . up, u x up) with up = (0, 0, -1) */
+    q[0] = n - u[2];
+    q[1] = -u[1];
+    q[2] = u[0];
+    q[3] = 0.0;
     if (!(q[0] >= 1e-12 * n)) {
-        /* opposite: half turn about the axis of v's smallest component's normal */
-        double a[3] = {0.0, 0.0, 0.0};
-        double ax = v[0] < 0 ? -v[0] : v[0], ay = v[1] < 0 ? -v[1] : v[1], az = v[2] < 0 ? -v[2] : v[2];
-        int i = (ax <= ay && ax <= az) ? 0 : (ay <= az ? 1 : 2);
-        a[i] = 1.0;
-        /* axis = v x a, normal to v */
-        q[0] = 0.0;
-        q[1] = v[1] * a[2] - v[2] * a[1];
-        q[2] = v[2] * a[0] - v[0] * a[2];
-        q[3] = v[0] * a[1] - v[1] * a[0];
-        ahrs_qnormalise(q);
+        /* u points down: a half turn about -y (any horizontal axis would do) */
+        q[0] = 0.0, q[1] = 0.0, q[2] = -1.0, q[3] = 0.0;
         return;
     }
-    /* |q|^2 = 2 |u| q[0] for a unit v: q / (2 |u|) is of unit length but for
-     * rounding and for the turn's (1 - cos) / 2, nearly 0 for the small
-     * turns of a correction, so that a Newton step finishes it */
+    /* |q|^2 = 2 |u| q[0]: q / (2 |u|) is of unit length but for rounding and
+     * for sin^2 of half the turn, nearly 0 for the small turns of a
+     * correction, so that a Newton step finishes it */
     double k = 0.5 / n;
     for (int i = 0; i < 4; ++i) q[i] *= k;
     ahrs_qrenormalise(q);

@@ -71,9 +71,9 @@ static inline void ahrs_rotate(const double q[4], const double v[3], double r[3]
 
 /* Unit quaternion of the rotation vector w (axis times angle, rad). */
 void ahrs_quat_from_rotvec(const double w[3], double q[4]);
-/* Shortest rotation taking the direction of u to the unit vector v; a half
- * turn about an axis normal to v when u points opposite v. */
-void ahrs_quat_between(const double u[3], const double v[3], double q[4]);
+/* Shortest rotation taking the direction of u to up, (0, 0, -1) in
+ * north-east-down; a half turn about a horizontal axis when u points down. */
+void ahrs_quat_to_up(const double u[3], double q[4]);
 /* Rotation about the z axis by angle (rad). */
 void ahrs_quat_z(double angle, double q[4]);
 

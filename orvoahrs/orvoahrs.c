@@ -5,9 +5,6 @@
 #include "ahrs_math.h"
 #include "ahrs_stages.h"
 
-/* Earth-frame direction of the accelerometer at rest: up, in north-east-down. */
-static const double UP[3] = {0.0, 0.0, -1.0};
-
 int orvoahrs_init(OrvoAhrs* ahrs, const OrvoAhrsParams* params, double period_s) {
     if (!ahrs || !params || !ahrs_params_valid(params) ||
         !(period_s >= ORVOAHRS_DT_MIN_S && period_s <= ORVOAHRS_DT_LIMIT_S))
@@ -35,10 +32,9 @@ static int vec_usable(const double* v, double limit) {
     return v && ahrs_usable(v[0], limit) && ahrs_usable(v[1], limit) && ahrs_usable(v[2], limit);
 }
 
-static void q6_of(const OrvoAhrs* ahrs, double q[4]) {
-    ahrs_qmul(ahrs->q_inc, ahrs->q_gyro, q);
-    ahrs_qrenormalise(q);
-}
+/* The attitude without heading, as the stages use it: a product of two unit
+ * quaternions, of unit length to rounding. */
+static void q6_of(const OrvoAhrs* ahrs, double q[4]) { ahrs_qmul(ahrs->q_inc, ahrs->q_gyro, q); }
 
 /* First accelerometer sample: the inclination from it alone. */
 static void start(OrvoAhrs* ahrs, const double acc[3], double anorm, const double gyro[3]) {
@@ -48,7 +44,7 @@ static void start(OrvoAhrs* ahrs, const double acc[3], double anorm, const doubl
     AhrsLpCoef c;
     ahrs_lp_coef(&c, 0.0, ahrs->params.tau_acc_s);
     ahrs_lp_step(&ahrs->acc_lp, acc, 3, &c);
-    ahrs_quat_between(acc, UP, ahrs->q_inc);
+    ahrs_quat_to_up(acc, ahrs->q_inc); /* the accelerometer at rest points up */
     ahrs->acc_norm_lp = anorm;
     ahrs->acc_off_scale_s = 0.0;
     for (int i = 0; i < 3; ++i) {
@@ -72,7 +68,7 @@ static void correct_inclination(OrvoAhrs* ahrs, const double acc[3], double anor
     }
     const double* lp = ahrs_lp_step(&ahrs->acc_lp, a_i, 3, lpc);
     ahrs_rotate(ahrs->q_inc, lp, a_e);
-    ahrs_quat_between(a_e, UP, qc);
+    ahrs_quat_to_up(a_e, qc);
     ahrs_qmul(qc, ahrs->q_inc, ahrs->q_inc);
     ahrs_qrenormalise(ahrs->q_inc);
     /* correction rate, earth frame: rotation vector of qc over dt */
@@ -164,7 +160,10 @@ int orvoahrs_update(OrvoAhrs* ahrs, const double gyro[3], const double acc[3], c
     return used | ahrs->status;
 }
 
-void orvoahrs_quaternion_6axis(const OrvoAhrs* ahrs, double q[4]) { q6_of(ahrs, q); }
+void orvoahrs_quaternion_6axis(const OrvoAhrs* ahrs, double q[4]) {
+    q6_of(ahrs, q);
+    ahrs_qrenormalise(q);
+}
 
 void orvoahrs_quaternion(const OrvoAhrs* ahrs, double q[4]) {
     double q6[4], qz[4];

@@ -130,7 +130,8 @@ void ahrs_bias_rest_step(OrvoAhrs* ahrs, const double mean_gyro[3], double dt) {
     double c11 = a * f - c * c, c12 = b * c - a * e, c22 = a * d - b * b;
     double det = a * c00 + b * c01 + c * c02;
     if (!(det > 0.0)) return;
-    double si[9] = {c00 / det, c01 / det, c02 / det, c01 / det, c11 / det, c12 / det, c02 / det, c12 / det, c22 / det};
+    double id = 1.0 / det;
+    double si[9] = {c00 * id, c01 * id, c02 * id, c01 * id, c11 * id, c12 * id, c02 * id, c12 * id, c22 * id};
     double k[9];
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {

@@ -82,10 +82,14 @@ void ahrs_sincos(double x, double* s, double* c) {
 }
 
 double ahrs_tan(double x) {
+    double x2 = x * x;
+    if (x < 0.01) {
+        /* the first omitted term (x^11) is below 1e-19 of the result */
+        return x + x * x2 * (1.0 / 3.0 + x2 * (2.0 / 15.0 + x2 * (17.0 / 315.0 + x2 * (62.0 / 2835.0))));
+    }
     if (x < SMALL) {
         /* series: the terms fall by about (2 x / pi)^2, below 1.6e-3; the first
          * omitted one (x^17) is below 1e-21 of the result */
-        double x2 = x * x;
         double p = 929569.0 / 638512875.0;
         p = 21844.0 / 6081075.0 + x2 * p;
         p = 1382.0 / 155925.0 + x2 * p;

@@ -279,9 +279,14 @@ int main(int argc, char** argv) {
 #if ORVO_SPEED_BASELINE
         double drift = 0.0;
         for (const Row& w : rows) {
-            const double dot = std::fabs(w.q_cur[0] * w.q_base[0] + w.q_cur[1] * w.q_base[1] +
-                                         w.q_cur[2] * w.q_base[2] + w.q_cur[3] * w.q_base[3]);
-            drift = std::max(drift, 2.0 * std::acos(std::min(1.0, dot)) * 180.0 / 3.14159265358979323846);
+            // the angle between them, from the chord (accurate for small angles)
+            double d = 0.0, s = 0.0;
+            for (int i = 0; i < 4; ++i) {
+                d += (w.q_cur[i] - w.q_base[i]) * (w.q_cur[i] - w.q_base[i]);
+                s += (w.q_cur[i] + w.q_base[i]) * (w.q_cur[i] + w.q_base[i]);
+            }
+            const double chord = std::sqrt(std::min(d, s));
+            drift = std::max(drift, 4.0 * std::asin(std::min(1.0, 0.5 * chord)) * 180.0 / 3.14159265358979323846);
         }
         std::printf("Final attitudes of the two builds differ by at most %.3g deg.\n", drift);
         std::printf("Target (each ratio at most %.2f): %s\n", kTarget, met ? "met" : "missed");

@@ -119,6 +119,7 @@ static const double ATAN_EIGHTHS[9] = {0.0,
  * the nearest eighth (a - c is exact), the second argument within 1/16,
  * where the series' first omitted term (t^15 / 15) is below 1e-19 of it. */
 static double atan_unit(double a) {
+    if (!(a >= 0.0 && a <= 1.0)) return a - a; /* NaN */
     int k = (int)(a * 8.0 + 0.5);
     double c = k * 0.125;
     double t = (a - c) / (1.0 + a * c), t2 = t * t;

@@ -25,23 +25,31 @@ void ahrs_bias_predict(OrvoAhrs* ahrs, const double q6[4], double dt) {
     double w = q6[0], x = q6[1], y = q6[2], z = q6[3];
     double u[3] = {2.0 * (x * z - w * y), 2.0 * (y * z + w * x), 1.0 - 2.0 * (x * x + y * y)};
     double* P = ahrs->bias_p;
+    /* P is symmetric (the updates keep it so) and stays so: each correlation
+     * is computed, and limited, once for both of its entries */
+    double fu[3];
+    for (int i = 0; i < 3; ++i) fu[i] = (1.0 - VERTICAL_FORGETTING) * u[i];
     for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j)
-            P[3 * i + j] += q * ((i == j ? 1.0 : 0.0) - (1.0 - VERTICAL_FORGETTING) * u[i] * u[j]);
+        P[4 * i] += q * (1.0 - fu[i] * u[i]);
+        for (int j = i + 1; j < 3; ++j) {
+            double d = q * (0.0 - fu[i] * u[j]);
+            P[3 * i + j] += d;
+            P[3 * j + i] += d;
+        }
     }
     /* no more uncertain than at start; the correlations stay within 1 */
     for (int i = 0; i < 3; ++i) {
         if (P[4 * i] > s * s) P[4 * i] = s * s;
     }
     for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            double lim2 = P[4 * i] * P[4 * j];
-            double* pij = &P[3 * i + j];
+        for (int j = i + 1; j < 3; ++j) {
+            double lim2 = P[4 * i] * P[4 * j], pij = P[3 * i + j];
             /* well inside the limit (the usual case): no square root needed */
-            if (i == j || (lim2 > 1e-290 && *pij * *pij < lim2 * (1.0 - 1e-14))) continue;
+            if (lim2 > 1e-290 && pij * pij < lim2 * (1.0 - 1e-14)) continue;
             double lim = sqrt(lim2);
-            if (*pij > lim) *pij = lim;
-            if (*pij < -lim) *pij = -lim;
+            if (pij > lim) pij = lim;
+            if (pij < -lim) pij = -lim;
+            P[3 * i + j] = P[3 * j + i] = pij;
         }
     }
 }

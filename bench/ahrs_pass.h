@@ -13,10 +13,10 @@ extern "C" {
 /* A stream row: dt (s), gyroscope (deg/s), accelerometer, magnetometer. */
 enum { AHRS_PASS_ROW = 10 };
 
-#define AHRS_PASS_DECLARE(prefix)                                                          \
-    size_t prefix##ahrs_pass_state_size(void);                                             \
-    int prefix##ahrs_pass_init(void* state, double period_s);                              \
-    void prefix##ahrs_pass_run(void* state, const double* rows, long n, int nine_axis);    \
+#define AHRS_PASS_DECLARE(prefix)                                                       \
+    size_t prefix##ahrs_pass_state_size(void);                                          \
+    int prefix##ahrs_pass_init(void* state, double period_s);                           \
+    void prefix##ahrs_pass_run(void* state, const double* rows, long n, int nine_axis); \
     void prefix##ahrs_pass_quaternion(const void* state, double q[4]);
 
 AHRS_PASS_DECLARE()

@@ -51,7 +51,7 @@ const char kUsage[] =
     "       orvoahrs_speed <source root> --once <current|18290bc> <recording|trial> <9|6> [--trial NAME]\n"
     "orvoahrs_update per sample against the estimator as it was at 18290bc (same\n"
     "flags, one process), beside the exact pipeline and a Madgwick MARG update, on\n"
-    "the shipped recording and a trial of data/broad (default " "15_undisturbed_fast_translation_A);\n"
+    "the shipped recording and a trial of data/broad (default 15_undisturbed_fast_translation_A);\n"
     "median of the per-round ratios, and whether it is at most 0.55.\n"
     "--once: one pass of one build for callgrind (--toggle-collect='*ahrs_pass_run').\n";
 
@@ -243,21 +243,21 @@ int main(int argc, char** argv) {
             TrackerState ts = warm;
             exact_ns.push_back(seconds([&] { orvo_bench::run_pass(ts, exact_in); }) * 1e9 / exact_n);
             orvo_bench::Madgwick f;
-            madgwick_ns.push_back(seconds([&] {
-                                      for (const orvo_bench::Sample& x : exact_in)
-                                          orvo_bench::madgwick_marg(
-                                              f, float(x.gyro_incr[0] * 100), float(x.gyro_incr[1] * 100),
-                                              float(x.gyro_incr[2] * 100), float(-x.acc[0]), float(-x.acc[1]),
-                                              float(-x.acc[2]), float(x.mag[0]), float(x.mag[1]), float(x.mag[2]));
-                                      sink = f.q0;
-                                  }) *
-                                  1e9 / exact_n);
+            madgwick_ns.push_back(
+                seconds([&] {
+                    for (const orvo_bench::Sample& x : exact_in)
+                        orvo_bench::madgwick_marg(f, float(x.gyro_incr[0] * 100), float(x.gyro_incr[1] * 100),
+                                                  float(x.gyro_incr[2] * 100), float(-x.acc[0]), float(-x.acc[1]),
+                                                  float(-x.acc[2]), float(x.mag[0]), float(x.mag[1]), float(x.mag[2]));
+                    sink = f.q0;
+                }) *
+                1e9 / exact_n);
         }
 
         std::printf("orvoahrs_update, ns per sample, %d rounds (median; ratio: median of the per-round ratios)\n",
                     rounds);
-        std::printf("%-36s %5s %8s %10s %10s %10s %8s\n", "stream", "axes", "samples", "18290bc", "current",
-                    "ratio", "target");
+        std::printf("%-36s %5s %8s %10s %10s %10s %8s\n", "stream", "axes", "samples", "18290bc", "current", "ratio",
+                    "target");
         bool met = true;
         for (const Row& w : rows) {
             const double cur = median(w.cur);
@@ -267,15 +267,16 @@ int main(int argc, char** argv) {
             std::printf("%-36s %5d %8ld %10.1f %10.1f %10.3f %8s\n", w.s->name.c_str(), w.nine ? 9 : 6, w.s->n,
                         median(w.base), cur, ratio, ratio <= kTarget ? "met" : "missed");
 #else
-            std::printf("%-36s %5d %8ld %10s %10.1f %10s %8s\n", w.s->name.c_str(), w.nine ? 9 : 6, w.s->n, "-",
-                        cur, "-", "-");
+            std::printf("%-36s %5d %8ld %10s %10.1f %10s %8s\n", w.s->name.c_str(), w.nine ? 9 : 6, w.s->n, "-", cur,
+                        "-", "-");
 #endif
         }
         const double exact = median(exact_ns), madgwick = median(madgwick_ns);
         const double ours = median(rows[0].cur);
-        std::printf("\nOn the recording (%zu samples, 100 Hz): exact pipeline (mode %d, options 15) %.1f ns, "
-                    "Madgwick MARG (float) %.1f ns;\norvoahrs 9-axis is %.2fx the pipeline and %.2fx Madgwick.\n",
-                    exact_in.size(), kPipelineMode, exact, madgwick, ours / exact, ours / madgwick);
+        std::printf(
+            "\nOn the recording (%zu samples, 100 Hz): exact pipeline (mode %d, options 15) %.1f ns, "
+            "Madgwick MARG (float) %.1f ns;\norvoahrs 9-axis is %.2fx the pipeline and %.2fx Madgwick.\n",
+            exact_in.size(), kPipelineMode, exact, madgwick, ours / exact, ours / madgwick);
 #if ORVO_SPEED_BASELINE
         double drift = 0.0;
         for (const Row& w : rows) {

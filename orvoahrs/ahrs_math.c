@@ -123,7 +123,8 @@ static double atan_unit(double a) {
     int k = (int)(a * 8.0 + 0.5);
     double c = k * 0.125;
     double t = (a - c) / (1.0 + a * c), t2 = t * t;
-    double p = 1.0 / 3.0 - t2 * (1.0 / 5.0 - t2 * (1.0 / 7.0 - t2 * (1.0 / 9.0 - t2 * (1.0 / 11.0 - t2 * (1.0 / 13.0)))));
+    double p =
+        1.0 / 3.0 - t2 * (1.0 / 5.0 - t2 * (1.0 / 7.0 - t2 * (1.0 / 9.0 - t2 * (1.0 / 11.0 - t2 * (1.0 / 13.0)))));
     return ATAN_EIGHTHS[k] + (t - t * t2 * p);
 }
 

@@ -92,8 +92,8 @@ TEST(AhrsMath, RotationToUpTurnsAnyDirectionUp) {
                 double q[4], r[3];
                 ahrs_quat_to_up(u, q);
                 ahrs_rotate(q, u, r);
-                worst_dir = std::max({worst_dir, std::fabs(r[0]) / len, std::fabs(r[1]) / len,
-                                      std::fabs(r[2] / len + 1.0)});
+                worst_dir =
+                    std::max({worst_dir, std::fabs(r[0]) / len, std::fabs(r[1]) / len, std::fabs(r[2] / len + 1.0)});
                 worst_norm = std::max(worst_norm, std::fabs(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3] - 1));
             }
         }

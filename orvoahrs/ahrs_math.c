@@ -167,7 +167,7 @@ void ahrs_quat_to_up(const double u[3], double q[4]) {
     q[1] = -u[1];
     q[2] = u[0];
     q[3] = 0.0;
-    if (!(q[0] >= 1e-12 * n)) {
+    if (q[0] < 1e-12 * n) {
         /* u points down: a half turn about -y (any horizontal axis would do) */
         q[0] = 0.0, q[1] = 0.0, q[2] = -1.0, q[3] = 0.0;
         return;

@@ -13,8 +13,15 @@ static const double ACC_LIMIT_G = ORVOAHRS_ACC_LIMIT_G;
 static const double ACC_RESCALE_S = 5.0;
 
 double ahrs_acc_weight(OrvoAhrs* ahrs, double norm, double dt, int* restart) {
-    double ratio = norm / ahrs->acc_norm_lp;
     *restart = 0;
+    /* well within (1 / ACC_LIMIT_G, ACC_TRUST_G) times gravity, as nearly
+     * every reading is: no division needed */
+    double g = ahrs->acc_norm_lp;
+    if (norm < 0.99 * ACC_TRUST_G * g && norm * ACC_LIMIT_G > 1.01 * g) {
+        ahrs->acc_off_scale_s = 0.0;
+        return 1.0;
+    }
+    double ratio = norm / g;
     if (ratio > ACC_LIMIT_G || ratio * ACC_LIMIT_G < 1.0) {
         ahrs->acc_off_scale_s += dt;
         if (ahrs->acc_off_scale_s >= ACC_RESCALE_S) {

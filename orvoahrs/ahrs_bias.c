@@ -25,20 +25,31 @@ void ahrs_bias_predict(OrvoAhrs* ahrs, const double q6[4], double dt) {
     double w = q6[0], x = q6[1], y = q6[2], z = q6[3];
     double u[3] = {2.0 * (x * z - w * y), 2.0 * (y * z + w * x), 1.0 - 2.0 * (x * x + y * y)};
     double* P = ahrs->bias_p;
+    /* P is symmetric (the updates keep it so) and stays so: each correlation
+     * is computed, and limited, once for both of its entries */
+    double fu[3];
+    for (int i = 0; i < 3; ++i) fu[i] = (1.0 - VERTICAL_FORGETTING) * u[i];
     for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j)
-            P[3 * i + j] += q * ((i == j ? 1.0 : 0.0) - (1.0 - VERTICAL_FORGETTING) * u[i] * u[j]);
+        P[4 * i] += q * (1.0 - fu[i] * u[i]);
+        for (int j = i + 1; j < 3; ++j) {
+            double d = q * (0.0 - fu[i] * u[j]);
+            P[3 * i + j] += d;
+            P[3 * j + i] += d;
+        }
     }
     /* no more uncertain than at start; the correlations stay within 1 */
     for (int i = 0; i < 3; ++i) {
         if (P[4 * i] > s * s) P[4 * i] = s * s;
     }
     for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            double lim = sqrt(P[4 * i] * P[4 * j]);
-            double* pij = &P[3 * i + j];
-            if (i != j && *pij > lim) *pij = lim;
-            if (i != j && *pij < -lim) *pij = -lim;
+        for (int j = i + 1; j < 3; ++j) {
+            double lim2 = P[4 * i] * P[4 * j], pij = P[3 * i + j];
+            /* well inside the limit (the usual case): no square root needed */
+            if (lim2 > 1e-290 && pij * pij < lim2 * (1.0 - 1e-14)) continue;
+            double lim = sqrt(lim2);
+            if (pij > lim) pij = lim;
+            if (pij < -lim) pij = -lim;
+            P[3 * i + j] = P[3 * j + i] = pij;
         }
     }
 }
@@ -61,7 +72,8 @@ static void symmetrise(double p[9]) {
     }
 }
 
-void ahrs_bias_motion_step(OrvoAhrs* ahrs, const double q6[4], const double corr_rate[3], double dt, int update) {
+void ahrs_bias_motion_step(OrvoAhrs* ahrs, const double q6[4], const double corr_rate[3], const AhrsLpCoef* lpc,
+                           int update) {
     const OrvoAhrsParams* p = &ahrs->params;
     /* the first two rows of R and R b_hat, low-passed as the accelerometer is */
     double w = q6[0], x = q6[1], y = q6[2], z = q6[3];
@@ -76,8 +88,9 @@ void ahrs_bias_motion_step(OrvoAhrs* ahrs, const double q6[4], const double corr
     const double* b = ahrs->bias;
     in[6] = in[0] * b[0] + in[1] * b[1] + in[2] * b[2];
     in[7] = in[3] * b[0] + in[4] * b[1] + in[5] * b[2];
-    const double* lp = ahrs_lp_step(&ahrs->bias_lp, in, 8, dt, p->tau_acc_s);
+    const double* lp = ahrs_lp_step(&ahrs->bias_lp, in, 8, lpc);
     if (!update) return;
+    double dt = lpc->dt;
     double h[2][3] = {{lp[0], lp[1], lp[2]}, {lp[3], lp[4], lp[5]}};
     double sm = p->bias_sigma_motion_deg_s * AHRS_DEG;
     double r = sm * sm / dt;
@@ -93,7 +106,8 @@ void ahrs_bias_motion_step(OrvoAhrs* ahrs, const double q6[4], const double corr
     double s11 = h[1][0] * ph[0][1] + h[1][1] * ph[1][1] + h[1][2] * ph[2][1] + r;
     double det = s00 * s11 - s01 * s01;
     if (!(det > 0.0)) return;
-    double i00 = s11 / det, i01 = -s01 / det, i11 = s00 / det;
+    double id = 1.0 / det;
+    double i00 = s11 * id, i01 = -s01 * id, i11 = s00 * id;
     /* innovation: measured LP(R) b minus its prediction with b_hat */
     double nu0 = -corr_rate[0] + lp[6] - (h[0][0] * b[0] + h[0][1] * b[1] + h[0][2] * b[2]);
     double nu1 = -corr_rate[1] + lp[7] - (h[1][0] * b[0] + h[1][1] * b[1] + h[1][2] * b[2]);
@@ -124,7 +138,8 @@ void ahrs_bias_rest_step(OrvoAhrs* ahrs, const double mean_gyro[3], double dt) {
     double c11 = a * f - c * c, c12 = b * c - a * e, c22 = a * d - b * b;
     double det = a * c00 + b * c01 + c * c02;
     if (!(det > 0.0)) return;
-    double si[9] = {c00 / det, c01 / det, c02 / det, c01 / det, c11 / det, c12 / det, c02 / det, c12 / det, c22 / det};
+    double id = 1.0 / det;
+    double si[9] = {c00 * id, c01 * id, c02 * id, c01 * id, c11 * id, c12 * id, c02 * id, c12 * id, c22 * id};
     double k[9];
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {

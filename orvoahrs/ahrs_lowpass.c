@@ -1,22 +1,24 @@
 #include "ahrs_math.h"
 #include "ahrs_stages.h"
 
-double ahrs_lp_gain(double dt, double tau) { return tau > 0.0 ? dt / (tau + dt) : 1.0; }
-
 void ahrs_lp_reset(OrvoAhrsLowPass* lp) {
     for (int i = 0; i < 8; ++i) lp->z1[i] = lp->z2[i] = lp->out[i] = 0.0;
     lp->count = 0.0;
     lp->elapsed_s = 0.0;
 }
 
-const double* ahrs_lp_step(OrvoAhrsLowPass* lp, const double* x, int n, double dt, double tau) {
+void ahrs_lp_coef(AhrsLpCoef* c, double dt, double tau) {
     /* bilinear transform: K = tan(pi fc dt) = tan(dt / (sqrt 2 tau)) */
-    double s, c;
-    ahrs_sincos(dt / (1.41421356237309504880 * tau), &s, &c);
-    double k = s / c, k2 = k * k;
+    double k = ahrs_tan(dt / (1.41421356237309504880 * tau)), k2 = k * k;
     double norm = 1.0 / (1.0 + 1.41421356237309504880 * k + k2);
-    double b0 = k2 * norm, b1 = 2.0 * b0, b2 = b0;
-    double a1 = 2.0 * (k2 - 1.0) * norm, a2 = (1.0 - 1.41421356237309504880 * k + k2) * norm;
+    c->dt = dt;
+    c->tau = tau;
+    c->b0 = k2 * norm, c->b1 = 2.0 * c->b0, c->b2 = c->b0;
+    c->a1 = 2.0 * (k2 - 1.0) * norm, c->a2 = (1.0 - 1.41421356237309504880 * k + k2) * norm;
+}
+
+const double* ahrs_lp_step(OrvoAhrsLowPass* lp, const double* x, int n, const AhrsLpCoef* c) {
+    const double b0 = c->b0, b1 = c->b1, b2 = c->b2, a1 = c->a1, a2 = c->a2, dt = c->dt, tau = c->tau;
     if (lp->elapsed_s < tau) {
         lp->count += 1.0;
         lp->elapsed_s += dt;
@@ -30,11 +32,16 @@ const double* ahrs_lp_step(OrvoAhrsLowPass* lp, const double* x, int n, double d
         }
         return lp->out;
     }
+    /* the filter's arrays and x never overlap: lets the compiler pair lanes */
+    double* restrict z1 = lp->z1;
+    double* restrict z2 = lp->z2;
+    double* restrict out = lp->out;
+    const double* restrict in = x;
     for (int i = 0; i < n; ++i) {
-        double y = b0 * x[i] + lp->z1[i];
-        lp->z1[i] = b1 * x[i] - a1 * y + lp->z2[i];
-        lp->z2[i] = b2 * x[i] - a2 * y;
-        lp->out[i] = y;
+        double y = b0 * in[i] + z1[i];
+        z1[i] = b1 * in[i] - a1 * y + z2[i];
+        z2[i] = b2 * in[i] - a2 * y;
+        out[i] = y;
     }
     return lp->out;
 }

@@ -8,13 +8,20 @@
 int ahrs_params_valid(const OrvoAhrsParams* p);
 
 /* Gain of a first-order low-pass with time constant tau over a step dt. */
-double ahrs_lp_gain(double dt, double tau);
+static inline double ahrs_lp_gain(double dt, double tau) { return tau > 0.0 ? dt / (tau + dt) : 1.0; }
 
 /* Second-order Butterworth low-pass of n <= 8 values, cut-off sqrt(2) / (2 pi
  * tau), for any step dt. For its first tau seconds it gives the running mean,
- * then starts from that mean as its steady state. Returns the output. */
+ * then starts from that mean as its steady state. Returns the output. The
+ * coefficients of a step are computed once for all filters with its dt and
+ * tau. */
+typedef struct AhrsLpCoef {
+    double dt, tau;
+    double b0, b1, b2, a1, a2;
+} AhrsLpCoef;
+void ahrs_lp_coef(AhrsLpCoef* c, double dt, double tau);
 void ahrs_lp_reset(OrvoAhrsLowPass* lp);
-const double* ahrs_lp_step(OrvoAhrsLowPass* lp, const double* x, int n, double dt, double tau);
+const double* ahrs_lp_step(OrvoAhrsLowPass* lp, const double* x, int n, const AhrsLpCoef* c);
 
 /* The accelerometer's magnitude (norm, the caller's unit) against the
  * learned gravity: the sample's weight, 1 for any reading a head in use
@@ -32,12 +39,13 @@ void ahrs_bias_reset(OrvoAhrs* ahrs);
 /* Uncertainty growth over dt; q6 the current attitude. */
 void ahrs_bias_predict(OrvoAhrs* ahrs, const double q6[4], double dt);
 /* Every accelerometer sample: corr_rate (earth frame, rad/s) is the
- * inclination correction's rate. A bias b turns the gyro-integrated frame by
+ * inclination correction's rate; lp the accelerometer low-pass's step. A bias b turns the gyro-integrated frame by
  * R b per second (R: body to earth, of q6); the correction answers with the
  * accelerometer's low-pass of that, so the horizontal part of
  * -corr_rate + LP(R b_hat) measures LP(R) b. update: 0 at rest (the filters
  * run on, the bias is left alone). */
-void ahrs_bias_motion_step(OrvoAhrs* ahrs, const double q6[4], const double corr_rate[3], double dt, int update);
+void ahrs_bias_motion_step(OrvoAhrs* ahrs, const double q6[4], const double corr_rate[3], const AhrsLpCoef* lp,
+                           int update);
 /* At rest: the mean gyroscope reading (rad/s) measures the bias directly. */
 void ahrs_bias_rest_step(OrvoAhrs* ahrs, const double mean_gyro[3], double dt);
 

@@ -5,9 +5,6 @@
 #include "ahrs_math.h"
 #include "ahrs_stages.h"
 
-/* Earth-frame direction of the accelerometer at rest: up, in north-east-down. */
-static const double UP[3] = {0.0, 0.0, -1.0};
-
 int orvoahrs_init(OrvoAhrs* ahrs, const OrvoAhrsParams* params, double period_s) {
     if (!ahrs || !params || !ahrs_params_valid(params) ||
         !(period_s >= ORVOAHRS_DT_MIN_S && period_s <= ORVOAHRS_DT_LIMIT_S))
@@ -35,19 +32,19 @@ static int vec_usable(const double* v, double limit) {
     return v && ahrs_usable(v[0], limit) && ahrs_usable(v[1], limit) && ahrs_usable(v[2], limit);
 }
 
-static void q6_of(const OrvoAhrs* ahrs, double q[4]) {
-    ahrs_qmul(ahrs->q_inc, ahrs->q_gyro, q);
-    ahrs_qnormalise(q);
-}
+/* The attitude without heading, as the stages use it: a product of two unit
+ * quaternions, of unit length to rounding. */
+static void q6_of(const OrvoAhrs* ahrs, double q[4]) { ahrs_qmul(ahrs->q_inc, ahrs->q_gyro, q); }
 
 /* First accelerometer sample: the inclination from it alone. */
-static void start(OrvoAhrs* ahrs, const double acc[3], const double gyro[3]) {
-    double anorm = ahrs_norm3(acc);
+static void start(OrvoAhrs* ahrs, const double acc[3], double anorm, const double gyro[3]) {
     for (int i = 0; i < 4; ++i) ahrs->q_gyro[i] = i == 0 ? 1.0 : 0.0;
     ahrs_lp_reset(&ahrs->acc_lp);
     ahrs_lp_reset(&ahrs->bias_lp);
-    ahrs_lp_step(&ahrs->acc_lp, acc, 3, 0.0, ahrs->params.tau_acc_s);
-    ahrs_quat_between(acc, UP, ahrs->q_inc);
+    AhrsLpCoef c;
+    ahrs_lp_coef(&c, 0.0, ahrs->params.tau_acc_s);
+    ahrs_lp_step(&ahrs->acc_lp, acc, 3, &c);
+    ahrs_quat_to_up(acc, ahrs->q_inc); /* the accelerometer at rest points up */
     ahrs->acc_norm_lp = anorm;
     ahrs->acc_off_scale_s = 0.0;
     for (int i = 0; i < 3; ++i) {
@@ -60,22 +57,24 @@ static void start(OrvoAhrs* ahrs, const double acc[3], const double gyro[3]) {
 /* Inclination: the accelerometer turned into the gyro-integrated frame and
  * low-passed there (linear accelerations average out over tau_acc), then
  * the frame corrected so that the mean points up. weight (0, 1] scales the
- * sample's departure from the filter's current output. */
-static void correct_inclination(OrvoAhrs* ahrs, const double acc[3], double dt, double weight) {
+ * sample's departure from the filter's current output; anorm is |acc|. */
+static void correct_inclination(OrvoAhrs* ahrs, const double acc[3], double anorm, const AhrsLpCoef* lpc,
+                                double weight) {
+    double dt = lpc->dt;
     double a_i[3], a_e[3], qc[4];
     ahrs_rotate(ahrs->q_gyro, acc, a_i);
     if (weight < 1.0) {
         for (int i = 0; i < 3; ++i) a_i[i] = ahrs->acc_lp.out[i] + weight * (a_i[i] - ahrs->acc_lp.out[i]);
     }
-    const double* lp = ahrs_lp_step(&ahrs->acc_lp, a_i, 3, dt, ahrs->params.tau_acc_s);
+    const double* lp = ahrs_lp_step(&ahrs->acc_lp, a_i, 3, lpc);
     ahrs_rotate(ahrs->q_inc, lp, a_e);
-    ahrs_quat_between(a_e, UP, qc);
+    ahrs_quat_to_up(a_e, qc);
     ahrs_qmul(qc, ahrs->q_inc, ahrs->q_inc);
-    ahrs_qnormalise(ahrs->q_inc);
+    ahrs_qrenormalise(ahrs->q_inc);
     /* correction rate, earth frame: rotation vector of qc over dt */
-    double s = qc[0] < 0.0 ? -2.0 : 2.0;
-    for (int i = 0; i < 3; ++i) ahrs->corr_rate[i] = s * qc[i + 1] / dt;
-    ahrs->acc_norm_lp += weight * ahrs_lp_gain(dt, ahrs->params.tau_acc_s) * (ahrs_norm3(acc) - ahrs->acc_norm_lp);
+    double two_rate = 2.0 / dt, s = qc[0] < 0.0 ? -two_rate : two_rate;
+    for (int i = 0; i < 3; ++i) ahrs->corr_rate[i] = s * qc[i + 1];
+    ahrs->acc_norm_lp += weight * ahrs_lp_gain(dt, ahrs->params.tau_acc_s) * (anorm - ahrs->acc_norm_lp);
 }
 
 int orvoahrs_update(OrvoAhrs* ahrs, const double gyro[3], const double acc[3], const double mag[3], double dt_s) {
@@ -110,39 +109,44 @@ int orvoahrs_update(OrvoAhrs* ahrs, const double gyro[3], const double acc[3], c
     }
     if (!(ahrs->status & ORVOAHRS_INITIALISED)) {
         if (!acc_ok) return ahrs->status;
-        start(ahrs, acc, gyro_ok ? g : 0);
+        start(ahrs, acc, anorm, gyro_ok ? g : 0);
         used |= ORVOAHRS_USED_ACC;
         acc_ok = 0;
     }
 
+    /* the attitude without heading, kept while q_gyro and q_inc stay */
+    double q6[4];
+    int q6_current = 0;
     if (gyro_ok) {
         double w[3];
         for (int i = 0; i < 3; ++i) w[i] = (g[i] - ahrs->bias[i]) * dt;
         double dq[4];
         ahrs_quat_from_rotvec(w, dq);
         ahrs_qmul(ahrs->q_gyro, dq, ahrs->q_gyro);
-        ahrs_qnormalise(ahrs->q_gyro);
-        double q6[4];
+        ahrs_qrenormalise(ahrs->q_gyro);
         q6_of(ahrs, q6);
+        q6_current = 1;
         ahrs_bias_predict(ahrs, q6, dt);
         used |= ORVOAHRS_USED_GYRO;
     }
 
     if (acc_ok) {
-        correct_inclination(ahrs, acc, dt, acc_weight);
+        AhrsLpCoef lpc; /* both low-passes of the accelerometer's time constant */
+        ahrs_lp_coef(&lpc, dt, ahrs->params.tau_acc_s);
+        correct_inclination(ahrs, acc, anorm, &lpc, acc_weight);
+        q6_current = 0;
         used |= ORVOAHRS_USED_ACC;
         if (gyro_ok) {
             ahrs_rest_step(ahrs, g, acc, dt);
-            double q6[4];
             q6_of(ahrs, q6);
-            ahrs_bias_motion_step(ahrs, q6, ahrs->corr_rate, dt, !ahrs->rest);
+            q6_current = 1;
+            ahrs_bias_motion_step(ahrs, q6, ahrs->corr_rate, &lpc, !ahrs->rest);
             if (ahrs->rest) ahrs_bias_rest_step(ahrs, ahrs->rest_gyro_lp, dt);
         }
     }
 
     if (mag_ok) {
-        double q6[4];
-        q6_of(ahrs, q6);
+        if (!q6_current) q6_of(ahrs, q6);
         double turn = gyro_ok ? ahrs_norm3(g) : 0.0;
         if (ahrs_mag_step(ahrs, q6, mag, turn, dt)) {
             used |= ORVOAHRS_USED_MAG;
@@ -156,14 +160,17 @@ int orvoahrs_update(OrvoAhrs* ahrs, const double gyro[3], const double acc[3], c
     return used | ahrs->status;
 }
 
-void orvoahrs_quaternion_6axis(const OrvoAhrs* ahrs, double q[4]) { q6_of(ahrs, q); }
+void orvoahrs_quaternion_6axis(const OrvoAhrs* ahrs, double q[4]) {
+    q6_of(ahrs, q);
+    ahrs_qrenormalise(q);
+}
 
 void orvoahrs_quaternion(const OrvoAhrs* ahrs, double q[4]) {
     double q6[4], qz[4];
     q6_of(ahrs, q6);
     ahrs_quat_z(ahrs->heading_rad, qz);
     ahrs_qmul(qz, q6, q);
-    ahrs_qnormalise(q);
+    ahrs_qrenormalise(q);
 }
 
 /* Any quaternion brought to a scale whose squares neither overflow nor

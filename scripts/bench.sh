@@ -6,7 +6,10 @@
 # the pipeline against its floor (its own math-library calls, logged by
 # orvo_libm_log and made alone) on the shipped recording and the synthetic
 # stream, in ns per sample (median and minimum of ORVO_RATIO_ROUNDS rounds)
-# and in instructions.
+# and in instructions; then orvoahrs_update against the estimator as it was
+# at 18290bc (built from git with the same flags, in the same process),
+# beside the pipeline and the Madgwick yardstick, in ns per sample (median of
+# the per-round ratios, target at most 0.55) and in instructions.
 # Usage: scripts/bench.sh [--benchmark_...=VALUE]...
 #   --benchmark_...   extra Google Benchmark flags, e.g. --benchmark_filter=Mode1023
 #   --help            this text; --version the project version
@@ -14,7 +17,8 @@
 #   ORVO_BENCH_REPS   repetitions per benchmark (default 5; the first table shows
 #                     medians, the second minimums, which load on a shared machine
 #                     moves least)
-#   ORVO_RATIO_ROUNDS rounds of the floor comparison (default 21)
+#   ORVO_RATIO_ROUNDS rounds of the floor comparison and of orvoahrs against
+#                     18290bc (default 21)
 # Installs what it lacks (CMake, Ninja, g++, Google Benchmark, valgrind) with
 # apt-get; writes the build, bench.json and the callgrind output under the build
 # directory and prints the tables.
@@ -140,5 +144,37 @@ for stream in recording synthetic; do
         floor=$(count floor "$mode")
         printf '%-10s %-6s %10s %10s %10.2f %10s\n' "$stream" "$mode" "$pipe" "$floor" \
             "$(awk -v a="$pipe" -v b="$floor" 'BEGIN { print a / b }')" "$madgwick"
+    done
+done
+
+# orvoahrs_update against the estimator as it was at 18290bc: 6- and 9-axis,
+# on the shipped recording and a trial of data/broad (target: at most 0.55 of
+# 18290bc's time, on the median of the per-round ratios).
+flags="$(sed -n 's/^CMAKE_C_FLAGS_RELEASE:[A-Z]*=//p' "$build/CMakeCache.txt") -ffp-contract=off -fno-fast-math"
+echo
+echo "=== orvoahrs against 18290bc (C flags of both builds: $flags)"
+echo "=== load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+"$build/orvoahrs_speed" "$root" "$rounds"
+echo "=== load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo
+echo "Instructions per sample of orvoahrs_update (callgrind; one pass from the start state)"
+printf '%-10s %-5s %10s %10s %8s\n' stream axes 18290bc current ratio
+for stream in recording trial; do
+    for axes in 9 6; do
+        ahrs_count() {  # build -> instructions per sample, or nothing without that build
+            local out="$build/callgrind.orvoahrs.$1.$stream.$axes.out" n
+            n=$(valgrind --tool=callgrind --callgrind-out-file="$out" --toggle-collect='*ahrs_pass_run' \
+                "$build/orvoahrs_speed" "$root" --once "$1" "$stream" "$axes" 2>"$out.log") || return 0
+            callgrind_annotate "$out" 2>/dev/null |
+                awk -v n="$n" '/PROGRAM TOTALS/ { gsub(",", "", $1); printf "%.0f", $1 / n; exit }'
+        }
+        base=$(ahrs_count 18290bc)
+        cur=$(ahrs_count current)
+        if [ -n "$base" ]; then
+            printf '%-10s %-5s %10s %10s %8.3f\n' "$stream" "$axes" "$base" "$cur" \
+                "$(awk -v a="$cur" -v b="$base" 'BEGIN { print a / b }')"
+        else
+            printf '%-10s %-5s %10s %10s %8s\n' "$stream" "$axes" - "$cur" -
+        fi
     done
 done

@@ -15,7 +15,7 @@ report_setup() {
     fi
     if [ -n "${ORVO_BUILD_DIR:-}" ]; then
         build="$ORVO_BUILD_DIR"
-        cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+        cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
         cmake --build "$build" --target "$@" >&2
     else
         build="$root/build/linux"

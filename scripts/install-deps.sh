@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs the packages a job needs on a fresh Debian machine.
-# Usage: scripts/install-deps.sh [all|run|native|peers]   (default: all)
+# Usage: scripts/install-deps.sh [all|run|native|python|peers]   (default: all)
 #   all     everything the tests need: native, Windows side, peer filters
 #   run     the main job (scripts/run.sh) only: CMake, Ninja, g++, matplotlib,
 #           MinGW-w64, 32-bit Wine; no npm registry needed
 #   native  the native build and tests, with the peer filters
+#   python  the library, the caller core and the Python package: CMake, Ninja,
+#           g++, Debian's NumPy, setuptools, pip and venv
 #   peers   node, npm and the peer filters of the accuracy report (npm ci in rig/peers)
 #   --help  this text; --version the project version
 # Installs with apt-get (through sudo when not root) only the packages that
@@ -19,18 +21,19 @@ answer_help_and_version "$@"
 [ $# -le 1 ] || refuse_argument "unexpected argument $2"
 want="${1:-all}"
 case "$want" in
-all | run | native | peers) ;;
-*) refuse_argument "unknown set '$want' (all, run, native or peers)" ;;
+all | run | native | python | peers) ;;
+*) refuse_argument "unknown set '$want' (all, run, native, python or peers)" ;;
 esac
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 
 native_pkgs="cmake ninja-build g++ clang-format libgtest-dev libgmock-dev libbenchmark-dev python3-matplotlib clang libclang-rt-dev socat pkg-config dpkg-dev file lintian
-  python3-numpy python3-setuptools python3-pip mono-mcs mono-runtime libmono-system-core4.0-cil arduino-mk arduino-core-avr gcc-avr avr-libc"
+  python3-numpy python3-setuptools python3-pip python3-venv mono-mcs mono-runtime libmono-system-core4.0-cil arduino-mk arduino-core-avr gcc-avr avr-libc"
 # What the main job builds and runs with: a host tool, the Windows side
 # under Wine and the report.
 run_pkgs="cmake ninja-build g++ python3-matplotlib"
+python_pkgs="cmake ninja-build g++ python3-numpy python3-setuptools python3-pip python3-venv"
 win_run_pkgs="g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386"
 # The Windows side's tests beside that: the Microsoft-ABI libraries (clang,
 # lld), the PE and zip checks.
@@ -48,6 +51,7 @@ check() {
 case "$want" in
 all | native) check $native_pkgs ;;
 run) check $run_pkgs ;;
+python) check $python_pkgs ;;
 esac
 peers=0
 case "$want" in all | native | peers) peers=1 ;; esac

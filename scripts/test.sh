@@ -22,6 +22,14 @@ echo "test.sh: installing what the tests need (scripts/install-deps.sh all) ..."
 bash scripts/install-deps.sh all
 mkdir -p build
 
+# What each failed test printed (ctest puts it under the test's line), at
+# most 60 lines a test.
+show_failures() {
+    awk '/\*\*\*(Failed|Timeout|Exception)|\*\*\*Not Run/ { show = 1; n = 0; print "--- " $0; next }
+         /^ *[0-9]+\/[0-9]+ Test +#|^ +Start +[0-9]+:|tests passed, / { show = 0 }
+         show && n++ < 60' "$1"
+}
+
 status=0 total_passed=0 total_failed=0
 summary=()
 started=$SECONDS
@@ -52,6 +60,7 @@ for preset in linux linux-asan mingw; do
         sed -u -E 's/ \.{3,}/ /'
     ctest_status=${PIPESTATUS[0]}
     set -e
+    show_failures "$log"
     line=$(grep -E "tests passed, [0-9]+ tests? failed out of [0-9]+" "$log" | tail -n 1 || true)
     if [ -z "$line" ]; then
         summary+=("$preset: no test summary (ctest exit $ctest_status, see $log)"); status=1; continue

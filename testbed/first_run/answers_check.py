@@ -105,7 +105,8 @@ def read(path):
 
 def scripts(source):
     found = [os.path.join("scripts", f) for f in sorted(os.listdir(os.path.join(source, "scripts")))
-             if os.access(os.path.join(source, "scripts", f), os.X_OK)]
+             if os.path.isfile(os.path.join(source, "scripts", f))
+             and os.access(os.path.join(source, "scripts", f), os.X_OK)]
     found += [f for f in tracked(source, "*.sh") if not f.startswith("scripts/")
               and re.search(r"^\. .*scripts/script_options\.sh", read(os.path.join(source, f)), re.M)]
     return [Entry(os.path.basename(f), ["bash", os.path.join(source, f)], "script") for f in found]

@@ -72,9 +72,25 @@ static void symmetrise(double p[9]) {
     }
 }
 
-void ahrs_bias_motion_step(OrvoAhrs* ahrs, const double q6[4], const double corr_rate[3], const AhrsLpCoef* lpc,
-                           int update) {
+/* Trust in the motion measurement: linear acceleration that the low-pass
+ * has not averaged out turns the correction as a bias would, so the
+ * measurement noise grows with the recent mean square of the linear
+ * acceleration, (LIN_ACC_REF_G of gravity)^2 doubling it; averaged over
+ * LIN_ACC_TAU_S. A turning head with little linear acceleration still
+ * teaches the bias at the full rate. */
+static const double LIN_ACC_REF_G = 0.03;
+static const double LIN_ACC_TAU_S = 1.0;
+
+void ahrs_bias_motion_step(OrvoAhrs* ahrs, const double q6[4], const double acc[3], const double corr_rate[3],
+                           const AhrsLpCoef* lpc, int update) {
     const OrvoAhrsParams* p = &ahrs->params;
+    /* the linear acceleration, gravity's units squared: R acc + g up */
+    double e[3];
+    ahrs_rotate(q6, acc, e);
+    e[2] += ahrs->acc_norm_lp;
+    double g2 = ahrs->acc_norm_lp * ahrs->acc_norm_lp;
+    double la2 = (e[0] * e[0] + e[1] * e[1] + e[2] * e[2]) / g2;
+    ahrs->lin_acc_lp += ahrs_lp_gain(lpc->dt, LIN_ACC_TAU_S) * (la2 - ahrs->lin_acc_lp);
     /* the first two rows of R and R b_hat, low-passed as the accelerometer is */
     double w = q6[0], x = q6[1], y = q6[2], z = q6[3];
     double in[8] = {1.0 - 2.0 * (y * y + z * z),
@@ -93,7 +109,7 @@ void ahrs_bias_motion_step(OrvoAhrs* ahrs, const double q6[4], const double corr
     double dt = lpc->dt;
     double h[2][3] = {{lp[0], lp[1], lp[2]}, {lp[3], lp[4], lp[5]}};
     double sm = p->bias_sigma_motion_deg_s * AHRS_DEG;
-    double r = sm * sm / dt;
+    double r = sm * sm / dt * (1.0 + ahrs->lin_acc_lp * (1.0 / (LIN_ACC_REF_G * LIN_ACC_REF_G)));
     double* P = ahrs->bias_p;
     double ph[3][2]; /* P H^T */
     for (int i = 0; i < 3; ++i) {

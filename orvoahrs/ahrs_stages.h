@@ -39,13 +39,14 @@ void ahrs_bias_reset(OrvoAhrs* ahrs);
 /* Uncertainty growth over dt; q6 the current attitude. */
 void ahrs_bias_predict(OrvoAhrs* ahrs, const double q6[4], double dt);
 /* Every accelerometer sample: corr_rate (earth frame, rad/s) is the
- * inclination correction's rate; lp the accelerometer low-pass's step. A bias b turns the gyro-integrated frame by
+ * inclination correction's rate; lp the accelerometer low-pass's step; acc
+ * the sample (the measurement is trusted less after linear acceleration). A bias b turns the gyro-integrated frame by
  * R b per second (R: body to earth, of q6); the correction answers with the
  * accelerometer's low-pass of that, so the horizontal part of
  * -corr_rate + LP(R b_hat) measures LP(R) b. update: 0 at rest (the filters
  * run on, the bias is left alone). */
-void ahrs_bias_motion_step(OrvoAhrs* ahrs, const double q6[4], const double corr_rate[3], const AhrsLpCoef* lp,
-                           int update);
+void ahrs_bias_motion_step(OrvoAhrs* ahrs, const double q6[4], const double acc[3], const double corr_rate[3],
+                           const AhrsLpCoef* lp, int update);
 /* At rest: the mean gyroscope reading (rad/s) measures the bias directly. */
 void ahrs_bias_rest_step(OrvoAhrs* ahrs, const double mean_gyro[3], double dt);
 

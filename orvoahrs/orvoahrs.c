@@ -16,6 +16,7 @@ int orvoahrs_init(OrvoAhrs* ahrs, const OrvoAhrsParams* params, double period_s)
     ahrs_lp_reset(&ahrs->bias_lp);
     ahrs->acc_norm_lp = 0.0;
     ahrs->acc_off_scale_s = 0.0;
+    ahrs->lin_acc_lp = 0.0;
     for (int i = 0; i < 3; ++i) {
         ahrs->corr_rate[i] = 0.0;
         ahrs->rest_gyro_lp[i] = ahrs->rest_acc_lp[i] = 0.0;
@@ -47,6 +48,7 @@ static void start(OrvoAhrs* ahrs, const double acc[3], double anorm, const doubl
     ahrs_quat_to_up(acc, ahrs->q_inc); /* the accelerometer at rest points up */
     ahrs->acc_norm_lp = anorm;
     ahrs->acc_off_scale_s = 0.0;
+    ahrs->lin_acc_lp = 0.0;
     for (int i = 0; i < 3; ++i) {
         ahrs->rest_acc_lp[i] = acc[i];
         ahrs->rest_gyro_lp[i] = gyro ? gyro[i] : 0.0;
@@ -140,7 +142,7 @@ int orvoahrs_update(OrvoAhrs* ahrs, const double gyro[3], const double acc[3], c
             ahrs_rest_step(ahrs, g, acc, dt);
             q6_of(ahrs, q6);
             q6_current = 1;
-            ahrs_bias_motion_step(ahrs, q6, ahrs->corr_rate, &lpc, !ahrs->rest);
+            ahrs_bias_motion_step(ahrs, q6, acc, ahrs->corr_rate, &lpc, !ahrs->rest);
             if (ahrs->rest) ahrs_bias_rest_step(ahrs, ahrs->rest_gyro_lp, dt);
         }
     }

@@ -51,9 +51,20 @@ void ahrs_bias_motion_step(OrvoAhrs* ahrs, const double q6[4], const double acc[
 void ahrs_bias_rest_step(OrvoAhrs* ahrs, const double mean_gyro[3], double dt);
 
 /* Heading from the magnetometer with disturbance rejection. q6 is the
- * inclination-corrected attitude; turn_rate the gyroscope's rate (rad/s).
+ * inclination-corrected attitude; rate the bias-corrected body rate (rad/s)
+ * or NULL; turn_rate the gyroscope's rate (rad/s).
  * Returns 1 when the sample corrected the heading. */
 void ahrs_mag_reset(OrvoAhrs* ahrs);
-int ahrs_mag_step(OrvoAhrs* ahrs, const double q6[4], const double mag[3], double turn_rate, double dt);
+int ahrs_mag_step(OrvoAhrs* ahrs, const double q6[4], const double mag[3], const double rate[3], double turn_rate,
+                  double dt);
+
+/* The magnetometer's lag: rate is the bias-corrected body rate (rad/s), or
+ * NULL without a gyroscope sample. A reading turned on by the turn over the
+ * lag; and, with the lag to estimate, the heading error (rad, field minus
+ * estimate, of a sound field) of a compensated reading against the turn rate
+ * about the vertical moves the lag towards none left. */
+void ahrs_mag_lag_reset(OrvoAhrs* ahrs);
+void ahrs_mag_lag_compensate(const OrvoAhrs* ahrs, const double rate[3], const double mag[3], double out[3]);
+void ahrs_mag_lag_learn(OrvoAhrs* ahrs, const double q6[4], const double rate[3], double heading_err, double dt);
 
 #endif

@@ -150,7 +150,11 @@ int orvoahrs_update(OrvoAhrs* ahrs, const double gyro[3], const double acc[3], c
     if (mag_ok) {
         if (!q6_current) q6_of(ahrs, q6);
         double turn = gyro_ok ? ahrs_norm3(g) : 0.0;
-        if (ahrs_mag_step(ahrs, q6, mag, turn, dt)) {
+        double rate[3];
+        if (gyro_ok) {
+            for (int i = 0; i < 3; ++i) rate[i] = g[i] - ahrs->bias[i];
+        }
+        if (ahrs_mag_step(ahrs, q6, mag, gyro_ok ? rate : 0, turn, dt)) {
             used |= ORVOAHRS_USED_MAG;
             ahrs->status |= ORVOAHRS_HEADING_SET;
         }
@@ -221,5 +225,7 @@ void orvoahrs_gyro_bias(const OrvoAhrs* ahrs, double bias[3]) {
     double scale = ahrs->params.gyro_unit == ORVOAHRS_GYRO_DEG_S ? 1.0 / AHRS_DEG : 1.0;
     for (int i = 0; i < 3; ++i) bias[i] = ahrs->bias[i] * scale;
 }
+
+double orvoahrs_mag_delay(const OrvoAhrs* ahrs) { return ahrs->mag_lag_s; }
 
 int orvoahrs_status(const OrvoAhrs* ahrs) { return ahrs->status; }

@@ -84,15 +84,16 @@ static const double LIN_ACC_TAU_S = 1.0;
 void ahrs_bias_motion_step(OrvoAhrs* ahrs, const double q6[4], const double acc[3], const double corr_rate[3],
                            const AhrsLpCoef* lpc, int update) {
     const OrvoAhrsParams* p = &ahrs->params;
-    /* the linear acceleration, gravity's units squared: R acc + g up */
-    double e[3];
-    ahrs_rotate(q6, acc, e);
-    e[2] += ahrs->acc_norm_lp;
-    double g2 = ahrs->acc_norm_lp * ahrs->acc_norm_lp;
-    double la2 = (e[0] * e[0] + e[1] * e[1] + e[2] * e[2]) / g2;
-    ahrs->lin_acc_lp += ahrs_lp_gain(lpc->dt, LIN_ACC_TAU_S) * (la2 - ahrs->lin_acc_lp);
-    /* the first two rows of R and R b_hat, low-passed as the accelerometer is */
     double w = q6[0], x = q6[1], y = q6[2], z = q6[3];
+    /* the linear acceleration's square, R acc + g up: |acc|^2 + 2 g (R acc)_z + g^2
+     * (in the caller's unit; over gravity's square where it is used) */
+    double g = ahrs->acc_norm_lp;
+    double az = 2.0 * (x * z - w * y) * acc[0] + 2.0 * (y * z + w * x) * acc[1] + (1.0 - 2.0 * (x * x + y * y)) * acc[2];
+    double la2 = acc[0] * acc[0] + acc[1] * acc[1] + acc[2] * acc[2] + 2.0 * g * az + g * g;
+    if (la2 < 0.0) la2 = 0.0; /* rounding */
+    double kl = lpc->dt * (1.0 / LIN_ACC_TAU_S);
+    ahrs->lin_acc_lp += (kl < 1.0 ? kl : 1.0) * (la2 - ahrs->lin_acc_lp);
+    /* the first two rows of R and R b_hat, low-passed as the accelerometer is */
     double in[8] = {1.0 - 2.0 * (y * y + z * z),
                     2.0 * (x * y - w * z),
                     2.0 * (x * z + w * y),
@@ -109,7 +110,8 @@ void ahrs_bias_motion_step(OrvoAhrs* ahrs, const double q6[4], const double acc[
     double dt = lpc->dt;
     double h[2][3] = {{lp[0], lp[1], lp[2]}, {lp[3], lp[4], lp[5]}};
     double sm = p->bias_sigma_motion_deg_s * AHRS_DEG;
-    double r = sm * sm / dt * (1.0 + ahrs->lin_acc_lp * (1.0 / (LIN_ACC_REF_G * LIN_ACC_REF_G)));
+    double g2 = g * g;
+    double r = sm * sm * (g2 + ahrs->lin_acc_lp * (1.0 / (LIN_ACC_REF_G * LIN_ACC_REF_G))) / (dt * g2);
     double* P = ahrs->bias_p;
     double ph[3][2]; /* P H^T */
     for (int i = 0; i < 3; ++i) {

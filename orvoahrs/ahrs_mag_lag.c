@@ -29,25 +29,31 @@ void ahrs_mag_lag_compensate(const OrvoAhrs* ahrs, const double rate[3], const d
     /* the reading is the field lag seconds ago; in body axes a vector fixed
      * in the earth turns by -w per second, so the field now is the reading
      * turned by -w lag */
-    double w[3] = {-rate[0] * lag, -rate[1] * lag, -rate[2] * lag}, dq[4];
-    ahrs_quat_from_rotvec(w, dq);
-    ahrs_rotate(dq, mag, out);
+    /* Rodrigues to second order in the turn a = -w lag (a few degrees):
+     * m + a x m + (a x (a x m)) / 2 */
+    double a[3] = {-rate[0] * lag, -rate[1] * lag, -rate[2] * lag};
+    double c[3] = {a[1] * mag[2] - a[2] * mag[1], a[2] * mag[0] - a[0] * mag[2], a[0] * mag[1] - a[1] * mag[0]};
+    double cc[3] = {a[1] * c[2] - a[2] * c[1], a[2] * c[0] - a[0] * c[2], a[0] * c[1] - a[1] * c[0]};
+    for (int i = 0; i < 3; ++i) out[i] = mag[i] + c[i] + 0.5 * cc[i];
 }
 
 void ahrs_mag_lag_learn(OrvoAhrs* ahrs, const double q6[4], const double rate[3], double heading_err, double dt) {
     if (!rate || !(ahrs->params.mag_delay_s < 0.0)) return;
-    /* the turn rate about the vertical */
-    double we[3];
-    ahrs_rotate(q6, rate, we);
-    /* both high-passed: a heading offset, slow beside a turn, says nothing */
-    double kh = ahrs_lp_gain(dt, LAG_HIGH_PASS_S);
+    /* the turn rate about the vertical: the third row of R times the rate */
+    double w = q6[0], x = q6[1], y = q6[2], z = q6[3];
+    double rv = 2.0 * (x * z - w * y) * rate[0] + 2.0 * (y * z + w * x) * rate[1] + (1.0 - 2.0 * (x * x + y * y)) * rate[2];
+    /* both high-passed: a heading offset, slow beside a turn, says nothing.
+     * The averages' gains are dt / tau (no division; tau well above dt) */
+    double kh = dt * (1.0 / LAG_HIGH_PASS_S);
+    if (kh > 1.0) kh = 1.0;
     ahrs->mag_lag_err_lp += kh * (heading_err - ahrs->mag_lag_err_lp);
-    ahrs->mag_lag_rate_lp += kh * (we[2] - ahrs->mag_lag_rate_lp);
-    double wv = we[2] - ahrs->mag_lag_rate_lp, e = heading_err - ahrs->mag_lag_err_lp;
+    ahrs->mag_lag_rate_lp += kh * (rv - ahrs->mag_lag_rate_lp);
+    double wv = rv - ahrs->mag_lag_rate_lp, e = heading_err - ahrs->mag_lag_err_lp;
     if (e > LAG_ERR_CLIP) e = LAG_ERR_CLIP;
     if (e < -LAG_ERR_CLIP) e = -LAG_ERR_CLIP;
     /* a residual lag L shows as a heading error of -L wv during turns */
-    double k = ahrs_lp_gain(dt, LAG_AVERAGE_S);
+    double k = dt * (1.0 / LAG_AVERAGE_S);
+    if (k > 1.0) k = 1.0;
     ahrs->mag_lag_cross += k * (wv * e - ahrs->mag_lag_cross);
     ahrs->mag_lag_rate2 += k * (wv * wv - ahrs->mag_lag_rate2);
     const double floor2 = LAG_MIN_RATE * LAG_MIN_RATE;

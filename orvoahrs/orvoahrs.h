@@ -113,7 +113,7 @@ typedef struct OrvoAhrs {
     double acc_norm_lp;      /* mean accelerometer norm (gravity in the caller's unit) */
     double acc_off_scale_s;  /* time the readings have been far off that gravity */
     double corr_rate[3];     /* last inclination correction rate, earth frame, rad/s */
-    double lin_acc_lp;       /* recent mean square linear acceleration, of gravity squared */
+    double lin_acc_lp;       /* recent mean square linear acceleration, the accelerometer's unit squared */
     /* gyroscope bias (rad/s) and its covariance */
     double bias[3];
     double bias_p[9];

@@ -1,5 +1,6 @@
 #include <math.h>
 
+#include "ahrs_mag_lag.h"
 #include "ahrs_math.h"
 #include "ahrs_stages.h"
 
@@ -72,8 +73,8 @@ static void learn_reference(OrvoAhrs* ahrs, double norm, double dip, double turn
     }
 }
 
-int ahrs_mag_step(OrvoAhrs* ahrs, const double q6[4], const double mag[3], const double rate[3], double turn_rate,
-                  double dt) {
+int ahrs_mag_step(OrvoAhrs* ahrs, const double q6[4], const double down[3], const double mag[3], const double rate[3],
+                  double turn_rate, double dt) {
     const OrvoAhrsParams* p = &ahrs->params;
     double m[3];
     ahrs_mag_lag_compensate(ahrs, rate, mag, m);
@@ -128,7 +129,7 @@ int ahrs_mag_step(OrvoAhrs* ahrs, const double q6[4], const double mag[3], const
     /* the field's horizontal part points north once turned by the heading */
     double err = ahrs_wrap(-ahrs_atan2(m[1], m[0]) - ahrs->heading_rad);
     if (!ahrs->mag_disturbed && ahrs->mag_ref_valid && trust > 0.5 && settled)
-        ahrs_mag_lag_learn(ahrs, q6, rate, err, dt);
+        ahrs_mag_lag_learn(ahrs, down, rate, err, dt);
     ahrs->heading_rad = ahrs_wrap(ahrs->heading_rad + k * err);
     return 1;
 }

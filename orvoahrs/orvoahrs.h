@@ -101,6 +101,14 @@ typedef struct OrvoAhrsLowPass {
     double count, elapsed_s; /* samples and time seen, for the start-up mean */
 } OrvoAhrsLowPass;
 
+/* That low-pass's coefficients for a step dt and time constant tau, and the
+ * first-order gain of the same dt and tau. */
+typedef struct OrvoAhrsLpCoef {
+    double dt, tau;
+    double b0, b1, b2, a1, a2;
+    double gain;
+} OrvoAhrsLpCoef;
+
 /* The estimator's state. The caller owns it; its fields are private. */
 typedef struct OrvoAhrs {
     OrvoAhrsParams params;
@@ -110,6 +118,7 @@ typedef struct OrvoAhrs {
     double heading_rad;      /* heading correction about the earth's z axis */
     OrvoAhrsLowPass acc_lp;  /* accelerometer in the almost-inertial frame */
     OrvoAhrsLowPass bias_lp; /* the same low-pass of the bias's effect on the correction */
+    OrvoAhrsLpCoef acc_lpc;  /* their coefficients, kept while dt and tau_acc_s stay */
     double acc_norm_lp;      /* mean accelerometer norm (gravity in the caller's unit) */
     double acc_off_scale_s;  /* time the readings have been far off that gravity */
     double corr_rate[3];     /* last inclination correction rate, earth frame, rad/s */

@@ -1,26 +1,35 @@
-#include "ahrs_math.h"
-#include "ahrs_stages.h"
+/* The magnetometer's lag, for ahrs_mag_step alone: inline, as they run on
+ * every magnetometer sample. rate is the bias-corrected body rate (rad/s), or
+ * NULL without a gyroscope sample. A reading is turned on by the turn over
+ * the lag; and, with the lag to estimate, the heading error (rad, field minus
+ * estimate, of a sound field) of a compensated reading against the turn rate
+ * about the vertical moves the lag towards none left. */
+#ifndef ORVOAHRS_AHRS_MAG_LAG_H
+#define ORVOAHRS_AHRS_MAG_LAG_H
+
+#include "orvoahrs.h"
 
 /* The estimate's averages: the products below over LAG_AVERAGE_S, and the
  * estimate moves by their ratio over LAG_ADAPT_S. */
-static const double LAG_AVERAGE_S = 10.0;
-static const double LAG_ADAPT_S = 10.0;
+#define AHRS_LAG_AVERAGE_S 10.0
+#define AHRS_LAG_ADAPT_S 10.0
 /* Turn rates about the vertical well below this (rad/s, about 30 deg/s) say
  * little about the lag: the ratio's denominator never falls below its square. */
-static const double LAG_MIN_RATE = 0.5;
+#define AHRS_LAG_MIN_RATE 0.5
 /* Heading error and rate are high-passed over this (s); errors clipped to
  * this (rad) so that a jump of the field weighs no more than a turn. */
-static const double LAG_HIGH_PASS_S = 2.0;
-static const double LAG_ERR_CLIP = 0.05;
+#define AHRS_LAG_HIGH_PASS_S 2.0
+#define AHRS_LAG_ERR_CLIP 0.05
 
-void ahrs_mag_lag_reset(OrvoAhrs* ahrs) {
+static inline void ahrs_mag_lag_reset(OrvoAhrs* ahrs) {
     double d = ahrs->params.mag_delay_s;
     ahrs->mag_lag_s = d >= 0.0 ? d : 0.0;
     ahrs->mag_lag_cross = ahrs->mag_lag_rate2 = 0.0;
     ahrs->mag_lag_err_lp = ahrs->mag_lag_rate_lp = 0.0;
 }
 
-void ahrs_mag_lag_compensate(const OrvoAhrs* ahrs, const double rate[3], const double mag[3], double out[3]) {
+static inline void ahrs_mag_lag_compensate(const OrvoAhrs* ahrs, const double rate[3], const double mag[3],
+                                           double out[3]) {
     double lag = ahrs->mag_lag_s;
     if (!rate || !(lag > 0.0)) {
         out[0] = mag[0], out[1] = mag[1], out[2] = mag[2];
@@ -37,29 +46,33 @@ void ahrs_mag_lag_compensate(const OrvoAhrs* ahrs, const double rate[3], const d
     for (int i = 0; i < 3; ++i) out[i] = mag[i] + c[i] + 0.5 * cc[i];
 }
 
-void ahrs_mag_lag_learn(OrvoAhrs* ahrs, const double q6[4], const double rate[3], double heading_err, double dt) {
+/* down: the third row of R (body to earth) of the attitude without heading,
+ * (R^T e_z, as ahrs_bias_predict and ahrs_bias_motion_step give it). */
+static inline void ahrs_mag_lag_learn(OrvoAhrs* ahrs, const double down[3], const double rate[3], double heading_err,
+                                      double dt) {
     if (!rate || !(ahrs->params.mag_delay_s < 0.0)) return;
-    /* the turn rate about the vertical: the third row of R times the rate */
-    double w = q6[0], x = q6[1], y = q6[2], z = q6[3];
-    double rv = 2.0 * (x * z - w * y) * rate[0] + 2.0 * (y * z + w * x) * rate[1] + (1.0 - 2.0 * (x * x + y * y)) * rate[2];
+    /* the turn rate about the vertical */
+    double rv = down[0] * rate[0] + down[1] * rate[1] + down[2] * rate[2];
     /* both high-passed: a heading offset, slow beside a turn, says nothing.
      * The averages' gains are dt / tau (no division; tau well above dt) */
-    double kh = dt * (1.0 / LAG_HIGH_PASS_S);
+    double kh = dt * (1.0 / AHRS_LAG_HIGH_PASS_S);
     if (kh > 1.0) kh = 1.0;
     ahrs->mag_lag_err_lp += kh * (heading_err - ahrs->mag_lag_err_lp);
     ahrs->mag_lag_rate_lp += kh * (rv - ahrs->mag_lag_rate_lp);
     double wv = rv - ahrs->mag_lag_rate_lp, e = heading_err - ahrs->mag_lag_err_lp;
-    if (e > LAG_ERR_CLIP) e = LAG_ERR_CLIP;
-    if (e < -LAG_ERR_CLIP) e = -LAG_ERR_CLIP;
+    if (e > AHRS_LAG_ERR_CLIP) e = AHRS_LAG_ERR_CLIP;
+    if (e < -AHRS_LAG_ERR_CLIP) e = -AHRS_LAG_ERR_CLIP;
     /* a residual lag L shows as a heading error of -L wv during turns */
-    double k = dt * (1.0 / LAG_AVERAGE_S);
+    double k = dt * (1.0 / AHRS_LAG_AVERAGE_S);
     if (k > 1.0) k = 1.0;
     ahrs->mag_lag_cross += k * (wv * e - ahrs->mag_lag_cross);
     ahrs->mag_lag_rate2 += k * (wv * wv - ahrs->mag_lag_rate2);
-    const double floor2 = LAG_MIN_RATE * LAG_MIN_RATE;
+    const double floor2 = AHRS_LAG_MIN_RATE * AHRS_LAG_MIN_RATE;
     double den = ahrs->mag_lag_rate2 > floor2 ? ahrs->mag_lag_rate2 : floor2;
-    double lag = ahrs->mag_lag_s - (dt / LAG_ADAPT_S) * ahrs->mag_lag_cross / den;
+    double lag = ahrs->mag_lag_s - (dt / AHRS_LAG_ADAPT_S) * ahrs->mag_lag_cross / den;
     if (lag < 0.0) lag = 0.0;
     if (lag > ORVOAHRS_MAG_DELAY_LIMIT_S) lag = ORVOAHRS_MAG_DELAY_LIMIT_S;
     ahrs->mag_lag_s = lag;
 }
+
+#endif

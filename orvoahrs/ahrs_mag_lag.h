@@ -39,11 +39,13 @@ static inline void ahrs_mag_lag_compensate(const OrvoAhrs* ahrs, const double ra
      * in the earth turns by -w per second, so the field now is the reading
      * turned by -w lag */
     /* Rodrigues to second order in the turn a = -w lag (a few degrees):
-     * m + a x m + (a x (a x m)) / 2 */
-    double a[3] = {-rate[0] * lag, -rate[1] * lag, -rate[2] * lag};
-    double c[3] = {a[1] * mag[2] - a[2] * mag[1], a[2] * mag[0] - a[0] * mag[2], a[0] * mag[1] - a[1] * mag[0]};
-    double cc[3] = {a[1] * c[2] - a[2] * c[1], a[2] * c[0] - a[0] * c[2], a[0] * c[1] - a[1] * c[0]};
-    for (int i = 0; i < 3; ++i) out[i] = mag[i] + c[i] + 0.5 * cc[i];
+     * m + a x m + (a x (a x m)) / 2 = m + lag (m x w) + lag^2 / 2 ((m x w) x w),
+     * the lag applied last: the rate comes late (after the bias's update) */
+    const double* w = rate;
+    double c[3] = {mag[1] * w[2] - mag[2] * w[1], mag[2] * w[0] - mag[0] * w[2], mag[0] * w[1] - mag[1] * w[0]};
+    double cc[3] = {c[1] * w[2] - c[2] * w[1], c[2] * w[0] - c[0] * w[2], c[0] * w[1] - c[1] * w[0]};
+    double half2 = 0.5 * lag * lag;
+    for (int i = 0; i < 3; ++i) out[i] = (mag[i] + lag * c[i]) + half2 * cc[i];
 }
 
 /* down: the third row of R (body to earth) of the attitude without heading,
@@ -69,7 +71,7 @@ static inline void ahrs_mag_lag_learn(OrvoAhrs* ahrs, const double down[3], cons
     ahrs->mag_lag_rate2 += k * (wv * wv - ahrs->mag_lag_rate2);
     const double floor2 = AHRS_LAG_MIN_RATE * AHRS_LAG_MIN_RATE;
     double den = ahrs->mag_lag_rate2 > floor2 ? ahrs->mag_lag_rate2 : floor2;
-    double lag = ahrs->mag_lag_s - (dt / AHRS_LAG_ADAPT_S) * ahrs->mag_lag_cross / den;
+    double lag = ahrs->mag_lag_s - (dt * (1.0 / AHRS_LAG_ADAPT_S)) * ahrs->mag_lag_cross / den;
     if (lag < 0.0) lag = 0.0;
     if (lag > ORVOAHRS_MAG_DELAY_LIMIT_S) lag = ORVOAHRS_MAG_DELAY_LIMIT_S;
     ahrs->mag_lag_s = lag;

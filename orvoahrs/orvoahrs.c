@@ -121,9 +121,13 @@ int orvoahrs_update(OrvoAhrs* ahrs, const double gyro[3], const double acc[3], c
     /* the attitude without heading, kept while q_gyro and q_inc stay */
     double q6[4], down[3]; /* down: the vertical in body axes, of q6 once q6 is current */
     int q6_current = 0;
+    double rate[3]; /* the turn rate this sample integrates, for the magnetometer's lag */
     if (gyro_ok) {
         double w[3];
-        for (int i = 0; i < 3; ++i) w[i] = (g[i] - ahrs->bias[i]) * dt;
+        for (int i = 0; i < 3; ++i) {
+            rate[i] = g[i] - ahrs->bias[i];
+            w[i] = rate[i] * dt;
+        }
         double dq[4];
         ahrs_quat_from_rotvec(w, dq);
         ahrs_qmul(ahrs->q_gyro, dq, ahrs->q_gyro);
@@ -154,10 +158,6 @@ int orvoahrs_update(OrvoAhrs* ahrs, const double gyro[3], const double acc[3], c
     if (mag_ok) {
         if (!q6_current) q6_of(ahrs, q6);
         double turn = gyro_ok ? ahrs_norm3(g) : 0.0;
-        double rate[3];
-        if (gyro_ok) {
-            for (int i = 0; i < 3; ++i) rate[i] = g[i] - ahrs->bias[i];
-        }
         if (ahrs_mag_step(ahrs, q6, down, mag, gyro_ok ? rate : 0, turn, dt)) {
             used |= ORVOAHRS_USED_MAG;
             ahrs->status |= ORVOAHRS_HEADING_SET;

@@ -7,6 +7,10 @@ namespace orvocall {
 OrvoAhrsEstimator::OrvoAhrsEstimator(const CallerConfig& config) : use_mag_(config.ahrs.use_mag) {
     OrvoAhrsParams params = config.ahrs.params;
     params.gyro_unit = ORVOAHRS_GYRO_DEG_S;
+    // A lag the user set (orvo_setup measures it) is the conditioning's to
+    // compensate; the estimator then takes the field as it comes. Unset, the
+    // estimator finds it.
+    if (config.conditioning.mag_delay_s > 0.0) params.mag_delay_s = 0.0;
     if (orvoahrs_init(&ahrs_, &params, 1.0 / 125.0) != 0)
         throw std::invalid_argument("orvoahrs: a parameter is out of the estimator's range");
 }

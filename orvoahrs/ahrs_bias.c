@@ -15,7 +15,7 @@ void ahrs_bias_reset(OrvoAhrs* ahrs) {
     for (int i = 0; i < 9; ++i) ahrs->bias_p[i] = (i % 4 == 0) ? s * s : 0.0;
 }
 
-void ahrs_bias_predict(OrvoAhrs* ahrs, const double q6[4], double dt) {
+void ahrs_bias_predict(OrvoAhrs* ahrs, const double q6[4], double dt, double down[3]) {
     const OrvoAhrsParams* p = &ahrs->params;
     double s = p->bias_sigma_init_deg_s * AHRS_DEG;
     double q = s * s * dt / p->bias_forgetting_s;
@@ -24,6 +24,7 @@ void ahrs_bias_predict(OrvoAhrs* ahrs, const double q6[4], double dt) {
      * Q = q (I - (1 - f) u u^T), u the vertical in body axes. */
     double w = q6[0], x = q6[1], y = q6[2], z = q6[3];
     double u[3] = {2.0 * (x * z - w * y), 2.0 * (y * z + w * x), 1.0 - 2.0 * (x * x + y * y)};
+    down[0] = u[0], down[1] = u[1], down[2] = u[2];
     double* P = ahrs->bias_p;
     /* P is symmetric (the updates keep it so) and stays so: each correlation
      * is computed, and limited, once for both of its entries */
@@ -72,11 +73,30 @@ static void symmetrise(double p[9]) {
     }
 }
 
-void ahrs_bias_motion_step(OrvoAhrs* ahrs, const double q6[4], const double corr_rate[3], const AhrsLpCoef* lpc,
-                           int update) {
+/* Trust in the motion measurement: linear acceleration that the low-pass
+ * has not averaged out turns the correction as a bias would, so the
+ * measurement noise grows with the recent mean square of the linear
+ * acceleration, (LIN_ACC_REF_G of gravity)^2 doubling it; averaged over
+ * LIN_ACC_TAU_S. A turning head with little linear acceleration still
+ * teaches the bias at the full rate. */
+static const double LIN_ACC_REF_G = 0.03;
+static const double LIN_ACC_TAU_S = 1.0;
+
+void ahrs_bias_motion_step(OrvoAhrs* ahrs, const double q6[4], const double acc[3], double acc2,
+                           const double corr_rate[3], const AhrsLpCoef* lpc, int update, double down[3]) {
     const OrvoAhrsParams* p = &ahrs->params;
-    /* the first two rows of R and R b_hat, low-passed as the accelerometer is */
     double w = q6[0], x = q6[1], y = q6[2], z = q6[3];
+    /* the linear acceleration's square, R acc + g up: |acc|^2 + 2 g (R acc)_z + g^2
+     * (in the caller's unit; over gravity's square where it is used) */
+    double g = ahrs->acc_norm_lp;
+    double u0 = 2.0 * (x * z - w * y), u1 = 2.0 * (y * z + w * x), u2 = 1.0 - 2.0 * (x * x + y * y);
+    down[0] = u0, down[1] = u1, down[2] = u2;
+    double az = u0 * acc[0] + u1 * acc[1] + u2 * acc[2];
+    double la2 = acc2 + 2.0 * g * az + g * g;
+    if (la2 < 0.0) la2 = 0.0; /* rounding */
+    double kl = lpc->dt * (1.0 / LIN_ACC_TAU_S);
+    ahrs->lin_acc_lp += (kl < 1.0 ? kl : 1.0) * (la2 - ahrs->lin_acc_lp);
+    /* the first two rows of R and R b_hat, low-passed as the accelerometer is */
     double in[8] = {1.0 - 2.0 * (y * y + z * z),
                     2.0 * (x * y - w * z),
                     2.0 * (x * z + w * y),
@@ -93,7 +113,8 @@ void ahrs_bias_motion_step(OrvoAhrs* ahrs, const double q6[4], const double corr
     double dt = lpc->dt;
     double h[2][3] = {{lp[0], lp[1], lp[2]}, {lp[3], lp[4], lp[5]}};
     double sm = p->bias_sigma_motion_deg_s * AHRS_DEG;
-    double r = sm * sm / dt;
+    double g2 = g * g;
+    double r = sm * sm * (g2 + ahrs->lin_acc_lp * (1.0 / (LIN_ACC_REF_G * LIN_ACC_REF_G))) / (dt * g2);
     double* P = ahrs->bias_p;
     double ph[3][2]; /* P H^T */
     for (int i = 0; i < 3; ++i) {

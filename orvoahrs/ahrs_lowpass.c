@@ -15,6 +15,7 @@ void ahrs_lp_coef(AhrsLpCoef* c, double dt, double tau) {
     c->tau = tau;
     c->b0 = k2 * norm, c->b1 = 2.0 * c->b0, c->b2 = c->b0;
     c->a1 = 2.0 * (k2 - 1.0) * norm, c->a2 = (1.0 - 1.41421356237309504880 * k + k2) * norm;
+    c->gain = ahrs_lp_gain(dt, tau);
 }
 
 const double* ahrs_lp_step(OrvoAhrsLowPass* lp, const double* x, int n, const AhrsLpCoef* c) {

@@ -1,5 +1,6 @@
 #include <math.h>
 
+#include "ahrs_mag_lag.h"
 #include "ahrs_math.h"
 #include "ahrs_stages.h"
 
@@ -18,6 +19,7 @@ void ahrs_mag_reset(OrvoAhrs* ahrs) {
     ahrs->mag_count = 0.0;
     ahrs->mag_ref_valid = 0;
     ahrs->mag_disturbed = 0;
+    ahrs_mag_lag_reset(ahrs);
 }
 
 static int off_reference(const OrvoAhrsParams* p, double norm, double dip, double ref_norm, double ref_dip) {
@@ -71,10 +73,12 @@ static void learn_reference(OrvoAhrs* ahrs, double norm, double dip, double turn
     }
 }
 
-int ahrs_mag_step(OrvoAhrs* ahrs, const double q6[4], const double mag[3], double turn_rate, double dt) {
+int ahrs_mag_step(OrvoAhrs* ahrs, const double q6[4], const double down[3], const double mag[3], const double rate[3],
+                  double turn_rate, double dt) {
     const OrvoAhrsParams* p = &ahrs->params;
     double m[3];
-    ahrs_rotate(q6, mag, m);
+    ahrs_mag_lag_compensate(ahrs, rate, mag, m);
+    ahrs_rotate(q6, m, m);
     double horiz = sqrt(m[0] * m[0] + m[1] * m[1]);
     double norm = ahrs_norm3(m);
     if (!(norm > 0.0)) return 0;
@@ -118,10 +122,14 @@ int ahrs_mag_step(OrvoAhrs* ahrs, const double q6[4], const double mag[3], doubl
 
     double k = ahrs_lp_gain(dt, tau);
     ahrs->mag_count += 1.0;
-    if (1.0 / ahrs->mag_count > k) k = 1.0 / ahrs->mag_count;
-    if (!ahrs->mag_disturbed) k *= field_trust(ahrs, norm, dip); /* past the hold: the field as it is */
+    int settled = 1.0 / ahrs->mag_count <= k; /* past the start's running mean */
+    if (!settled) k = 1.0 / ahrs->mag_count;
+    double trust = ahrs->mag_disturbed ? 1.0 : field_trust(ahrs, norm, dip); /* past the hold: the field as it is */
+    k *= trust;
     /* the field's horizontal part points north once turned by the heading */
     double err = ahrs_wrap(-ahrs_atan2(m[1], m[0]) - ahrs->heading_rad);
+    if (!ahrs->mag_disturbed && ahrs->mag_ref_valid && trust > 0.5 && settled)
+        ahrs_mag_lag_learn(ahrs, down, rate, err, dt);
     ahrs->heading_rad = ahrs_wrap(ahrs->heading_rad + k * err);
     return 1;
 }

@@ -38,6 +38,7 @@ static const struct {
 
 void orvoahrs_default_params(OrvoAhrsParams* p) {
     p->gyro_unit = ORVOAHRS_GYRO_RAD_S;
+    p->mag_delay_s = ORVOAHRS_MAG_DELAY_ESTIMATE;
     p->tau_acc_s = 3.0;
     p->tau_mag_s = 9.0;
     p->rest_gyro_deg_s = 2.0;
@@ -63,7 +64,10 @@ void orvoahrs_default_params(OrvoAhrsParams* p) {
 static int positive(double x) { return x >= 1e-6 && x <= 1e9; }
 
 int ahrs_params_valid(const OrvoAhrsParams* p) {
-    return (p->gyro_unit == ORVOAHRS_GYRO_RAD_S || p->gyro_unit == ORVOAHRS_GYRO_DEG_S) && positive(p->tau_acc_s) &&
+    return (p->gyro_unit == ORVOAHRS_GYRO_RAD_S || p->gyro_unit == ORVOAHRS_GYRO_DEG_S) &&
+           ((p->mag_delay_s >= 0.0 && p->mag_delay_s <= ORVOAHRS_MAG_DELAY_LIMIT_S) ||
+            p->mag_delay_s == ORVOAHRS_MAG_DELAY_ESTIMATE) &&
+           positive(p->tau_acc_s) &&
            positive(p->tau_mag_s) && positive(p->rest_gyro_deg_s) && positive(p->rest_acc_fraction) &&
            ahrs_usable(p->rest_time_s, 1e9) && p->rest_time_s >= 0.0 && positive(p->bias_sigma_init_deg_s) &&
            positive(p->bias_sigma_motion_deg_s) && positive(p->bias_sigma_rest_deg_s) &&

@@ -14,8 +14,10 @@ int orvoahrs_init(OrvoAhrs* ahrs, const OrvoAhrsParams* params, double period_s)
     for (int i = 0; i < 4; ++i) ahrs->q_gyro[i] = ahrs->q_inc[i] = i == 0 ? 1.0 : 0.0;
     ahrs_lp_reset(&ahrs->acc_lp);
     ahrs_lp_reset(&ahrs->bias_lp);
+    ahrs->acc_lpc.dt = 0.0; /* no step is that short: computed on the first */
     ahrs->acc_norm_lp = 0.0;
     ahrs->acc_off_scale_s = 0.0;
+    ahrs->lin_acc_lp = 0.0;
     for (int i = 0; i < 3; ++i) {
         ahrs->corr_rate[i] = 0.0;
         ahrs->rest_gyro_lp[i] = ahrs->rest_acc_lp[i] = 0.0;
@@ -47,6 +49,7 @@ static void start(OrvoAhrs* ahrs, const double acc[3], double anorm, const doubl
     ahrs_quat_to_up(acc, ahrs->q_inc); /* the accelerometer at rest points up */
     ahrs->acc_norm_lp = anorm;
     ahrs->acc_off_scale_s = 0.0;
+    ahrs->lin_acc_lp = 0.0;
     for (int i = 0; i < 3; ++i) {
         ahrs->rest_acc_lp[i] = acc[i];
         ahrs->rest_gyro_lp[i] = gyro ? gyro[i] : 0.0;
@@ -74,7 +77,7 @@ static void correct_inclination(OrvoAhrs* ahrs, const double acc[3], double anor
     /* correction rate, earth frame: rotation vector of qc over dt */
     double two_rate = 2.0 / dt, s = qc[0] < 0.0 ? -two_rate : two_rate;
     for (int i = 0; i < 3; ++i) ahrs->corr_rate[i] = s * qc[i + 1];
-    ahrs->acc_norm_lp += weight * ahrs_lp_gain(dt, ahrs->params.tau_acc_s) * (anorm - ahrs->acc_norm_lp);
+    ahrs->acc_norm_lp += weight * lpc->gain * (anorm - ahrs->acc_norm_lp);
 }
 
 int orvoahrs_update(OrvoAhrs* ahrs, const double gyro[3], const double acc[3], const double mag[3], double dt_s) {
@@ -93,9 +96,10 @@ int orvoahrs_update(OrvoAhrs* ahrs, const double gyro[3], const double acc[3], c
         for (int i = 0; i < 3; ++i) g[i] = gyro[i] * scale;
         gyro_ok = vec_usable(g, ORVOAHRS_GYRO_LIMIT_RAD_S);
     }
-    double anorm = acc ? ahrs_norm3(acc) : 0.0;
+    double acc2 = acc ? acc[0] * acc[0] + acc[1] * acc[1] + acc[2] * acc[2] : 0.0;
+    double anorm = sqrt(acc2);
     int acc_ok = vec_usable(acc, ORVOAHRS_INPUT_LIMIT) && anorm > 0.0;
-    int mag_ok = vec_usable(mag, ORVOAHRS_INPUT_LIMIT) && ahrs_norm3(mag) > 0.0;
+    int mag_ok = vec_usable(mag, ORVOAHRS_INPUT_LIMIT) && mag[0] * mag[0] + mag[1] * mag[1] + mag[2] * mag[2] > 0.0;
 
     double acc_weight = 1.0;
     if (acc_ok && (ahrs->status & ORVOAHRS_INITIALISED)) {
@@ -115,32 +119,38 @@ int orvoahrs_update(OrvoAhrs* ahrs, const double gyro[3], const double acc[3], c
     }
 
     /* the attitude without heading, kept while q_gyro and q_inc stay */
-    double q6[4];
+    double q6[4], down[3]; /* down: the vertical in body axes, of q6 once q6 is current */
     int q6_current = 0;
+    double rate[3]; /* the turn rate this sample integrates, for the magnetometer's lag */
     if (gyro_ok) {
         double w[3];
-        for (int i = 0; i < 3; ++i) w[i] = (g[i] - ahrs->bias[i]) * dt;
+        for (int i = 0; i < 3; ++i) {
+            rate[i] = g[i] - ahrs->bias[i];
+            w[i] = rate[i] * dt;
+        }
         double dq[4];
         ahrs_quat_from_rotvec(w, dq);
         ahrs_qmul(ahrs->q_gyro, dq, ahrs->q_gyro);
         ahrs_qrenormalise(ahrs->q_gyro);
         q6_of(ahrs, q6);
         q6_current = 1;
-        ahrs_bias_predict(ahrs, q6, dt);
+        ahrs_bias_predict(ahrs, q6, dt, down);
         used |= ORVOAHRS_USED_GYRO;
     }
 
     if (acc_ok) {
-        AhrsLpCoef lpc; /* both low-passes of the accelerometer's time constant */
-        ahrs_lp_coef(&lpc, dt, ahrs->params.tau_acc_s);
-        correct_inclination(ahrs, acc, anorm, &lpc, acc_weight);
+        /* both low-passes of the accelerometer's time constant; a steady
+         * sample rate keeps their coefficients */
+        AhrsLpCoef* lpc = &ahrs->acc_lpc;
+        if (!(lpc->dt == dt && lpc->tau == ahrs->params.tau_acc_s)) ahrs_lp_coef(lpc, dt, ahrs->params.tau_acc_s);
+        correct_inclination(ahrs, acc, anorm, lpc, acc_weight);
         q6_current = 0;
         used |= ORVOAHRS_USED_ACC;
         if (gyro_ok) {
             ahrs_rest_step(ahrs, g, acc, dt);
             q6_of(ahrs, q6);
             q6_current = 1;
-            ahrs_bias_motion_step(ahrs, q6, ahrs->corr_rate, &lpc, !ahrs->rest);
+            ahrs_bias_motion_step(ahrs, q6, acc, acc2, ahrs->corr_rate, lpc, !ahrs->rest, down);
             if (ahrs->rest) ahrs_bias_rest_step(ahrs, ahrs->rest_gyro_lp, dt);
         }
     }
@@ -148,7 +158,7 @@ int orvoahrs_update(OrvoAhrs* ahrs, const double gyro[3], const double acc[3], c
     if (mag_ok) {
         if (!q6_current) q6_of(ahrs, q6);
         double turn = gyro_ok ? ahrs_norm3(g) : 0.0;
-        if (ahrs_mag_step(ahrs, q6, mag, turn, dt)) {
+        if (ahrs_mag_step(ahrs, q6, down, mag, gyro_ok ? rate : 0, turn, dt)) {
             used |= ORVOAHRS_USED_MAG;
             ahrs->status |= ORVOAHRS_HEADING_SET;
         }
@@ -219,5 +229,7 @@ void orvoahrs_gyro_bias(const OrvoAhrs* ahrs, double bias[3]) {
     double scale = ahrs->params.gyro_unit == ORVOAHRS_GYRO_DEG_S ? 1.0 / AHRS_DEG : 1.0;
     for (int i = 0; i < 3; ++i) bias[i] = ahrs->bias[i] * scale;
 }
+
+double orvoahrs_mag_delay(const OrvoAhrs* ahrs) { return ahrs->mag_lag_s; }
 
 int orvoahrs_status(const OrvoAhrs* ahrs) { return ahrs->status; }

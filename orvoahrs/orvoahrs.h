@@ -52,6 +52,12 @@ extern "C" {
 #define ORVOAHRS_DT_LIMIT_S 1.0 /* a longer step than this is a gap: the sample is skipped */
 #define ORVOAHRS_DT_MIN_S 1e-6  /* so is a shorter one */
 
+/* OrvoAhrsParams.mag_delay_s: the magnetometer's lag behind the gyroscope,
+ * at most ORVOAHRS_MAG_DELAY_LIMIT_S; ORVOAHRS_MAG_DELAY_ESTIMATE (the
+ * default) estimates it from the field, from none, within that limit. */
+#define ORVOAHRS_MAG_DELAY_ESTIMATE (-1.0)
+#define ORVOAHRS_MAG_DELAY_LIMIT_S 0.2
+
 /* Bits of orvoahrs_update's result and of orvoahrs_status. */
 #define ORVOAHRS_USED_GYRO 0x01     /* the gyroscope sample was integrated */
 #define ORVOAHRS_USED_ACC 0x02      /* the accelerometer sample corrected the inclination */
@@ -65,6 +71,7 @@ extern "C" {
  * deg/s; the defaults suit head and hand motion at 50 to 1000 samples/s. */
 typedef struct OrvoAhrsParams {
     int gyro_unit;                  /* ORVOAHRS_GYRO_RAD_S or ORVOAHRS_GYRO_DEG_S */
+    double mag_delay_s;             /* magnetometer lag, s, or ORVOAHRS_MAG_DELAY_ESTIMATE (the default) */
     double tau_acc_s;               /* accelerometer low-pass in the gyro-integrated frame (3.0) */
     double tau_mag_s;               /* heading correction time constant (9.0) */
     double rest_gyro_deg_s;         /* rest: gyroscope within this of its 0.5 s mean, and the mean below it (2.0) */
@@ -94,6 +101,14 @@ typedef struct OrvoAhrsLowPass {
     double count, elapsed_s; /* samples and time seen, for the start-up mean */
 } OrvoAhrsLowPass;
 
+/* That low-pass's coefficients for a step dt and time constant tau, and the
+ * first-order gain of the same dt and tau. */
+typedef struct OrvoAhrsLpCoef {
+    double dt, tau;
+    double b0, b1, b2, a1, a2;
+    double gain;
+} OrvoAhrsLpCoef;
+
 /* The estimator's state. The caller owns it; its fields are private. */
 typedef struct OrvoAhrs {
     OrvoAhrsParams params;
@@ -103,9 +118,11 @@ typedef struct OrvoAhrs {
     double heading_rad;      /* heading correction about the earth's z axis */
     OrvoAhrsLowPass acc_lp;  /* accelerometer in the almost-inertial frame */
     OrvoAhrsLowPass bias_lp; /* the same low-pass of the bias's effect on the correction */
+    OrvoAhrsLpCoef acc_lpc;  /* their coefficients, kept while dt and tau_acc_s stay */
     double acc_norm_lp;      /* mean accelerometer norm (gravity in the caller's unit) */
     double acc_off_scale_s;  /* time the readings have been far off that gravity */
     double corr_rate[3];     /* last inclination correction rate, earth frame, rad/s */
+    double lin_acc_lp;       /* recent mean square linear acceleration, the accelerometer's unit squared */
     /* gyroscope bias (rad/s) and its covariance */
     double bias[3];
     double bias_p[9];
@@ -122,6 +139,8 @@ typedef struct OrvoAhrs {
     double mag_reject_s;
     double mag_recovery_s;
     double mag_count;
+    /* magnetometer lag (s) and its estimate's averages */
+    double mag_lag_s, mag_lag_cross, mag_lag_rate2, mag_lag_err_lp, mag_lag_rate_lp;
     int mag_ref_valid;
     int mag_disturbed;
     int status;
@@ -167,6 +186,9 @@ void orvoahrs_euler(const OrvoAhrs* ahrs, double* roll, double* pitch, double* y
 void orvoahrs_quaternion_to_euler(const double q[4], double* roll, double* pitch, double* yaw);
 /* The estimated gyroscope bias in the gyroscope's unit (subtracted from every sample). */
 void orvoahrs_gyro_bias(const OrvoAhrs* ahrs, double bias[3]);
+/* The magnetometer's lag behind the gyroscope (s) that the field is
+ * compensated for: mag_delay_s, or the estimate so far. */
+double orvoahrs_mag_delay(const OrvoAhrs* ahrs);
 /* The status bits (ORVOAHRS_REST, ORVOAHRS_MAG_DISTURBED, ...). */
 int orvoahrs_status(const OrvoAhrs* ahrs);
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "ahrs_estimator.h"
 #include "caller.h"
 #include "motion_script.h"
 #include "sensor_simulator.h"
@@ -81,6 +82,44 @@ TEST(AhrsEstimator, ReportsTheLearnedBiasInDegreesPerSecond) {
     Caller late(slow);
     for (int i = 0; i < 125 * 20; ++i) late.step_rates({0, 0, 0.5}, {0, 0, -1}, {20, 0, 40});
     EXPECT_LT(late.gyro_bias_dps().z, 0.5 * caller.gyro_bias_dps().z);
+}
+
+// A magnetometer 50 ms late while the head turns back and forth: unset,
+// the estimator finds the lag itself; set (as orvo_setup measures it), the
+// conditioning compensates it and the estimator's own estimate stays off.
+TEST(AhrsEstimator, MagnetometerLagFoundUnlessSet) {
+    const double lag = 0.05, dt = 1.0 / 125.0;
+    auto yaw_at = [](double t) { return t < 2.0 ? 0.0 : 0.5 * std::sin(2.0 * orvocall::kPi * 0.3 * (t - 2.0)); };
+    auto rate_at = [](double t) {
+        return t < 2.0 ? 0.0 : 0.5 * 2.0 * orvocall::kPi * 0.3 * std::cos(2.0 * orvocall::kPi * 0.3 * (t - 2.0));
+    };
+    for (double set : {0.0, lag}) {
+        CallerConfig c = Ahrs();
+        c.conditioning.mag_delay_s = set;
+        orvocall::OrvoAhrsEstimator alone(c);
+        Caller caller(c);
+        double worst = 0.0;
+        for (int i = 0; i < 125 * 90; ++i) {
+            const double t = i * dt, late = yaw_at(t - lag);
+            // the earth field (20, 0, 40) in the body axes of the yaw lag seconds ago
+            const Vec3 mag{20.0 * std::cos(late), -20.0 * std::sin(late), 40.0};
+            const Vec3 gyro{0.0, 0.0, rate_at(t) / kDeg};
+            orvocall::ImuSample s;
+            s.gyro_dps = gyro;
+            s.acc_g = {0, 0, -1};
+            s.mag = mag;
+            alone.step(s);
+            const orvocall::Orientation o = caller.step_rates(gyro, {0, 0, -1}, mag);
+            if (t > 60.0) worst = std::max(worst, std::fabs(std::remainder(o.yaw - yaw_at(t), 2.0 * orvocall::kPi)));
+        }
+        const double found = orvoahrs_mag_delay(&alone.state());
+        if (set > 0.0) {
+            EXPECT_EQ(found, 0.0);
+        } else {
+            EXPECT_NEAR(found, lag, 0.01);
+        }
+        EXPECT_LT(worst / kDeg, 0.3) << set;
+    }
 }
 
 }  // namespace

@@ -65,4 +65,35 @@ TEST(Bias, LearnedInMotion) {
     EXPECT_LT(worst_late_incl, 0.2);
 }
 
+// Learned at rest, then carried through hand motion with large slow linear
+// accelerations (which the accelerometer's low-pass does not fully average
+// out) and some turning: the motion measurement is trusted less there, so
+// the bias stays near what rest taught.
+TEST(Bias, KeptThroughLinearAcceleration) {
+    Body body;
+    body.r = from_euler(5 * kDeg, -10 * kDeg, 0.0);
+    body.gyro_bias = kBias;
+    OrvoAhrsParams p = default_params();
+    OrvoAhrs ahrs;
+    ASSERT_EQ(orvoahrs_init(&ahrs, &p, 0.008), 0);
+    double g[3], acc[3], mag[3];
+    body.hold(g, acc, mag);
+    for (int k = 0; k < 3750; ++k) orvoahrs_update(&ahrs, g, acc, nullptr, 0.0);
+    ASSERT_LT(bias_error_deg_s(ahrs), 0.02);
+    double sum2 = 0.0, worst = 0.0;
+    const int n = 15000;
+    for (int k = 0; k < n; ++k) {
+        double t = k * 0.008, w = 2.0 * kPi;
+        Vec a{3.0 * std::sin(w * 0.23 * t), 3.0 * std::cos(w * 0.31 * t), 1.5 * std::sin(w * 0.41 * t)};
+        Vec rate{0.2 * std::sin(w * 0.13 * t), 0.2 * std::cos(w * 0.19 * t), 0.5 * std::sin(w * 0.07 * t)};
+        body.step(rate, 0.008, a, g, acc, mag);
+        orvoahrs_update(&ahrs, g, acc, nullptr, 0.0);
+        double e = bias_error_deg_s(ahrs);
+        sum2 += e * e;
+        worst = std::max(worst, e);
+    }
+    EXPECT_LT(std::sqrt(sum2 / n), 0.03);
+    EXPECT_LT(worst, 0.06);
+}
+
 }  // namespace

@@ -7,13 +7,16 @@ Usage: truth_report.py [--replay PATH] [--tool PATH] [--data DIR] [--trials 02,1
 Replays every trial with build/linux/rig/orvo_replay --filter orvoahrs at each rate
 (125: resampled, the default timing; log: --timing scale, one sample per row), scores
 the angles with rig/truth_error.py's measures and prints total / heading / inclination
-RMS (deg) per trial, the mean over all trials and over the head-range trials 10, 15,
-27, then nanoseconds per sample against Orvomath's pipeline (orvoahrs_truth --time,
+RMS (deg) per trial and the gyroscope bias the estimator holds during the motion
+against the trial's bias at rest (RMS deg/s), the mean over all trials and over the
+head-range trials 10, 15, 27, then nanoseconds per sample against Orvomath's pipeline (orvoahrs_truth --time,
 both through the caller core, default parameters). --set NAME=VALUE passes any
 caller setting to orvo_replay as --NAME VALUE (ahrs_tau_mag=12, ahrs_axes=6, ...).
 """
 import argparse
+import csv
 import gzip
+import math
 import os
 import shutil
 import subprocess
@@ -35,6 +38,34 @@ def trial_files(data_dir):
         if name.endswith(".csv.gz") and not name.endswith("_truth.csv.gz"):
             out[name[:2]] = os.path.join(data_dir, name)
     return out
+
+
+SIGNS = (1.0, -1.0, -1.0)  # the replay's --signs: a z-up log into body z down
+
+
+def motion_bias_error(log, truth_path, estimate):
+    """RMS (deg/s) of the bias the replay reports over the motion phase (from the truth's
+    first to its last movement sample) against the mean gyroscope reading of the rests
+    before and after it, in the replay's axes."""
+    with gzip.open(truth_path, "rt", newline="") as f:
+        moving = [float(r["t"]) for r in csv.DictReader(f) if r["movement"].strip() in ("1", "1.0")]
+    t0, t1 = moving[0], moving[-1]
+    sums, n = [0.0, 0.0, 0.0], 0
+    with gzip.open(log, "rt", newline="") as f:
+        for r in csv.DictReader(f):
+            t = float(r["t"])
+            if t < t0 or t > t1:
+                for k, axis in enumerate(("gx", "gy", "gz")):
+                    sums[k] += SIGNS[k] * float(r[axis])
+                n += 1
+    rest = [v / n for v in sums]
+    total, count = 0.0, 0
+    with open(estimate, newline="") as f:
+        for r in csv.DictReader(f):
+            if t0 <= float(r["time_s"]) <= t1:
+                total += sum((float(r[f"gyro_bias_{a}_dps"]) - rest[k]) ** 2 for k, a in enumerate("xyz"))
+                count += 1
+    return math.sqrt(total / count)
 
 
 def mean(values):
@@ -73,7 +104,7 @@ def main():
                 shutil.copyfileobj(f, g)
         for rate in args.rates.split(","):
             label = "log's rate (286 Hz)" if rate == "log" else f"{rate} Hz"
-            print(f"== {label}: total / heading / inclination RMS, deg")
+            print(f"== {label}: total / heading / inclination RMS, deg; bias in motion against rest, RMS deg/s")
             totals = {}
             for key, log in trials.items():
                 out = os.path.join(tmp, f"{key}_{rate}.csv")
@@ -83,7 +114,8 @@ def main():
                 truth = truth_error.read_truth(log.replace(".csv.gz", "_truth.csv.gz"))
                 (t, h, i), _ = truth_error.rms_errors(truth, *truth_error.read_estimate(out, "replay"))
                 totals[key] = t
-                print(f"{os.path.basename(log)[:-7]:40s} {t:6.2f} {h:6.2f} {i:6.2f}")
+                bias = motion_bias_error(log, log.replace(".csv.gz", "_truth.csv.gz"), out)
+                print(f"{os.path.basename(log)[:-7]:40s} {t:6.2f} {h:6.2f} {i:6.2f}   {bias:.3f}")
             print(f"mean over {','.join(totals)}: {mean(list(totals.values())):.2f}")
             head = [totals[k] for k in HEAD_RANGE if k in totals]
             if head and len(head) < len(totals):

@@ -8,9 +8,9 @@
 
 #include "cli_options.h"
 #include "csv_io.h"
-#include "orvo_project_version.h"
 #include "output_file.h"
 #include "sensor_export.h"
+#include "sim_options.h"
 
 namespace {
 
@@ -121,37 +121,29 @@ int main(int argc, char** argv) {
     rig::SensorConfig sensors;
     rig::CallerOptions caller_options;
     try {
-        caller_options = rig::CallerOptions(rig::starting_defaults(argc, argv, orvocall::exact_defaults()));
-        rig::ArgList args(argc, argv);
-        while (!args.done()) {
-            if (!args.is_option()) throw rig::UsageError("unexpected argument '" + args.peek() + "'");
-            const std::string opt = args.take_option();
-            if (opt == "--version") {
-                std::cout << "rig_export " ORVO_PROJECT_VERSION "\n";
-                return 0;
-            } else if (opt == "--help") {
-                std::cout << kUsage << rig::kDefaultsHelp << "                     (default here: exact)\n"
-                          << rig::caller_options_help();
-                return 0;
-            } else if (opt == "--motion") {
-                motion_name = args.take_value(opt);
-            } else if (opt == "--hold") {
-                hold = parse_attitude_arg(opt, args.take_value(opt));
-            } else if (opt == "--duration") {
-                duration = rig::parse_positive_arg(opt, args.take_value(opt), 0.0, kMaxHoldSeconds);
-            } else if (opt == "--seed") {
-                seed = rig::parse_uint64_arg(opt, args.take_value(opt));
-            } else if (opt == "--out") {
-                out_path = args.take_value(opt);
-            } else if (opt == "--log") {
-                args.no_value(opt);
-                log = true;
-            } else if (take_fault_option(opt, args, sensors)) {
-            } else if (!caller_options.take(opt, args)) {
-                throw rig::UsageError("unknown option " + opt);
-            }
-        }
-        caller_options.check();
+        const std::optional<int> done =
+            rig::parse_sim_options(argc, argv, "rig_export", kUsage, caller_options,
+                                   [&](const std::string& opt, rig::ArgList& args) {
+                                       if (opt == "--motion") {
+                                           motion_name = args.take_value(opt);
+                                       } else if (opt == "--hold") {
+                                           hold = parse_attitude_arg(opt, args.take_value(opt));
+                                       } else if (opt == "--duration") {
+                                           duration =
+                                               rig::parse_positive_arg(opt, args.take_value(opt), 0.0, kMaxHoldSeconds);
+                                       } else if (opt == "--seed") {
+                                           seed = rig::parse_uint64_arg(opt, args.take_value(opt));
+                                       } else if (opt == "--out") {
+                                           out_path = args.take_value(opt);
+                                       } else if (opt == "--log") {
+                                           args.no_value(opt);
+                                           log = true;
+                                       } else {
+                                           return take_fault_option(opt, args, sensors);
+                                       }
+                                       return true;
+                                   });
+        if (done) return *done;
         if (!log && sensors.sample_rate_hz != 125.0)
             throw rig::UsageError("--sim-rate needs --log: the driver runs at 125 samples per second");
         if (out_path.empty()) throw rig::UsageError("--out FILE is required");

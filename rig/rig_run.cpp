@@ -9,8 +9,8 @@
 #include "cli_options.h"
 #include "csv_io.h"
 #include "gyro_increment.h"
-#include "orvo_project_version.h"
 #include "output_file.h"
+#include "sim_options.h"
 #include "simulation_run.h"
 
 namespace {
@@ -37,36 +37,32 @@ int main(int argc, char** argv) {
     std::uint64_t seed = 1;
     std::string out_path;
     rig::CallerOptions caller_options;
+    bool list_motions = false;
     try {
-        caller_options = rig::CallerOptions(rig::starting_defaults(argc, argv, orvocall::exact_defaults()));
-        rig::ArgList args(argc, argv);
-        while (!args.done()) {
-            if (!args.is_option()) throw rig::UsageError("unexpected argument '" + args.peek() + "'");
-            const std::string opt = args.take_option();
-            if (opt == "--version") {
-                std::cout << "rig_run " ORVO_PROJECT_VERSION "\n";
-                return 0;
-            } else if (opt == "--help") {
-                std::cout << kUsage << rig::kDefaultsHelp << "                     (default here: exact)\n"
-                          << rig::caller_options_help();
-                return 0;
-            } else if (opt == "--list-motions") {
-                for (const std::string& n : rig::motion_names()) std::cout << n << '\n';
-                return 0;
-            } else if (opt == "--motion") {
-                motion_name = args.take_value(opt);
-            } else if (opt == "--seed") {
-                seed = rig::parse_uint64_arg(opt, args.take_value(opt));
-            } else if (opt == "--out") {
-                out_path = args.take_value(opt);
-            } else if (!caller_options.take(opt, args)) {
-                throw rig::UsageError("unknown option " + opt);
-            }
-        }
-        caller_options.check();
+        const std::optional<int> done =
+            rig::parse_sim_options(argc, argv, "rig_run", kUsage, caller_options,
+                                   [&](const std::string& opt, rig::ArgList& args) {
+                                       if (opt == "--list-motions") {
+                                           list_motions = true;
+                                       } else if (opt == "--motion") {
+                                           motion_name = args.take_value(opt);
+                                       } else if (opt == "--seed") {
+                                           seed = rig::parse_uint64_arg(opt, args.take_value(opt));
+                                       } else if (opt == "--out") {
+                                           out_path = args.take_value(opt);
+                                       } else {
+                                           return false;
+                                       }
+                                       return true;
+                                   });
+        if (done) return *done;
     } catch (const rig::UsageError& e) {
         std::cerr << "rig_run: " << e.what() << "\n(rig_run --help lists the options)\n";
         return 2;
+    }
+    if (list_motions) {
+        for (const std::string& n : rig::motion_names()) std::cout << n << '\n';
+        return 0;
     }
     const rig::CallerConfig& caller = caller_options.config;
     const std::optional<rig::MotionScript> motion = rig::motion_by_name(motion_name);

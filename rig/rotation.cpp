@@ -1,8 +1,9 @@
 #include "rotation.h"
 
+#include <algorithm>
 #include <cmath>
 
-#include "euler_rotation.h"
+#include "recentre.h"
 
 namespace rig {
 
@@ -45,10 +46,9 @@ Mat3 rot_z(double a) {
 }
 
 Mat3 attitude_matrix(const Attitude& att) {
-    const orvo_testkit::Mat3 r = orvo_testkit::primary_rotation(att.roll, att.pitch, att.yaw);
+    const orvocall::Matrix3 r = orvocall::rotation_matrix(att);
     Mat3 out;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) out.m[i][j] = r.m[i][j];
+    std::copy(&r.m[0][0], &r.m[0][0] + 9, &out.m[0][0]);
     return out;
 }
 

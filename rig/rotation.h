@@ -31,7 +31,7 @@ Mat3 transpose(const Mat3& a);
 Mat3 rot_x(double a);
 Mat3 rot_y(double a);
 Mat3 rot_z(double a);
-// Rz(yaw) Ry(pitch) Rx(roll), as the library's test kit builds it.
+// Rz(yaw) Ry(pitch) Rx(roll), as the caller core builds it.
 Mat3 attitude_matrix(const Attitude& att);
 
 // Rotation vector (axis times angle) of a rotation matrix; angle below pi.

@@ -4,6 +4,6 @@
 # the library and never installed. Include after orvomath/.
 if(NOT TARGET orvo_testkit)
   add_library(orvo_testkit INTERFACE)
-  target_include_directories(orvo_testkit INTERFACE ${CMAKE_CURRENT_LIST_DIR}
+  target_include_directories(orvo_testkit INTERFACE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/../euler
                              $<TARGET_PROPERTY:orvomath_static,INTERFACE_INCLUDE_DIRECTORIES>)
 endif()

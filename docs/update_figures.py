@@ -23,7 +23,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 GENERATORS = {
     "scripts/truth-report.sh": (["bash", "scripts/truth-report.sh"], [], False),
     "scripts/accuracy-report.sh": (["bash", "scripts/accuracy-report.sh"], [], False),
-    "orvoahrs/tools/truth_report.py": (["/usr/bin/python3", "orvoahrs/tools/truth_report.py", "--no-time",
+    "orvoahrs/tools/orvoahrs_truth_report.py": (["/usr/bin/python3", "orvoahrs/tools/orvoahrs_truth_report.py", "--no-time",
                                         "--replay", "{build}/rig/orvo_replay"], ["orvo_replay"], True),
     # What orvo_setup finds in the shipped recording and the trials, up to its settings.
     "orvo_setup": (["bash", "-c", "set -o pipefail; for f in data/sensor_data.csv data/broad/[0-9]*[A-Z].csv.gz; do "

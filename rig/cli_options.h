@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver.h"
+#include "sim_caller.h"
 #include "rotation.h"
 
 namespace rig {

@@ -10,8 +10,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "log_timing.h"
-#include "driver.h"
+#include "log_row_timing.h"
+#include "sim_caller.h"
 #include "rotation.h"
 
 namespace rig {

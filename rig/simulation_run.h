@@ -7,7 +7,7 @@
 
 #include "attitude_error.h"
 #include "motion_script.h"
-#include "driver.h"
+#include "sim_caller.h"
 #include "sensor_simulator.h"
 
 namespace rig {

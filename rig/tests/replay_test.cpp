@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "csv_io.h"
-#include "log_timing.h"
+#include "log_row_timing.h"
 #include "replay.h"
 #include "sensor_model.h"
 

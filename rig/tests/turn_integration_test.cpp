@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "driver.h"
+#include "sim_caller.h"
 #include "sensor_simulator.h"
 
 namespace rig {

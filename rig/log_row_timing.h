@@ -1,12 +1,12 @@
 // Logged rows through the caller core's timing (resample or scale onto the
 // library's 125 samples per second; see log_timing.h of the core), with a
 // refused row turned into a CsvError naming its line.
-#ifndef RIG_LOG_TIMING_H
-#define RIG_LOG_TIMING_H
+#ifndef RIG_LOG_ROW_TIMING_H
+#define RIG_LOG_ROW_TIMING_H
 
 #include <cstddef>
 
-#include "../caller/log_timing.h"
+#include "log_timing.h"
 #include "csv_io.h"
 #include "rotation.h"
 

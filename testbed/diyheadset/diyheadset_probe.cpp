@@ -5,7 +5,7 @@
 // destructor and operator delete. After each round it prints the
 // process's thread and handle counts and the heap bytes in use, so that a
 // leak across rounds shows.
-// Usage: headset_probe DLL ROUNDS
+// Usage: diyheadset_probe DLL ROUNDS
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -84,7 +84,7 @@ void Round(const Api& api, int round) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::printf("usage: headset_probe DLL ROUNDS\n");
+        std::printf("usage: diyheadset_probe DLL ROUNDS\n");
         return 2;
     }
     HMODULE dll = LoadLibraryA(argv[1]);

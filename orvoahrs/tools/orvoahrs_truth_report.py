@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Ground-truth benchmark of the estimator on the trials in data/broad.
 
-Usage: truth_report.py [--replay PATH] [--tool PATH] [--data DIR] [--trials 02,10,...]
+Usage: orvoahrs_truth_report.py [--replay PATH] [--tool PATH] [--data DIR] [--trials 02,10,...]
                        [--rates log,125] [--6axis] [--no-time] [--set NAME=VALUE]...
 
 Replays every trial with build/linux/rig/orvo_replay --filter orvoahrs at each rate
@@ -51,7 +51,7 @@ def main():
     ap.add_argument("--6axis", dest="six", action="store_true")
     ap.add_argument("--no-time", action="store_true")
     ap.add_argument("--set", action="append", default=[])
-    ap.add_argument("--version", action="version", version=f"truth_report.py {project_version()}")
+    ap.add_argument("--version", action="version", version=f"orvoahrs_truth_report.py {project_version()}")
     args = ap.parse_args()
 
     trials = trial_files(args.data)

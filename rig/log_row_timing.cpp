@@ -1,4 +1,4 @@
-#include "log_timing.h"
+#include "log_row_timing.h"
 
 #include <cstdio>
 #include <utility>

@@ -1,7 +1,7 @@
 // The rig's driver is the caller core's: its names in the rig, and a step
 // from the simulated converter's raw steps.
-#ifndef RIG_DRIVER_H
-#define RIG_DRIVER_H
+#ifndef RIG_SIM_CALLER_H
+#define RIG_SIM_CALLER_H
 
 #include "caller.h"
 #include "gyro_converter.h"

@@ -1,4 +1,4 @@
-#include "driver.h"
+#include "sim_caller.h"
 
 namespace rig {
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "caller_settings.h"
 #include "csv_io.h"
@@ -213,54 +214,55 @@ void CallerOptions::check() const {
                          " is not one of 222, 223, 511, 1023 (--any-mode allows any 32-bit value)");
 }
 
-const char* const kCallerOptionsHelp =
-    "Driver options (the library record's configuration):\n"
-    "  --mode CODE        mode_code, the sensor configuration (default 1023):\n"
-    "       222   no z magnetometer: mz synthesized with --inclination; arcsine tilt; fixed gain; gyro pitch 0\n"
-    "       223   as 222, plus the gyroscope's pitch increment and the accelerometer's pitch-slope check\n"
-    "       511   3-axis magnetometer; atan2 tilt; motion-scaled gain; second Euler frame past 60 deg pitch\n"
-    "       1023  the same as 511\n"
-    "                     linear acceleration: x and y in 222 and 223, x, y and z in 511 and 1023\n"
-    "  --any-mode         allow any other 32-bit --mode value: then no correction in the\n"
-    "                     primary frame and no linear acceleration\n"
-    "  --options BITS     calc_options, 0 to 15 (default 15), the sum of:\n"
-    "       1  magnetic heading corrects yaw (without 4: yaw set to the heading each sample)\n"
-    "       2  gravity tilt corrects pitch and roll (without 4: set to the tilt each sample)\n"
-    "       4  gyroscope integration (without it the angles are overwritten every sample)\n"
-    "       8  with 4: stillness dead band, holding the angles while the head rests\n"
-    "  --gain K           comp_gain, 0 to 1 (default 0.05): strength of the corrections\n"
-    "                     toward gravity tilt and magnetic heading\n"
-    "  --tolerance DEG    rate_tolerance_deg, 0 to 10 degrees per sample (default 0.5);\n"
-    "                     read in modes 222 and 223 only: a correction is skipped while the\n"
-    "                     accelerometer or magnetometer slope differs more from the gyroscope\n"
-    "  --inclination DEG  mag_inclination_deg, -89 to 89 (default 64); read in modes 222\n"
-    "                     and 223 only, to synthesize the magnetometer's z reading\n"
-    "  --deadband W       gyro_deadband of every axis, 0 to 100 units of 0.008 deg per\n"
-    "                     sample (default 0): an increment whose mean over three samples\n"
-    "                     lies within it is taken as 0\n"
-    "  --align N          first N samples, 0 to 11, with gyroscope integration off, taking\n"
-    "                     the orientation from gravity and the field (default 10; 0: none;\n"
-    "                     at 12 or more the dead band would miss its capture)\n"
-    "Every other caller setting (also the names of the record's fields: --comp-gain,\n"
-    "--calc-options, ...; '-' and '_' alike; the headset's settings file takes the\n"
-    "same names and ranges):\n";
+namespace {
 
-std::string caller_options_help() {
-    std::string text = kCallerOptionsHelp;
+// "--gain X", the name with '-' for '_' and what it takes.
+std::string option_synopsis(const orvocall::SettingRow& entry) {
+    using orvocall::SettingKind;
+    std::string option = std::string("--") + entry.name;
+    for (char& c : option)
+        if (c == '_') c = '-';
+    switch (entry.kind) {
+    case SettingKind::whole:
+        return option + " N";
+    case SettingKind::number:
+        return option + " X";
+    case SettingKind::per_axis:
+        return option + " X[,Y,Z]";
+    case SettingKind::vector3:
+        return option + " X,Y,Z";
+    case SettingKind::matrix9:
+        return option + " A11,...,A33";
+    case SettingKind::choice:
+        return option + " WORD";
+    }
+    return option;
+}
+
+}  // namespace
+
+std::string caller_options_help(const CallerConfig& defaults) {
+    std::string text =
+        "Caller settings (also by the names of the record's fields: --comp-gain,\n"
+        "--calc-options, ...; '-' and '_' alike; the headset's settings file takes the\n"
+        "same names and ranges):\n"
+        "  --any-mode         allow a --mode outside the four\n";
     for (std::size_t i = 0; i < orvocall::kCallerSettingCount; ++i) {
         const orvocall::SettingRow& entry = orvocall::kCallerSettings[i];
-        const std::string name = entry.name;
-        if (name == "mode" || name == "options" || name == "gain" || name == "tolerance" || name == "inclination" ||
-            name == "deadband" || name == "align")
-            continue;
-        std::string option = "--" + name;
-        for (char& c : option)
-            if (c == '_') c = '-';
-        char expected[96];
+        char expected[96], value[160];
         orvocall::describe_setting(entry, expected, sizeof expected);
-        text += "  " + option + "\n      " + entry.help + "\n      " + expected;
+        orvocall::format_setting(entry, defaults, value, sizeof value);
+        text += "  " + option_synopsis(entry);
+        if (entry.alias != nullptr) text += std::string(" (") + entry.alias + ")";
+        text += "\n      " + std::string(entry.help) + "\n      " + expected;
         if (entry.unit[0] != '\0') text += std::string(" (") + entry.unit + ")";
-        text += "\n";
+        text += std::string("\n      default ") + value + ", in " + orvocall::place_name(entry.acts) + "\n";
+        for (const char* line = entry.details; line != nullptr && *line != '\0';) {
+            const char* end = std::strchr(line, '\n');
+            const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - line) : std::strlen(line);
+            text += "       " + std::string(line, length) + "\n";
+            line = end != nullptr ? end + 1 : line + length;
+        }
     }
     return text;
 }

@@ -76,9 +76,9 @@ private:
 CallerConfig starting_defaults(int argc, char** argv, const CallerConfig& fallback);
 extern const char* const kDefaultsHelp;
 
-// Help text for those options: the hand-written part, and all of them.
-extern const char* const kCallerOptionsHelp;
-std::string caller_options_help();
+// Help text for those options, from the caller core's table, with the
+// values of `defaults`.
+std::string caller_options_help(const CallerConfig& defaults);
 
 }  // namespace rig
 

@@ -26,10 +26,10 @@ const char* const kUsage =
 
 const char* const kTail = "  --quiet            no summary on standard error\n";
 
-void print_help(std::ostream& out) {
+void print_help(std::ostream& out, const rig::CallerConfig& defaults) {
     out << kUsage << rig::kLogInputOptionsHelp << rig::kDefaultsHelp
         << "                     (default here: real, as orvo_stream)\n"
-        << kTail << rig::caller_options_help();
+        << kTail << rig::caller_options_help(defaults);
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
                 std::cout << "orvo_replay " ORVO_PROJECT_VERSION "\n";
                 return 0;
             } else if (opt == "--help") {
-                print_help(std::cout);
+                print_help(std::cout, rig::starting_defaults(argc, argv, orvocall::real_sensor_defaults()));
                 return 0;
             } else if (opt == "--quiet") {
                 args.no_value(opt);

@@ -18,7 +18,7 @@ std::optional<int> parse_sim_options(int argc, char** argv, const char* program,
             return 0;
         } else if (opt == "--help") {
             std::cout << usage << kDefaultsHelp << "                     (default here: exact)\n"
-                      << caller_options_help();
+                      << caller_options_help(starting_defaults(argc, argv, orvocall::exact_defaults()));
             return 0;
         } else if (!take_own(opt, args) && !caller.take(opt, args)) {
             throw UsageError("unknown option " + opt);

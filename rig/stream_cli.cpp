@@ -64,10 +64,10 @@ const char* const kOptions = "  --baud N           its rate (default 115200): " 
 
 const char* const kTail = "  --quiet            no messages on standard error but errors and the summary\n";
 
-void print_help(std::ostream& out) {
+void print_help(std::ostream& out, const CallerConfig& defaults) {
     out << kIntro << kPlatform << kOptions << kLogInputOptionsHelp << kDefaultsHelp
         << "                     (default here: real, as orvo_replay)\n"
-        << kTail << caller_options_help();
+        << kTail << caller_options_help(defaults);
 }
 
 }  // namespace
@@ -84,7 +84,7 @@ int parse_stream_settings(int argc, char** argv, StreamSettings& s) {
                 std::cout << "orvo_stream " ORVO_PROJECT_VERSION "\n";
                 return -1;
             } else if (opt == "--help") {
-                print_help(std::cout);
+                print_help(std::cout, starting_defaults(argc, argv, orvocall::real_sensor_defaults()));
                 return -1;
             } else if (opt == "--serial") {
                 s.serial = args.take_value(opt);

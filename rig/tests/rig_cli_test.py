@@ -180,8 +180,9 @@ class Options(TempDir):
         self.assertIn("tilt", line_of("2 "))
         self.assertIn("gyroscope integration", line_of("4 "))
         self.assertIn("dead band", line_of("8 "))
-        incl = text[text.index("--inclination DEG"):]
-        self.assertIn("read in modes 222\n                     and 223 only", incl)
+        incl = text[text.index("--inclination X"):text.index("--deadband")]
+        self.assertIn("modes 222 and 223", incl)
+        self.assertIn("default 64", incl)
 
 
 class TimeJumps(TempDir):

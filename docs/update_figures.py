@@ -5,7 +5,8 @@
 "; begin: SCRIPT" and "; end: SCRIPT"); SCRIPT is one of GENERATORS.
 Usage: docs/update_figures.py [--check] [--build DIR] [PAGE]...
   --build DIR  the build directory the scripts use (ORVO_BUILD_DIR; default: their own, build/linux)
-  PAGE         pages to look at (default: README.md, every docs/*.md and rig/*.md, orvoahrs/README.md,
+  PAGE         pages to look at (default: README.md, every docs/*.md, tools/*.md and sim/*.md,
+               orvoahrs/README.md,
                the shipped settings file diyheadset/KestoDevice_DLL.ini)
 Exit codes: 0 pages current (or rewritten), 1 a block differs or a script failed, 2 a bad argument."""
 import difflib
@@ -26,14 +27,14 @@ GENERATORS = {
     "scripts/truth-report.sh": (["bash", "scripts/truth-report.sh"], [], False),
     "scripts/accuracy-report.sh": (["bash", "scripts/accuracy-report.sh"], [], False),
     "orvoahrs/tools/orvoahrs_truth_report.py": (["/usr/bin/python3", "orvoahrs/tools/orvoahrs_truth_report.py", "--no-time",
-                                        "--replay", "{build}/rig/orvo_replay"], ["orvo_replay"], True),
+                                        "--replay", "{build}/bin/orvo_replay"], ["orvo_replay"], True),
     # The caller settings' table: the settings file's keys, the programs' options, the file's lines.
     "settings-file-table": (["{build}/caller/orvo_settings_doc", "--file-table"], ["orvo_settings_doc"], False),
     "settings-option-table": (["{build}/caller/orvo_settings_doc", "--option-table"], ["orvo_settings_doc"], False),
     "settings-ini": (["{build}/caller/orvo_settings_doc", "--ini"], ["orvo_settings_doc"], False),
     # What orvo_setup finds in the shipped recording and the trials, up to its settings.
     "orvo_setup": (["bash", "-c", "set -o pipefail; for f in data/sensor_data.csv data/broad/[0-9]*[A-Z].csv.gz; do "
-                    "echo \"== $f\"; zcat -f \"$f\" | {build}/rig/orvo_setup --no-ini - 2>&1 | sed '/^$/,$d' || exit 1; "
+                    "echo \"== $f\"; zcat -f \"$f\" | {build}/bin/orvo_setup --no-ini - 2>&1 | sed '/^$/,$d' || exit 1; "
                     "done"], ["orvo_setup"], True),
 }
 BLOCK = re.compile(r"(<!-- begin: (\S+) -->\n)(.*?)(<!-- end: \2 -->)", re.S)
@@ -85,7 +86,7 @@ def main(argv):
             pages.append(a)
     if not pages:
         pages = ["README.md"] + sorted(glob.glob(os.path.join(ROOT, "docs", "*.md"))) + \
-            sorted(glob.glob(os.path.join(ROOT, "rig", "*.md"))) + [os.path.join(ROOT, "orvoahrs", "README.md"),
+            sorted(glob.glob(os.path.join(ROOT, "tools", "*.md"))) + sorted(glob.glob(os.path.join(ROOT, "sim", "*.md"))) + [os.path.join(ROOT, "orvoahrs", "README.md"),
                                                                   os.path.join(ROOT, "diyheadset", "KestoDevice_DLL.ini")]
     cache, stale, blocks = {}, 0, 0
     for page in pages:

@@ -4,9 +4,9 @@
 Usage: orvoahrs_truth_report.py [--replay PATH] [--tool PATH] [--data DIR] [--trials 02,10,...]
                        [--rates log,125] [--6axis] [--no-time] [--set NAME=VALUE]...
 
-Replays every trial with build/linux/rig/orvo_replay --filter orvoahrs at each rate
+Replays every trial with build/linux/bin/orvo_replay --filter orvoahrs at each rate
 (125: resampled, the default timing; log: --timing scale, one sample per row), scores
-the angles with rig/truth_error.py's measures and prints total / heading / inclination
+the angles with testbed/truth/truth_error.py's measures and prints total / heading / inclination
 RMS (deg) per trial, the mean over all trials and over the head-range trials 10, 15,
 27, then nanoseconds per sample against Orvomath's pipeline (orvoahrs_truth --time,
 both through the caller core, default parameters). --set NAME=VALUE passes any
@@ -21,7 +21,7 @@ import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-sys.path.insert(0, os.path.join(ROOT, "rig"))
+sys.path.insert(0, os.path.join(ROOT, "testbed", "truth"))
 sys.path.insert(0, os.path.join(ROOT, "scripts"))
 import truth_error  # noqa: E402
 from project_version import project_version  # noqa: E402
@@ -43,7 +43,7 @@ def mean(values):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--replay", default=os.path.join(ROOT, "build", "linux", "rig", "orvo_replay"))
+    ap.add_argument("--replay", default=os.path.join(ROOT, "build", "linux", "bin", "orvo_replay"))
     ap.add_argument("--tool", default=os.path.join(ROOT, "build", "linux", "orvoahrs", "orvoahrs_truth"))
     ap.add_argument("--data", default=os.path.join(ROOT, "data", "broad"))
     ap.add_argument("--trials", default="")

@@ -2,9 +2,9 @@
 
 Usage: truth_report.py --replay ORVO_REPLAY --work DIR
 Each trial of data/broad is replayed with orvo_replay --signs 1,-1,-1 and each setting below,
-the npm peers run on the log as logged (rig/peers/truth_peers.js), and rig/truth_error.py gives
+the npm peers run on the log as logged (testbed/peers/truth_peers.js), and testbed/truth/truth_error.py gives
 total / heading / inclination RMS against the optical truth. The shipped recording's targets
-come from rig/peers/recording_targets.js on a replay with the defaults for real sensors.
+come from testbed/peers/recording_targets.js on a replay with the defaults for real sensors.
 """
 
 import concurrent.futures
@@ -15,10 +15,10 @@ import shutil
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 from project_version import answer_help_and_version, refuse_argument  # noqa: E402
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BROAD = os.path.join(ROOT, "data", "broad")
 RECORDING = os.path.join(ROOT, "data", "sensor_data.csv")
 TRIALS = ["02_undisturbed_slow_rotation_B", "10_undisturbed_slow_translation_A",
@@ -54,7 +54,7 @@ AHRS_TARGETS = {"head": 3.6, "all": 3.0}
 
 
 def errors(truth, estimate, fmt):
-    out = subprocess.run([sys.executable, os.path.join(ROOT, "rig", "truth_error.py"), "--format", fmt, truth,
+    out = subprocess.run([sys.executable, os.path.join(ROOT, "testbed", "truth", "truth_error.py"), "--format", fmt, truth,
                           estimate], capture_output=True, text=True, check=True).stdout
     m = re.search(r"total ([\d.]+) heading ([\d.]+) inclination ([\d.]+)", out)
     return tuple(float(x) for x in m.groups())
@@ -71,7 +71,7 @@ def replay_trial(replay, work, trial, index, options):
 
 def peer_trial(work, trial, peer):
     prefix = os.path.join(work, trial[:2])
-    subprocess.run(["node", os.path.join(ROOT, "rig", "peers", "truth_peers.js"), os.path.join(work, trial + ".csv"),
+    subprocess.run(["node", os.path.join(ROOT, "testbed", "peers", "truth_peers.js"), os.path.join(work, trial + ".csv"),
                     prefix, peer], check=True)
     out = "%s.%s.csv" % (prefix, re.sub(r"[:,]", "_", peer))
     result = errors(os.path.join(BROAD, trial + "_truth.csv.gz"), out, "quat")
@@ -82,7 +82,7 @@ def peer_trial(work, trial, peer):
 def recording_targets(replay, work):
     out = os.path.join(work, "recording.real.csv")
     subprocess.run([replay, "--quiet", "--signs", "1,-1,-1", "--defaults", "real", RECORDING, out], check=True)
-    text = subprocess.run(["node", os.path.join(ROOT, "rig", "peers", "recording_targets.js"), RECORDING, out],
+    text = subprocess.run(["node", os.path.join(ROOT, "testbed", "peers", "recording_targets.js"), RECORDING, out],
                           capture_output=True, text=True, check=True).stdout
     m = re.search(r"tilt ([\d.]+) deg RMS at rest; bias within ([\d.]+) deg/s of the resting rate; heading at (\d+) "
                   r"undisturbed rests (.*) \(worst ([\d.]+)\) deg", text)

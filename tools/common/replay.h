@@ -11,7 +11,7 @@
 #include <string>
 
 #include "log_row_timing.h"
-#include "sim_caller.h"
+#include "caller_names.h"
 #include "rotation.h"
 
 namespace rig {

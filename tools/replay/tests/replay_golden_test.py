@@ -13,7 +13,7 @@ import subprocess
 import sys
 import tempfile
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 RECORDING = os.path.join(ROOT, "data", "sensor_data.csv")
 TRIAL = os.path.join(ROOT, "data", "broad", "10_undisturbed_slow_translation_A.csv.gz")
 

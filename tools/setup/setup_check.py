@@ -2,7 +2,7 @@
 """How close orvo_setup comes to a simulated board's known faults, over
 seeds the tests do not use: prints, per board, the worst error of each
 estimate over the seeds (rig_export and orvo_setup of BUILD_RIG_DIR,
-default build/linux/rig). Exit codes: 0 done, 1 a program failed, 2 a bad
+default build/linux/bin). Exit codes: 0 done, 1 a program failed, 2 a bad
 argument."""
 import argparse
 import os
@@ -10,7 +10,7 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 from project_version import project_version  # noqa: E402
 
 BOARDS = {
@@ -37,8 +37,8 @@ def settings(text):
 
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    p.add_argument("rig", nargs="?", default="build/linux/rig", metavar="BUILD_RIG_DIR",
-                   help="folder of rig_export and orvo_setup (default build/linux/rig)")
+    p.add_argument("rig", nargs="?", default="build/linux/bin", metavar="BIN_DIR",
+                   help="folder of rig_export and orvo_setup (default build/linux/bin)")
     p.add_argument("--seeds", type=int, default=10, help="seeds per board (default 10)")
     p.add_argument("--version", action="version", version=f"setup_check.py {project_version()}")
     args = p.parse_args()

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The ground-truth error measures and the replay frame conversion of rig/truth_error.py."""
+"""The ground-truth error measures and the replay frame conversion of testbed/truth/truth_error.py."""
 import gzip
 import math
 import os
@@ -7,7 +7,7 @@ import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import truth_error as te  # noqa: E402
 
 DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "broad")

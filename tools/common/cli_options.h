@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sim_caller.h"
+#include "caller_names.h"
 #include "rotation.h"
 
 namespace rig {

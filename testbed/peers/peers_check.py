@@ -5,7 +5,7 @@ converted right (a still head, level and tilted-and-turned, tracked to a
 fraction of a degree; yaw turns followed), the script's error figures must
 agree with the rig's own, and bad input must fail.
 
-Usage: peers_check.py --export RIG_EXPORT --peers rig/peers --work SCRATCH_DIR
+Usage: peers_check.py --export RIG_EXPORT --peers testbed/peers --work SCRATCH_DIR
 """
 import argparse
 import json
@@ -99,7 +99,7 @@ def check_bad_input(node, peers, work):
 def main(argv):
     parser = argparse.ArgumentParser(description="Check the peer filters on exported rig runs.")
     parser.add_argument("--export", required=True, help="the rig_export program")
-    parser.add_argument("--peers", required=True, help="rig/peers")
+    parser.add_argument("--peers", required=True, help="testbed/peers")
     parser.add_argument("--work", required=True, help="scratch directory (emptied)")
     args = parser.parse_args(argv)
     shutil.rmtree(args.work, ignore_errors=True)

@@ -2,7 +2,7 @@
 
 Usage: truth_tune.py --replay ORVO_REPLAY --work DIR --tune 02,10,27 [--hold 15,30] [--grid loo|wide]
 Starts from the defaults for real sensors and takes each setting in turn over its grid (twice
-over), keeping the value with the lowest mean total error (rig/truth_error.py) of the --tune
+over), keeping the value with the lowest mean total error (testbed/truth/truth_error.py) of the --tune
 trials; prints every step, then the choice and its figures on the --hold trials (by default all
 the others). Leave one out: --tune with four trials, --hold with the fifth.
 """
@@ -15,16 +15,16 @@ import shutil
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 from project_version import answer_help_and_version, refuse_argument  # noqa: E402
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BROAD = os.path.join(ROOT, "data", "broad")
 TRIALS = {t[:2]: t for t in ["02_undisturbed_slow_rotation_B", "10_undisturbed_slow_translation_A",
                              "15_undisturbed_fast_translation_A", "27_disturbed_phone_vibration_B",
                              "30_disturbed_stationary_magnet_C"]}
 GRIDS = {
-    # The leave-one-out runs of rig/ACCURACY.md.
+    # The leave-one-out runs of sim/ACCURACY.md.
     "loo": {"--gain": ["0.01", "0.02", "0.05", "0.1", "0.2"], "--options": ["7", "15"],
             "--acc-gate": ["0", "0.03", "0.05", "0.1", "0.2"], "--acc-angle-gate": ["0", "2", "5", "10"],
             "--acc-time": ["0.5", "1", "2", "4"], "--mag-rate-gate": ["0", "30", "60", "100"],
@@ -47,7 +47,7 @@ def total_error(replay, work, trial, options):
     out = os.path.join(work, "%s.%s.csv" % (trial[:2], tag))
     subprocess.run([replay, "--quiet", "--signs", "1,-1,-1", *options, os.path.join(work, trial + ".csv"), out],
                    check=True)
-    text = subprocess.run([sys.executable, os.path.join(ROOT, "rig", "truth_error.py"),
+    text = subprocess.run([sys.executable, os.path.join(ROOT, "testbed", "truth", "truth_error.py"),
                            os.path.join(BROAD, trial + "_truth.csv.gz"), out],
                           capture_output=True, text=True, check=True).stdout
     os.unlink(out)

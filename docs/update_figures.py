@@ -26,7 +26,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 GENERATORS = {
     "scripts/truth-report.sh": (["bash", "scripts/truth-report.sh"], [], False),
     "scripts/accuracy-report.sh": (["bash", "scripts/accuracy-report.sh"], [], False),
-    "orvoahrs/tools/orvoahrs_truth_report.py": (["/usr/bin/python3", "orvoahrs/tools/orvoahrs_truth_report.py", "--no-time",
+    "testbed/truth/orvoahrs_truth_report.py": (["/usr/bin/python3", "testbed/truth/orvoahrs_truth_report.py", "--no-time",
                                         "--replay", "{build}/bin/orvo_replay"], ["orvo_replay"], True),
     # The caller settings' table: the settings file's keys, the programs' options, the file's lines.
     "settings-file-table": (["{build}/caller/orvo_settings_doc", "--file-table"], ["orvo_settings_doc"], False),

@@ -14,7 +14,7 @@
 
 const fs = require('fs');
 const AHRS = require('ahrs');
-const { eulerToMatrix, matrixToEuler, quaternionToMatrix, fromPeerAxes, angleBetween, wrapDeg } = require('./run_peers');
+const { eulerToMatrix, matrixToEuler, quaternionToMatrix, fromPeerAxes, angleBetween, wrapDeg } = require('./peer_frames');
 
 const DEG = 180 / Math.PI;
 const FLIP = [1, -1, -1];

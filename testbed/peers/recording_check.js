@@ -10,7 +10,7 @@ const fs = require('fs');
 const path = require('path');
 const { execFileSync } = require('child_process');
 const { analyse, firstRestDip } = require('./recording');
-const { wrapDeg, matrixToEuler } = require('./run_peers');
+const { wrapDeg, matrixToEuler } = require('./peer_frames');
 
 const [replayBin, recording, work] = process.argv.slice(2);
 if (!work) {

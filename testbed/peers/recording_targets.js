@@ -9,7 +9,7 @@
 'use strict';
 
 const { readRecording, readReplay, replayMatrixAt, sensorAttitude, restSegments } = require('./recording');
-const { matrixToEuler, wrapDeg } = require('./run_peers');
+const { matrixToEuler, wrapDeg } = require('./peer_frames');
 
 const DEG = 180 / Math.PI;
 // As the recording report: a rest's field is undisturbed within 3 % and 1.5 deg of the first rest's.

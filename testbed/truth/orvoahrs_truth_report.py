@@ -21,7 +21,7 @@ import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-sys.path.insert(0, os.path.join(ROOT, "testbed", "truth"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "scripts"))
 import truth_error  # noqa: E402
 from project_version import project_version  # noqa: E402
@@ -44,7 +44,7 @@ def mean(values):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--replay", default=os.path.join(ROOT, "build", "linux", "bin", "orvo_replay"))
-    ap.add_argument("--tool", default=os.path.join(ROOT, "build", "linux", "orvoahrs", "orvoahrs_truth"))
+    ap.add_argument("--tool", default=os.path.join(ROOT, "build", "linux", "testbed", "truth", "orvoahrs_truth"))
     ap.add_argument("--data", default=os.path.join(ROOT, "data", "broad"))
     ap.add_argument("--trials", default="")
     ap.add_argument("--rates", default="log,125")

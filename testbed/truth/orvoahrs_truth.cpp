@@ -1,7 +1,7 @@
 // Times the estimator per sample against Orvomath's pipeline, both through
 // the caller core on the same samples of a sensor log (optionally gzip); the
 // angles for the ground-truth benchmark come from orvo_replay --filter
-// orvoahrs (orvoahrs/tools/orvoahrs_truth_report.py).
+// orvoahrs (testbed/truth/orvoahrs_truth_report.py).
 //
 // Usage: orvoahrs_truth [--rate log|125] [--signs X,Y,Z] [--6axis] [--set NAME=VALUE]... --time LOG
 //   --rate log: one sample per row, dt from the time column; 125 (default): the

@@ -270,7 +270,7 @@ SettingError set_caller_setting(const SettingRow& entry, const double* v, int co
     } else {
         if (std::strcmp(entry.name, "mode") == 0 && !any_mode && !is_defined_mode(v[0]))
             return SettingError::not_a_mode;
-        entry.set(c, v, count);
+        entry.store(c, v, count);
     }
     return SettingError::none;
 }
@@ -280,12 +280,12 @@ SettingError set_caller_choice(const SettingRow& entry, const char* word, Caller
     const int index = choice_index(entry, word);
     if (index < 0) return SettingError::bad_choice;
     const double v = index;
-    entry.set(c, &v, 1);
+    entry.store(c, &v, 1);
     return SettingError::none;
 }
 
 int get_caller_setting(const SettingRow& entry, const CallerConfig& c, double* values) {
-    if (entry.ahrs_param == nullptr) return entry.set != nullptr ? entry.get(c, values) : 0;
+    if (entry.ahrs_param == nullptr) return entry.store != nullptr ? entry.load(c, values) : 0;
     OrvoAhrsParams params = c.ahrs.params;
     values[0] = *orvoahrs_param_field(&params, entry.ahrs_param);
     return 1;

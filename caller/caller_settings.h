@@ -43,12 +43,12 @@ struct SettingRow {
     const char* help;     // one line
     SettingPlace acts;
     // The orvoahrs parameter it sets (orvoahrs_param_set's name; the library
-    // checks the value), or null; then set and get are null.
+    // checks the value), or null; then store and load are null.
     const char* ahrs_param;
     // Writes values already checked (a choice: its word's index); reads them
     // back and returns their count (1 for three alike axes).
-    void (*set)(CallerConfig& config, const double* values, int count);
-    int (*get)(const CallerConfig& config, double* values);
+    void (*store)(CallerConfig& config, const double* values, int count);
+    int (*load)(const CallerConfig& config, double* values);
     // More lines for the help text ('\n' between them), or null.
     const char* details = nullptr;
 };

@@ -61,6 +61,13 @@ int get_ahrs_axes(const CallerConfig& c, double* v) {
     [](CallerConfig& c, const double* v, int n) { set_axes(c.field, v, n); }, \
         [](const CallerConfig& c, double* v) { return get_axes(c.field, v); }
 
+// A parameter of orvoahrs: the library checks its value.
+#define AHRS(name, param, unit, help)                                                                                \
+    {                                                                                                                \
+        name, nullptr, SettingKind::number, 0, 1e9, false, nullptr, unit, "orvoahrs: " help, SettingPlace::orvoahrs, \
+            param, nullptr, nullptr                                                                                  \
+    }
+
 const SettingRow kCallerSettings[] = {
     {"mode", "mode_code", SettingKind::whole, INT32_MIN, INT32_MAX, false, nullptr, "", "the sensor configuration",
      SettingPlace::record, nullptr, ONE(mode_code),
@@ -141,64 +148,37 @@ const SettingRow kCallerSettings[] = {
     {"ahrs_axes", nullptr, SettingKind::choice, 0, 0, false, "9|6", "",
      "orvoahrs: 9 (the magnetometer corrects the heading) or 6 (it is not read)", SettingPlace::orvoahrs, nullptr,
      set_ahrs_axes, get_ahrs_axes},
-    {"ahrs_tau_acc", nullptr, SettingKind::number, 0, 1e9, false, nullptr, "s",
-     "orvoahrs: accelerometer low-pass in the gyroscope's frame: how long linear acceleration is averaged",
-     SettingPlace::orvoahrs, "tau_acc_s", nullptr, nullptr},
-    {"ahrs_tau_mag", nullptr, SettingKind::number, 0, 1e9, false, nullptr, "s",
-     "orvoahrs: time constant of the heading correction toward the magnetometer", SettingPlace::orvoahrs, "tau_mag_s",
-     nullptr, nullptr},
-    {"ahrs_rest_gyro", nullptr, SettingKind::number, 0, 1e9, false, nullptr, "deg/s",
-     "orvoahrs: rest: the gyroscope within this of its 0.5 s mean, and that mean below it", SettingPlace::orvoahrs,
-     "rest_gyro_deg_s", nullptr, nullptr},
-    {"ahrs_rest_acc", nullptr, SettingKind::number, 0, 1e9, false, nullptr, "of gravity",
-     "orvoahrs: rest: the accelerometer within this of its 0.5 s mean", SettingPlace::orvoahrs, "rest_acc_fraction",
-     nullptr, nullptr},
-    {"ahrs_rest_time", nullptr, SettingKind::number, 0, 1e9, false, nullptr, "s",
-     "orvoahrs: rest: the conditions held this long before fast bias learning", SettingPlace::orvoahrs, "rest_time_s",
-     nullptr, nullptr},
-    {"ahrs_bias_sigma_init", nullptr, SettingKind::number, 0, 1e9, false, nullptr, "deg/s",
-     "orvoahrs: gyroscope bias uncertainty at start (and its ceiling)", SettingPlace::orvoahrs, "bias_sigma_init_deg_s",
-     nullptr, nullptr},
-    {"ahrs_bias_sigma_motion", nullptr, SettingKind::number, 0, 1e9, false, nullptr, "deg/s sqrt(s)",
-     "orvoahrs: bias measurement noise in motion", SettingPlace::orvoahrs, "bias_sigma_motion_deg_s", nullptr, nullptr},
-    {"ahrs_bias_sigma_rest", nullptr, SettingKind::number, 0, 1e9, false, nullptr, "deg/s sqrt(s)",
-     "orvoahrs: bias measurement noise at rest", SettingPlace::orvoahrs, "bias_sigma_rest_deg_s", nullptr, nullptr},
-    {"ahrs_bias_forgetting", nullptr, SettingKind::number, 0, 1e9, false, nullptr, "s",
-     "orvoahrs: time for the bias uncertainty to grow back to its start value", SettingPlace::orvoahrs,
-     "bias_forgetting_s", nullptr, nullptr},
-    {"ahrs_bias_limit", nullptr, SettingKind::number, 0, 1e9, false, nullptr, "deg/s",
-     "orvoahrs: largest gyroscope bias estimate", SettingPlace::orvoahrs, "bias_limit_deg_s", nullptr, nullptr},
-    {"ahrs_mag_norm", nullptr, SettingKind::number, 0, 1e9, false, nullptr, "of the norm",
-     "orvoahrs: disturbed field: its norm off the reference by more", SettingPlace::orvoahrs, "mag_norm_fraction",
-     nullptr, nullptr},
-    {"ahrs_mag_dip", nullptr, SettingKind::number, 0, 1e9, false, nullptr, "deg",
-     "orvoahrs: disturbed field: its dip off the reference by more", SettingPlace::orvoahrs, "mag_dip_deg", nullptr,
-     nullptr},
-    {"ahrs_mag_new_first", nullptr, SettingKind::number, 0, 1e9, false, nullptr, "s",
-     "orvoahrs: a steady field becomes the first reference after this", SettingPlace::orvoahrs, "mag_new_first_s",
-     nullptr, nullptr},
-    {"ahrs_mag_new", nullptr, SettingKind::number, 0, 1e9, false, nullptr, "s",
-     "orvoahrs: a steady new field, seen while turning, replaces the reference after this", SettingPlace::orvoahrs,
-     "mag_new_s", nullptr, nullptr},
-    {"ahrs_mag_new_min_gyro", nullptr, SettingKind::number, 0, 1e9, false, nullptr, "deg/s",
-     "orvoahrs: turning rate that counts toward ahrs_mag_new", SettingPlace::orvoahrs, "mag_new_min_gyro_deg_s",
-     nullptr, nullptr},
-    {"ahrs_mag_current_tau", nullptr, SettingKind::number, 0, 1e9, false, nullptr, "s",
-     "orvoahrs: low-pass of the field's norm and dip before they are compared", SettingPlace::orvoahrs,
-     "mag_current_tau_s", nullptr, nullptr},
-    {"ahrs_mag_min_undisturbed", nullptr, SettingKind::number, 0, 1e9, false, nullptr, "s",
-     "orvoahrs: the field is sound again after this long within the limits", SettingPlace::orvoahrs,
-     "mag_min_undisturbed_s", nullptr, nullptr},
-    {"ahrs_mag_max_rejection", nullptr, SettingKind::number, 0, 1e9, false, nullptr, "s",
-     "orvoahrs: longest time the heading is held on the gyroscope alone", SettingPlace::orvoahrs, "mag_max_rejection_s",
-     nullptr, nullptr},
-    {"ahrs_mag_recovery", nullptr, SettingKind::number, 0, 1e9, false, nullptr, "",
-     "orvoahrs: heading correction speed-up after a disturbance (1 or more)", SettingPlace::orvoahrs,
-     "mag_recovery_factor", nullptr, nullptr},
+    AHRS("ahrs_tau_acc", "tau_acc_s", "s",
+         "accelerometer low-pass in the gyroscope's frame: how long linear acceleration is averaged"),
+    AHRS("ahrs_tau_mag", "tau_mag_s", "s", "time constant of the heading correction toward the magnetometer"),
+    AHRS("ahrs_rest_gyro", "rest_gyro_deg_s", "deg/s",
+         "rest: the gyroscope within this of its 0.5 s mean, and that mean below it"),
+    AHRS("ahrs_rest_acc", "rest_acc_fraction", "of gravity", "rest: the accelerometer within this of its 0.5 s mean"),
+    AHRS("ahrs_rest_time", "rest_time_s", "s", "rest: the conditions held this long before fast bias learning"),
+    AHRS("ahrs_bias_sigma_init", "bias_sigma_init_deg_s", "deg/s",
+         "gyroscope bias uncertainty at start (and its ceiling)"),
+    AHRS("ahrs_bias_sigma_motion", "bias_sigma_motion_deg_s", "deg/s sqrt(s)", "bias measurement noise in motion"),
+    AHRS("ahrs_bias_sigma_rest", "bias_sigma_rest_deg_s", "deg/s sqrt(s)", "bias measurement noise at rest"),
+    AHRS("ahrs_bias_forgetting", "bias_forgetting_s", "s",
+         "time for the bias uncertainty to grow back to its start value"),
+    AHRS("ahrs_bias_limit", "bias_limit_deg_s", "deg/s", "largest gyroscope bias estimate"),
+    AHRS("ahrs_mag_norm", "mag_norm_fraction", "of the norm", "disturbed field: its norm off the reference by more"),
+    AHRS("ahrs_mag_dip", "mag_dip_deg", "deg", "disturbed field: its dip off the reference by more"),
+    AHRS("ahrs_mag_new_first", "mag_new_first_s", "s", "a steady field becomes the first reference after this"),
+    AHRS("ahrs_mag_new", "mag_new_s", "s", "a steady new field, seen while turning, replaces the reference after this"),
+    AHRS("ahrs_mag_new_min_gyro", "mag_new_min_gyro_deg_s", "deg/s", "turning rate that counts toward ahrs_mag_new"),
+    AHRS("ahrs_mag_current_tau", "mag_current_tau_s", "s",
+         "low-pass of the field's norm and dip before they are compared"),
+    AHRS("ahrs_mag_min_undisturbed", "mag_min_undisturbed_s", "s",
+         "the field is sound again after this long within the limits"),
+    AHRS("ahrs_mag_max_rejection", "mag_max_rejection_s", "s",
+         "longest time the heading is held on the gyroscope alone"),
+    AHRS("ahrs_mag_recovery", "mag_recovery_factor", "", "heading correction speed-up after a disturbance (1 or more)"),
 };
 
 #undef ONE
 #undef AXES
+#undef AHRS
 
 const std::size_t kCallerSettingCount = sizeof kCallerSettings / sizeof kCallerSettings[0];
 static_assert(sizeof kCallerSettings / sizeof kCallerSettings[0] <= kMaxCallerSettings, "raise kMaxCallerSettings");

@@ -183,10 +183,8 @@ bool CallerOptions::take(const std::string& option, ArgList& args) {
     const std::string value = args.take_value(option);
     if (entry->kind == SettingKind::choice) {
         if (orvocall::set_caller_choice(*entry, value.c_str(), config) != SettingError::none) {
-            std::string words = entry->choices;
-            const std::size_t bar = words.rfind('|');
-            for (std::size_t k = 0; k < words.size(); ++k)
-                if (words[k] == '|') words.replace(k, 1, k == bar ? " or " : ", ");
+            char words[96];
+            orvocall::describe_setting(*entry, words, sizeof words);
             throw UsageError(option + ": expected " + words + ", got " + quote_field(value));
         }
         return true;

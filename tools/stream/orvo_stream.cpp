@@ -26,6 +26,7 @@
 #include "output_queue.h"
 #include "serial_port.h"
 #include "stream_cli.h"
+#include "stream_run.h"
 #include "udp_pose.h"
 
 namespace {
@@ -237,35 +238,19 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::unique_ptr<rig::UdpPoseSender> udp;
-    try {
-        if (settings.udp) udp = std::make_unique<rig::UdpPoseSender>(settings.udp_target);
-    } catch (const std::exception& e) {
-        message(e.what());
-        return 1;
-    }
+    if (!rig::open_pose_sender(settings, udp)) return 1;
     Source source(settings);
     if (!source.open_first()) return 1;
     settings.stream.live = source.serial() || !is_regular_file(STDIN_FILENO);
 
-    std::size_t udp_failures = 0;
     // A replayed file's CSV is all kept (reading waits while it is held up);
     // a live stream's beyond the bound is dropped.
     rig::OutputQueue csv_out(STDOUT_FILENO, !settings.stream.live, kHeldCsvBytes);
-    const auto write_csv = [&](const std::string& line) {
-        if (!csv_out.push(line) && csv_out.dropped() == 1 && !settings.quiet)
-            message("standard output does not keep up: CSV lines are dropped (counted in the summary)");
-    };
-    const auto output = [&](const rig::ReplaySample& s) {
-        if (settings.csv) write_csv(rig::format_replay_row(s));
-        if (udp && !udp->send(rig::stream_pose(s)) && udp_failures++ == 0)
-            message("cannot send a pose datagram: " + rig::last_send_error());
-    };
-    const auto report = [&](const std::string& text) { message(text); };
-    rig::LiveSession session(settings.stream, output, report);
-    const auto recentre = [&] {
-        session.recentre();
-        if (!settings.quiet) message("re-centred after sample " + std::to_string(session.counts().samples_out));
-    };
+    rig::StreamRun run(
+        settings, udp.get(), [&](const std::string& line) { return csv_out.push(line); },
+        [&] { return csv_out.dropped(); });
+    rig::LiveSession& session = run.session();
+    const auto recentre = [&] { run.recentre(); };
 
     int code = 0;
     bool commands_open = source.serial() && !closed[0];
@@ -273,7 +258,7 @@ int main(int argc, char** argv) {
     std::vector<char> buffer(kMaxBatchBytes);
     bool drain = false;
     try {
-        if (settings.csv) write_csv(rig::replay_header() + "\n");
+        run.write_header();
         bool running = true;
         while (running) {
             // Standard input that is a terminal held by another process

@@ -24,6 +24,7 @@
 #include "live_stream.h"
 #include "serial_port_win.h"
 #include "stream_cli.h"
+#include "stream_run.h"
 #include "udp_pose.h"
 #include "win_error.h"
 
@@ -435,12 +436,7 @@ int run(int argc, char** argv) {
     SetConsoleCtrlHandler(on_console_event, TRUE);
 
     std::unique_ptr<rig::UdpPoseSender> udp;
-    try {
-        if (settings.udp) udp = std::make_unique<rig::UdpPoseSender>(settings.udp_target);
-    } catch (const std::exception& e) {
-        message(e.what());
-        return 1;
-    }
+    if (!rig::open_pose_sender(settings, udp)) return 1;
     HANDLE port = INVALID_HANDLE_VALUE;
     if (serial) {
         port = rig::open_serial_port(settings.serial, settings.baud);
@@ -455,22 +451,11 @@ int run(int argc, char** argv) {
     // Lives to the end of the process; main ends its thread.
     CsvWriter* csv_out = settings.csv ? new CsvWriter(out, !settings.stream.live, kHeldCsvBytes) : nullptr;
     csv_writer = csv_out;
-    std::size_t udp_failures = 0;
-    const auto write_csv = [&](const std::string& line) {
-        if (!csv_out->push(line) && csv_out->dropped() == 1 && !settings.quiet)
-            message("standard output does not keep up: CSV lines are dropped (counted in the summary)");
-    };
-    const auto output = [&](const rig::ReplaySample& s) {
-        if (csv_out) write_csv(rig::format_replay_row(s));
-        if (udp && !udp->send(rig::stream_pose(s)) && udp_failures++ == 0)
-            message("cannot send a pose datagram: " + rig::last_send_error());
-    };
-    const auto report = [&](const std::string& text) { message(text); };
-    rig::LiveSession session(settings.stream, output, report);
-    const auto recentre = [&] {
-        session.recentre();
-        if (!settings.quiet) message("re-centred after sample " + std::to_string(session.counts().samples_out));
-    };
+    rig::StreamRun run(
+        settings, udp.get(), [&](const std::string& line) { return csv_out->push(line); },
+        [&] { return csv_out->dropped(); });
+    rig::LiveSession& session = run.session();
+    const auto recentre = [&] { run.recentre(); };
 
     int code = 0;
     bool drain = false;
@@ -484,7 +469,7 @@ int run(int argc, char** argv) {
         } else {
             reader_threads.push_back(start_thread([in] { read_input(in); }));
         }
-        if (csv_out) write_csv(rig::replay_header() + "\n");
+        run.write_header();
         bool running = !stop_requested;
         while (running) {
             Event e = events.pop();

@@ -105,7 +105,7 @@ struct CallerConfig {
 // conditioning (a default-constructed CallerConfig).
 CallerConfig exact_defaults();
 // Defaults for real sensors (orvo_stream, the headset library), chosen on
-// ground truth: see rig/ACCURACY.md. Without an argument: the estimator that
+// ground truth: see sim/ACCURACY.md. Without an argument: the estimator that
 // measures best there (orvoahrs); with one, the best found for that filter.
 CallerConfig real_sensor_defaults();
 CallerConfig real_sensor_defaults(Filter filter);

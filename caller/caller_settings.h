@@ -21,6 +21,17 @@ enum class SettingKind {
     choice,    // one of the words in `choices`
 };
 
+// Where a setting acts.
+enum class SettingPlace {
+    record,        // a field of the library's record
+    caller,        // the caller around the estimator
+    timing,        // how readings become samples
+    conditioning,  // the readings before the estimator
+    orvoahrs,      // the project's own estimator
+};
+
+// One setting, written once: the command line, the settings file, the C
+// interface, the help texts and the documentation's tables are made from it.
 struct SettingRow {
     const char* name;   // "gain"
     const char* alias;  // the record's own name where it differs ("comp_gain"), or null
@@ -30,6 +41,16 @@ struct SettingRow {
     const char* choices;  // choice: the words, '|' between them
     const char* unit;     // for the help text
     const char* help;     // one line
+    SettingPlace acts;
+    // The orvoahrs parameter it sets (orvoahrs_param_set's name; the library
+    // checks the value), or null; then store and load are null.
+    const char* ahrs_param;
+    // Writes values already checked (a choice: its word's index); reads them
+    // back and returns their count (1 for three alike axes).
+    void (*store)(CallerConfig& config, const double* values, int count);
+    int (*load)(const CallerConfig& config, double* values);
+    // More lines for the help text ('\n' between them), or null.
+    const char* details = nullptr;
 };
 
 extern const SettingRow kCallerSettings[];
@@ -54,8 +75,16 @@ SettingError set_caller_setting(const SettingRow& entry, const double* values, i
 // A choice setting from its word.
 SettingError set_caller_choice(const SettingRow& entry, const char* word, CallerConfig& config);
 
-// What the setting takes, for a message: "a number from 0 to 1".
+// The setting's value in config, its count (up to nine).
+int get_caller_setting(const SettingRow& entry, const CallerConfig& config, double* values);
+// The same as text: "0.2", "1,-1,-1", "resample" (as the settings file takes it).
+void format_setting(const SettingRow& entry, const CallerConfig& config, char* text, std::size_t size);
+
+// What the setting takes, for a message: "a number from 0 to 1", "a, b or c".
 void describe_setting(const SettingRow& entry, char* text, std::size_t size);
+
+// "the library record", "the conditioning", ...
+const char* place_name(SettingPlace place);
 
 }  // namespace orvocall
 

@@ -1,43 +1,16 @@
 #include "recentre.h"
 
-#include <cmath>
-
-#include "euler_rotation.h"
-
 namespace orvocall {
 
-namespace {
-
-// a^T * b
-Matrix3 transpose_times(const Matrix3& a, const Matrix3& b) {
-    Matrix3 r;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) r.m[i][j] = a.m[0][i] * b.m[0][j] + a.m[1][i] * b.m[1][j] + a.m[2][i] * b.m[2][j];
-    return r;
-}
-
-}  // namespace
-
-Matrix3 rotation_matrix(const Attitude& a) {
-    const orvo_testkit::Mat3 m = orvo_testkit::primary_rotation(a.roll, a.pitch, a.yaw);
-    Matrix3 r;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) r.m[i][j] = m.m[i][j];
-    return r;
-}
+Matrix3 rotation_matrix(const Attitude& a) { return orvo_euler::primary_rotation(a.roll, a.pitch, a.yaw); }
 
 Attitude attitude_of(const Matrix3& r) {
-    Attitude a;
-    // atan2 for the pitch too: an arcsine of -r20 loses half the digits
-    // near +-90 degrees, and rounding can take -r20 past 1.
-    a.pitch = std::atan2(-r.m[2][0], std::sqrt(r.m[2][1] * r.m[2][1] + r.m[2][2] * r.m[2][2]));
-    a.yaw = std::atan2(r.m[1][0], r.m[0][0]);
-    a.roll = std::atan2(r.m[2][1], r.m[2][2]);
-    return a;
+    const orvo_euler::Angles a = orvo_euler::primary_angles(r);
+    return {a.yaw, a.pitch, a.roll};
 }
 
 Attitude relative_attitude(const Attitude& centre, const Attitude& attitude) {
-    return attitude_of(transpose_times(rotation_matrix(centre), rotation_matrix(attitude)));
+    return attitude_of(orvo_euler::relative_rotation(rotation_matrix(centre), rotation_matrix(attitude)));
 }
 
 void Recentre::set_centre(const Attitude& centre) {

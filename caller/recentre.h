@@ -6,11 +6,14 @@
 #define ORVO_CALLER_RECENTRE_H
 
 #include "caller_types.h"
+#include "euler_matrix.h"
 
 namespace orvocall {
 
-struct Matrix3 {
-    double m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+// The identity unless given.
+struct Matrix3 : orvo_euler::Mat3 {
+    Matrix3() : orvo_euler::Mat3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}} {}
+    Matrix3(const orvo_euler::Mat3& r) : orvo_euler::Mat3(r) {}  // NOLINT: implicit on purpose
 };
 
 // Rz(yaw) Ry(pitch) Rx(roll).

@@ -76,18 +76,16 @@ bool DeviceSession::WaitForFirstSample(DWORD timeout_ms) {
 bool DeviceSession::CurrentAttitude(Attitude& attitude) {
     EnterCriticalSection(&lock_);
     const Attitude latest = latest_;
-    const Attitude centre = centre_;
+    const orvocall::Recentre centre = centre_;
     const bool has_sample = has_sample_;
-    const bool centred = centred_;
     LeaveCriticalSection(&lock_);
-    attitude = centred ? orvocall::relative_attitude(centre, latest) : latest;
+    attitude = centre.apply(latest);
     return has_sample;
 }
 
 void DeviceSession::Recentre() {
     EnterCriticalSection(&lock_);
-    centre_ = latest_;
-    centred_ = true;
+    centre_.set_centre(latest_);
     LeaveCriticalSection(&lock_);
 }
 

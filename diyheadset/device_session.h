@@ -8,6 +8,7 @@
 
 #include "head_pipeline.h"
 #include "line_assembler.h"
+#include "recentre.h"
 #include "settings.h"
 
 namespace diy {
@@ -55,9 +56,8 @@ private:
 
     // Guarded by lock_.
     Attitude latest_;
-    Attitude centre_;
+    orvocall::Recentre centre_;
     bool has_sample_ = false;
-    bool centred_ = false;
 };
 
 }  // namespace diy

@@ -1,10 +1,13 @@
 #!/usr/bin/python3
 """Rewrites the generated blocks of the documentation with what their scripts print today, or with
 --check says which blocks differ (exit 1). A block is the text between
-<!-- begin: SCRIPT --> and <!-- end: SCRIPT --> in a page; SCRIPT is one of GENERATORS.
+<!-- begin: SCRIPT --> and <!-- end: SCRIPT --> in a page (in a settings file, the lines between
+"; begin: SCRIPT" and "; end: SCRIPT"); SCRIPT is one of GENERATORS.
 Usage: docs/update_figures.py [--check] [--build DIR] [PAGE]...
   --build DIR  the build directory the scripts use (ORVO_BUILD_DIR; default: their own, build/linux)
-  PAGE         pages to look at (default: README.md, every docs/*.md and rig/*.md, orvoahrs/README.md)
+  PAGE         pages to look at (default: README.md, every docs/*.md, tools/*.md and sim/*.md,
+               orvoahrs/README.md,
+               the shipped settings file diyheadset/KestoDevice_DLL.ini)
 Exit codes: 0 pages current (or rewritten), 1 a block differs or a script failed, 2 a bad argument."""
 import difflib
 import glob
@@ -23,14 +26,19 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 GENERATORS = {
     "scripts/truth-report.sh": (["bash", "scripts/truth-report.sh"], [], False),
     "scripts/accuracy-report.sh": (["bash", "scripts/accuracy-report.sh"], [], False),
-    "orvoahrs/tools/truth_report.py": (["/usr/bin/python3", "orvoahrs/tools/truth_report.py", "--no-time",
-                                        "--replay", "{build}/rig/orvo_replay"], ["orvo_replay"], True),
+    "testbed/truth/orvoahrs_truth_report.py": (["/usr/bin/python3", "testbed/truth/orvoahrs_truth_report.py", "--no-time",
+                                        "--replay", "{build}/bin/orvo_replay"], ["orvo_replay"], True),
+    # The caller settings' table: the settings file's keys, the programs' options, the file's lines.
+    "settings-file-table": (["{build}/caller/orvo_settings_doc", "--file-table"], ["orvo_settings_doc"], False),
+    "settings-option-table": (["{build}/caller/orvo_settings_doc", "--option-table"], ["orvo_settings_doc"], False),
+    "settings-ini": (["{build}/caller/orvo_settings_doc", "--ini"], ["orvo_settings_doc"], False),
     # What orvo_setup finds in the shipped recording and the trials, up to its settings.
     "orvo_setup": (["bash", "-c", "set -o pipefail; for f in data/sensor_data.csv data/broad/[0-9]*[A-Z].csv.gz; do "
-                    "echo \"== $f\"; zcat -f \"$f\" | {build}/rig/orvo_setup --no-ini - 2>&1 | sed '/^$/,$d' || exit 1; "
+                    "echo \"== $f\"; zcat -f \"$f\" | {build}/bin/orvo_setup --no-ini - 2>&1 | sed '/^$/,$d' || exit 1; "
                     "done"], ["orvo_setup"], True),
 }
 BLOCK = re.compile(r"(<!-- begin: (\S+) -->\n)(.*?)(<!-- end: \2 -->)", re.S)
+INI_BLOCK = re.compile(r"(; begin: (\S+)\n)(.*?)(; end: \2)", re.S)
 
 
 def generate(name, build, cache):
@@ -78,11 +86,16 @@ def main(argv):
             pages.append(a)
     if not pages:
         pages = ["README.md"] + sorted(glob.glob(os.path.join(ROOT, "docs", "*.md"))) + \
-            sorted(glob.glob(os.path.join(ROOT, "rig", "*.md"))) + [os.path.join(ROOT, "orvoahrs", "README.md")]
+            sorted(glob.glob(os.path.join(ROOT, "tools", "*.md"))) + sorted(glob.glob(os.path.join(ROOT, "sim", "*.md"))) + [os.path.join(ROOT, "orvoahrs", "README.md"),
+                                                                  os.path.join(ROOT, "diyheadset", "KestoDevice_DLL.ini")]
     cache, stale, blocks = {}, 0, 0
     for page in pages:
         path = page if os.path.isabs(page) else os.path.join(ROOT, page)
-        text = open(path, encoding="utf-8").read()
+        with open(path, encoding="utf-8", newline="") as f:
+            raw = f.read()
+        crlf = "\r\n" in raw
+        text = raw.replace("\r\n", "\n")
+        block = INI_BLOCK if path.endswith(".ini") else BLOCK
 
         def rewrite(m):
             nonlocal stale, blocks
@@ -99,13 +112,13 @@ def main(argv):
             return m.group(1) + fresh + m.group(4)
 
         try:
-            new = BLOCK.sub(rewrite, text)
+            new = block.sub(rewrite, text)
         except RuntimeError as e:
             print(e, file=sys.stderr)
             return 1
         if not check and new != text:
-            with open(path, "w", encoding="utf-8") as f:
-                f.write(new)
+            with open(path, "w", encoding="utf-8", newline="") as f:
+                f.write(new.replace("\n", "\r\n") if crlf else new)
     verb = "differ from" if check else "were rewritten from"
     print(f"{blocks} generated blocks; {stale} {verb} what their scripts print today")
     return 1 if check and stale else 0

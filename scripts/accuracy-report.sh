@@ -52,19 +52,19 @@ fi
 # shellcheck source=report-setup.sh
 . "$root/scripts/report-setup.sh"
 report_setup accuracy-report rig_export orvo_replay
-export_bin="$build/rig/rig_export"
-replay_bin="$build/rig/orvo_replay"
+export_bin="$build/bin/rig_export"
+replay_bin="$build/bin/orvo_replay"
 data="$build/accuracy"
 rm -rf "$data"
 mkdir -p "$data"
-peers="node rig/peers/run_peers.js"
+peers="node testbed/peers/run_peers.js"
 gains=(--beta "$madgwick_beta" --kp "$mahony_kp" --ki "$mahony_ki")
 start=$(date +%s)
 
 # The real recording: Orvomath's four settings replayed, beside the peers.
 recording_report() {
     local dip replays=() mode options
-    dip=$(node -e "process.stdout.write(require('./rig/peers/recording').firstRestDip(process.argv[1]).toFixed(1))" "$recording")
+    dip=$(node -e "process.stdout.write(require('./testbed/peers/recording').firstRestDip(process.argv[1]).toFixed(1))" "$recording")
     for mode in 1023 222; do
         for options in 15 7; do
             "$replay_bin" --quiet --defaults exact --signs 1,-1,-1 --mode "$mode" --options "$options" --inclination "$dip" \
@@ -114,7 +114,7 @@ $peers --markdown "${gains[@]}" "${peer_args[@]}"
 echo
 echo "Settings: Orvomath through the rig's driver with its defaults ($driver),"
 echo "forming gyro_incr from the raw 10-bit readings with the offsets the library learns."
-echo "Madgwick beta $madgwick_beta; Mahony kp $mahony_kp, ki $mahony_ki (chosen on seeds 6 to 8, not the seeds above; npm ahrs $(node -p "require('./rig/peers/node_modules/ahrs/package.json').version"));"
+echo "Madgwick beta $madgwick_beta; Mahony kp $mahony_kp, ki $mahony_ki (chosen on seeds 6 to 8, not the seeds above; npm ahrs $(node -p "require('./testbed/peers/node_modules/ahrs/package.json').version"));"
 echo "both initialised from the first accelerometer and magnetometer sample, fed every sample with"
 echo "dt = 8 ms and the gyroscope rate the driver derives from the same raw readings with the"
 echo "nominal zero level (so they see the converter's drifting bias, about 0.5 to 1 deg/s per axis)."

@@ -7,11 +7,11 @@
 #   native  the native build and tests, with the peer filters
 #   python  the library, the caller core and the Python package: CMake, Ninja,
 #           g++, Debian's NumPy, setuptools, pip and venv
-#   peers   node, npm and the peer filters of the accuracy report (npm ci in rig/peers)
+#   peers   node, npm and the peer filters of the accuracy report (npm ci in testbed/peers)
 #   --help  this text; --version the project version
 # Installs with apt-get (through sudo when not root) only the packages that
 # are missing, adds the i386 architecture for Wine, and for the peer filters
-# writes rig/peers/node_modules. Says what it is about to do before it does
+# writes testbed/peers/node_modules. Says what it is about to do before it does
 # it; prints nothing when all is in place.
 # Exit codes: 0 everything in place, 1 an installation failed, 2 a bad argument.
 set -euo pipefail
@@ -81,7 +81,7 @@ fi
 
 # The peer filters of the accuracy report (npm package ahrs, pinned by the lock file).
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-if [ "$peers" -eq 1 ] && [ ! -f "$root/rig/peers/node_modules/ahrs/package.json" ]; then
-    echo "install-deps.sh: installing the peer filters into rig/peers/node_modules (npm ci)"
-    (cd "$root/rig/peers" && npm ci --no-audit --no-fund --loglevel=error)
+if [ "$peers" -eq 1 ] && [ ! -f "$root/testbed/peers/node_modules/ahrs/package.json" ]; then
+    echo "install-deps.sh: installing the peer filters into testbed/peers/node_modules (npm ci)"
+    (cd "$root/testbed/peers" && npm ci --no-audit --no-fund --loglevel=error)
 fi

@@ -1,5 +1,5 @@
 # Sourced by the report scripts: report_setup NAME TARGET... checks for node
-# and npm, installs the peer filters (npm ci in rig/peers) when missing, and
+# and npm, installs the peer filters (npm ci in testbed/peers) when missing, and
 # builds the targets; sets build to the build directory (ORVO_BUILD_DIR, or
 # the linux preset's build/linux). Run from the repository's root ($root).
 report_setup() {
@@ -9,9 +9,9 @@ report_setup() {
         echo "$name: node and npm are needed (scripts/install-deps.sh peers installs them)" >&2
         exit 1
     fi
-    if [ ! -f rig/peers/node_modules/ahrs/package.json ]; then
-        echo "$name: installing the peer filters (npm ci in rig/peers)" >&2
-        (cd rig/peers && npm ci --no-audit --no-fund >&2)
+    if [ ! -f testbed/peers/node_modules/ahrs/package.json ]; then
+        echo "$name: installing the peer filters (npm ci in testbed/peers)" >&2
+        (cd testbed/peers && npm ci --no-audit --no-fund >&2)
     fi
     if [ -n "${ORVO_BUILD_DIR:-}" ]; then
         build="$ORVO_BUILD_DIR"

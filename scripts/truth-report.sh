@@ -23,4 +23,4 @@ report_setup truth-report orvo_replay
 work="$build/truth-report"
 rm -rf "$work"
 mkdir -p "$work"
-exec /usr/bin/python3 rig/truth_report.py --replay "$build/rig/orvo_replay" --work "$work"
+exec /usr/bin/python3 testbed/truth/truth_report.py --replay "$build/bin/orvo_replay" --work "$work"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "driver.h"
+#include "sim_caller.h"
 #include "sensor_simulator.h"
 #include "simulation_run.h"
 

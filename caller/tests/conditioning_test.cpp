@@ -8,7 +8,7 @@
 
 #include "caller.h"
 #include "conditioning.h"
-#include "driver.h"
+#include "sim_caller.h"
 #include "motion_script.h"
 #include "sensor_simulator.h"
 

@@ -193,3 +193,50 @@ TEST(SettingsTable, TheEstimatorRefusesWhatItCannotUse) {
 }
 
 }  // namespace
+
+TEST(SettingsTable, EachRowReadsBackWhatItSets) {
+    // Every row's value in one set of defaults, written into the other set
+    // through the row and read back: the row's getter and setter reach the
+    // same field, and its text is what the settings file takes.
+    const CallerConfig from = orvocall::real_sensor_defaults();
+    for (std::size_t i = 0; i < orvocall::kCallerSettingCount; ++i) {
+        const SettingRow& entry = orvocall::kCallerSettings[i];
+        SCOPED_TRACE(entry.name);
+        char text[160];
+        orvocall::format_setting(entry, from, text, sizeof text);
+        CallerConfig file_config;
+        ASSERT_TRUE(FromSettingsFile(entry.name, text, file_config)) << text;
+        char back[160];
+        orvocall::format_setting(entry, file_config, back, sizeof back);
+        EXPECT_STREQ(back, text);
+        CallerConfig into = orvocall::exact_defaults();
+        double v[9];
+        const int n = orvocall::get_caller_setting(entry, from, v);
+        if (entry.kind == SettingKind::choice) {
+            orvocall::format_setting(entry, from, text, sizeof text);
+            ASSERT_EQ(orvocall::set_caller_choice(entry, text, into), orvocall::SettingError::none);
+        } else {
+            ASSERT_EQ(orvocall::set_caller_setting(entry, v, n, into), orvocall::SettingError::none);
+        }
+        double w[9];
+        ASSERT_EQ(orvocall::get_caller_setting(entry, into, w), n);
+        for (int k = 0; k < n; ++k) EXPECT_EQ(w[k], v[k]);
+    }
+}
+
+TEST(SettingsTable, ChoicesAreDescribedHoweverMany) {
+    const struct {
+        const char* choices;
+        const char* expected;
+    } cases[] = {{"one", "one"},
+                 {"a|b", "a or b"},
+                 {"orvomath|orvoahrs|new", "orvomath, orvoahrs or new"},
+                 {"w|x|y|z", "w, x, y or z"}};
+    for (const auto& c : cases) {
+        SettingRow row = *orvocall::find_caller_setting("filter");
+        row.choices = c.choices;
+        char text[96];
+        orvocall::describe_setting(row, text, sizeof text);
+        EXPECT_STREQ(text, c.expected);
+    }
+}

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""The documented table of the settings file (docs/diy-board.md) (Key | Default | Meaning) gives
+"""The documented tables of the settings file (docs/diy-board.md) (Key | Default | Meaning) gives
 each key the value the shipped example file shows, and the file shows every
 key of the table that has a value of its own.
 Usage: readme_settings_check.py PAGE INI"""
@@ -8,18 +8,19 @@ import sys
 
 
 def readme_defaults(text):
-    """{key: default} from the table whose header is | Key | Default | Meaning |."""
+    """{key: default} from the tables whose header is | Key | Default | ...."""
     lines = text.splitlines()
-    start = next(i for i, l in enumerate(lines) if re.match(r"\|\s*Key\s*\|\s*Default\s*\|", l))
+    starts = [i for i, l in enumerate(lines) if re.match(r"\|\s*Key\s*\|\s*Default\s*\|", l)]
     table = {}
-    for line in lines[start + 2:]:
-        if not line.startswith("|"):
-            break
-        cells = [c.strip() for c in line.strip("|").split("|")]
-        keys = re.findall(r"`([a-z_]+)`", cells[0])
-        default = cells[1].strip("`")
-        for k in keys:
-            table[k] = default
+    for start in starts:
+        for line in lines[start + 2:]:
+            if not line.startswith("|"):
+                break
+            cells = [c.strip() for c in line.strip("|").split("|")]
+            keys = re.findall(r"`([a-z_]+)`", cells[0])
+            default = cells[1].strip("`")
+            for k in keys:
+                table[k] = default
     return table
 
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "motion_script.h"
-#include "driver.h"
+#include "sim_caller.h"
 #include "sensor_simulator.h"
 
 namespace rig {

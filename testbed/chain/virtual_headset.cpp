@@ -20,6 +20,7 @@
 #include <string>
 
 #include "head_session.h"
+#include "kesto_object.h"
 #include "standin_support.h"
 
 namespace {
@@ -35,8 +36,6 @@ struct Device {
 };
 
 Device* device = nullptr;
-void* object = nullptr;
-int period = 30;
 
 std::string EnvironmentValue(const char* name) {
     char buffer[1024];
@@ -46,11 +45,7 @@ std::string EnvironmentValue(const char* name) {
 }
 
 void LoadScenario() {
-    for (const auto& words : standin::ScenarioLines("headset", {{"period", 1}})) {
-        if (words.size() >= 2 && words[0] == "period") {
-            period = words[1] == "never" ? -1 : static_cast<int>(standin::ParseNumber(words[1]));
-        }
-    }
+    for (const auto& words : standin::ScenarioLines("headset", {{"period", 1}})) kesto_object::TakePeriodLine(words);
 }
 
 // The simulated head, its clock and its log; an unknown motion stops the
@@ -89,12 +84,12 @@ Device* MakeDevice() {
     return d;
 }
 
-const char* Self(const void* self) { return self != nullptr && self == object ? "object" : "BAD-THIS"; }
-
 }  // namespace
 
+using kesto_object::Self;
+
 void* KestoDevice::operator new(size_t size) noexcept {
-    if (object != nullptr) {
+    if (kesto_object::object != nullptr) {
         standin::Log("kesto operator new size=%u -> null", static_cast<unsigned>(size));
         return nullptr;
     }
@@ -104,7 +99,7 @@ void* KestoDevice::operator new(size_t size) noexcept {
         standin::Log("kesto operator new size=%u -> null", static_cast<unsigned>(size));
         return nullptr;
     }
-    object = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, size != 0 ? size : 1);
+    void* object = kesto_object::Allocate(size);
     standin::Log("kesto operator new size=%u -> %s", static_cast<unsigned>(size),
                  object != nullptr ? "object" : "null");
     return object;
@@ -112,9 +107,7 @@ void* KestoDevice::operator new(size_t size) noexcept {
 
 void KestoDevice::operator delete(void* p) {
     standin::Log("kesto operator delete %s", Self(p));
-    if (p != nullptr && p == object) {
-        HeapFree(GetProcessHeap(), 0, p);
-        object = nullptr;
+    if (kesto_object::Free(p)) {
         if (device != nullptr && device->log != nullptr) {
             fclose(device->log);
             device->log = nullptr;
@@ -123,10 +116,6 @@ void KestoDevice::operator delete(void* p) {
         device = nullptr;
     }
 }
-
-KestoDevice::KestoDevice() { standin::Log("kesto KestoDevice %s", Self(this)); }
-
-KestoDevice::~KestoDevice() { standin::Log("kesto ~KestoDevice %s", Self(this)); }
 
 long KestoDevice::PollHeadTrackerRawData(_KestoDeviceData* data) {
     if (device == nullptr) {
@@ -163,20 +152,6 @@ long KestoDevice::PollHeadTrackerRawData(_KestoDeviceData* data) {
                 roll);
         fflush(d.log);
     }
-    return 0;
-}
-
-long KestoDevice::GetProperty(_KestoDisplayType display, _KestoProperty property, int* value) {
-    const bool known = display == KESTO_DISPLAY_DEFAULT && property == KESTO_PROPERTY_KEEP_ALIVE_PERIOD;
-    const int stored = known ? period : -1;
-    if (value != nullptr) *value = stored;
-    standin::Log("kesto GetProperty %s display=%d property=%d -> %d", Self(this), static_cast<int>(display),
-                 static_cast<int>(property), stored);
-    return known && stored >= 0 ? 0 : -1;
-}
-
-long KestoDevice::KeepAlive() {
-    standin::Log("kesto KeepAlive %s", Self(this));
     return 0;
 }
 

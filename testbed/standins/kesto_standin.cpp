@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "kesto_object.h"
 #include "standin_support.h"
 
 namespace {
@@ -24,10 +25,8 @@ struct Attitude {
 bool loaded = false;
 std::vector<bool> newResults;  // true: an object
 std::vector<Attitude> attitudes;
-int period = 30;
 unsigned long newCalls = 0;
 unsigned long polls = 0;
-void* object = nullptr;
 
 // An attitude angle: a finite number, or a non-finite value written out.
 float ParseAngle(const std::string& text) {
@@ -54,40 +53,33 @@ void Load() {
             }
         } else if (words.size() >= 4 && words[0] == "attitude") {
             attitudes.push_back({ParseAngle(words[1]), ParseAngle(words[2]), ParseAngle(words[3])});
-        } else if (words.size() >= 2 && words[0] == "period") {
-            period = words[1] == "never" ? -1 : static_cast<int>(standin::ParseNumber(words[1]));
+        } else {
+            kesto_object::TakePeriodLine(words);
         }
     }
 }
 
-const char* Self(const void* self) { return self != nullptr && self == object ? "object" : "BAD-THIS"; }
-
 }  // namespace
+
+using kesto_object::Self;
 
 void* KestoDevice::operator new(size_t size) noexcept {
     Load();
     const size_t call = newCalls++;
     const bool give = newResults.empty() ? true : newResults[call < newResults.size() ? call : newResults.size() - 1];
-    if (!give || object != nullptr) {
+    if (!give || kesto_object::object != nullptr) {
         standin::Log("kesto operator new size=%u -> null", static_cast<unsigned>(size));
         return nullptr;
     }
-    object = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, size != 0 ? size : 1);
+    void* object = kesto_object::Allocate(size);
     standin::Log("kesto operator new size=%u -> object", static_cast<unsigned>(size));
     return object;
 }
 
 void KestoDevice::operator delete(void* p) {
     standin::Log("kesto operator delete %s", Self(p));
-    if (p != nullptr && p == object) {
-        HeapFree(GetProcessHeap(), 0, p);
-        object = nullptr;
-    }
+    kesto_object::Free(p);
 }
-
-KestoDevice::KestoDevice() { standin::Log("kesto KestoDevice %s", Self(this)); }
-
-KestoDevice::~KestoDevice() { standin::Log("kesto ~KestoDevice %s", Self(this)); }
 
 long KestoDevice::PollHeadTrackerRawData(_KestoDeviceData* data) {
     const Attitude a = attitudes.empty() ? Attitude{0.0f, 0.0f, 0.0f}
@@ -100,20 +92,6 @@ long KestoDevice::PollHeadTrackerRawData(_KestoDeviceData* data) {
         data->pitch = a.pitch;
         data->roll = a.roll;
     }
-    return 0;
-}
-
-long KestoDevice::GetProperty(_KestoDisplayType display, _KestoProperty property, int* value) {
-    const bool known = display == KESTO_DISPLAY_DEFAULT && property == KESTO_PROPERTY_KEEP_ALIVE_PERIOD;
-    const int stored = known ? period : -1;
-    if (value != nullptr) *value = stored;
-    standin::Log("kesto GetProperty %s display=%d property=%d -> %d", Self(this), static_cast<int>(display),
-                 static_cast<int>(property), stored);
-    return known && stored >= 0 ? 0 : -1;
-}
-
-long KestoDevice::KeepAlive() {
-    standin::Log("kesto KeepAlive %s", Self(this));
     return 0;
 }
 

@@ -67,14 +67,14 @@ int ahrs_params_valid(const OrvoAhrsParams* p) {
     return (p->gyro_unit == ORVOAHRS_GYRO_RAD_S || p->gyro_unit == ORVOAHRS_GYRO_DEG_S) &&
            ((p->mag_delay_s >= 0.0 && p->mag_delay_s <= ORVOAHRS_MAG_DELAY_LIMIT_S) ||
             p->mag_delay_s == ORVOAHRS_MAG_DELAY_ESTIMATE) &&
-           positive(p->tau_acc_s) &&
-           positive(p->tau_mag_s) && positive(p->rest_gyro_deg_s) && positive(p->rest_acc_fraction) &&
-           ahrs_usable(p->rest_time_s, 1e9) && p->rest_time_s >= 0.0 && positive(p->bias_sigma_init_deg_s) &&
-           positive(p->bias_sigma_motion_deg_s) && positive(p->bias_sigma_rest_deg_s) &&
-           positive(p->bias_forgetting_s) && ahrs_usable(p->bias_limit_deg_s, 1e9) && p->bias_limit_deg_s >= 0.0 &&
-           positive(p->mag_norm_fraction) && positive(p->mag_dip_deg) && ahrs_usable(p->mag_new_first_s, 1e9) &&
-           p->mag_new_first_s >= 0.0 && positive(p->mag_new_s) && ahrs_usable(p->mag_new_min_gyro_deg_s, 1e9) &&
-           p->mag_new_min_gyro_deg_s >= 0.0 && ahrs_usable(p->mag_current_tau_s, 1e9) && p->mag_current_tau_s >= 0.0 &&
+           positive(p->tau_acc_s) && positive(p->tau_mag_s) && positive(p->rest_gyro_deg_s) &&
+           positive(p->rest_acc_fraction) && ahrs_usable(p->rest_time_s, 1e9) && p->rest_time_s >= 0.0 &&
+           positive(p->bias_sigma_init_deg_s) && positive(p->bias_sigma_motion_deg_s) &&
+           positive(p->bias_sigma_rest_deg_s) && positive(p->bias_forgetting_s) &&
+           ahrs_usable(p->bias_limit_deg_s, 1e9) && p->bias_limit_deg_s >= 0.0 && positive(p->mag_norm_fraction) &&
+           positive(p->mag_dip_deg) && ahrs_usable(p->mag_new_first_s, 1e9) && p->mag_new_first_s >= 0.0 &&
+           positive(p->mag_new_s) && ahrs_usable(p->mag_new_min_gyro_deg_s, 1e9) && p->mag_new_min_gyro_deg_s >= 0.0 &&
+           ahrs_usable(p->mag_current_tau_s, 1e9) && p->mag_current_tau_s >= 0.0 &&
            ahrs_usable(p->mag_min_undisturbed_s, 1e9) && p->mag_min_undisturbed_s >= 0.0 &&
            ahrs_usable(p->mag_max_rejection_s, 1e9) && p->mag_max_rejection_s >= 0.0 && p->mag_recovery_factor >= 1.0 &&
            p->mag_recovery_factor < 1e9;

@@ -12,8 +12,8 @@ using namespace ahrs_test;
 namespace {
 
 struct LagRun {
-    double lag_s;         // the estimator's lag at the end
-    double heading_rms;   // heading error over the last half, deg
+    double lag_s;        // the estimator's lag at the end
+    double heading_rms;  // heading error over the last half, deg
 };
 
 // Tilted a little, turning back and forth about the vertical (up to about

@@ -6,7 +6,8 @@
 #           MinGW-w64, 32-bit Wine; no npm registry needed
 #   native  the native build and tests, with the peer filters
 #   python  the library, the caller core and the Python package: CMake, Ninja,
-#           g++, Debian's NumPy, setuptools, pip and venv
+#           g++, GoogleTest (the preset builds the tests), Debian's NumPy,
+#           setuptools, pip and venv
 #   peers   node, npm and the peer filters of the accuracy report (npm ci in testbed/peers)
 #   --help  this text; --version the project version
 # Installs with apt-get (through sudo when not root) only the packages that
@@ -33,7 +34,7 @@ native_pkgs="cmake ninja-build g++ clang-format libgtest-dev libgmock-dev libben
 # What the main job builds and runs with: a host tool, the Windows side
 # under Wine and the report.
 run_pkgs="cmake ninja-build g++ python3-matplotlib"
-python_pkgs="cmake ninja-build g++ python3-numpy python3-setuptools python3-pip python3-venv"
+python_pkgs="cmake ninja-build g++ libgtest-dev libgmock-dev python3-numpy python3-setuptools python3-pip python3-venv"
 win_run_pkgs="g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386"
 # The Windows side's tests beside that: the Microsoft-ABI libraries (clang,
 # lld), the PE and zip checks.

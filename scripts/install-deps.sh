@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the packages a job needs on a fresh Debian machine.
-# Usage: scripts/install-deps.sh [all|run|native|python|peers]   (default: all)
+# Usage: scripts/install-deps.sh [all|run|native|build|python|dotnet|peers]   (default: all)
 #   all     everything the tests need: native, Windows side, peer filters
 #   run     the main job (scripts/run.sh) only: CMake, Ninja, g++, matplotlib,
 #           MinGW-w64, 32-bit Wine; no npm registry needed
 #   native  the native build and tests, with the peer filters
-#   python  the library, the caller core and the Python package: CMake, Ninja,
-#           g++, GoogleTest (the preset builds the tests), Debian's NumPy,
-#           setuptools, pip and venv
+#   build   the linux preset's build and packages: CMake, Ninja, g++, GoogleTest
+#           (the preset builds the tests), dpkg-dev, file, pkg-config
+#   python  build, with Debian's NumPy, setuptools, pip and venv for the Python package
+#   dotnet  build, with Mono for the .NET binding
 #   peers   node, npm and the peer filters of the accuracy report (npm ci in testbed/peers)
 #   --help  this text; --version the project version
 # Installs with apt-get (through sudo when not root) only the packages that
@@ -22,8 +23,8 @@ answer_help_and_version "$@"
 [ $# -le 1 ] || refuse_argument "unexpected argument $2"
 want="${1:-all}"
 case "$want" in
-all | run | native | python | peers) ;;
-*) refuse_argument "unknown set '$want' (all, run, native, python or peers)" ;;
+all | run | native | build | python | dotnet | peers) ;;
+*) refuse_argument "unknown set '$want' (all, run, native, build, python, dotnet or peers)" ;;
 esac
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
@@ -34,7 +35,9 @@ native_pkgs="cmake ninja-build g++ clang-format libgtest-dev libgmock-dev libben
 # What the main job builds and runs with: a host tool, the Windows side
 # under Wine and the report.
 run_pkgs="cmake ninja-build g++ python3-matplotlib"
-python_pkgs="cmake ninja-build g++ libgtest-dev libgmock-dev python3-numpy python3-setuptools python3-pip python3-venv"
+build_pkgs="cmake ninja-build g++ libgtest-dev libgmock-dev dpkg-dev file pkg-config"
+python_pkgs="$build_pkgs python3-numpy python3-setuptools python3-pip python3-venv"
+dotnet_pkgs="$build_pkgs mono-mcs mono-runtime libmono-system-core4.0-cil"
 win_run_pkgs="g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386"
 # The Windows side's tests beside that: the Microsoft-ABI libraries (clang,
 # lld), the PE and zip checks.
@@ -52,7 +55,9 @@ check() {
 case "$want" in
 all | native) check $native_pkgs ;;
 run) check $run_pkgs ;;
+build) check $build_pkgs ;;
 python) check $python_pkgs ;;
+dotnet) check $dotnet_pkgs ;;
 esac
 peers=0
 case "$want" in all | native | peers) peers=1 ;; esac

@@ -50,7 +50,7 @@ def generate(name, build, cache):
         if targets:
             # As the report scripts build: the given tree as the linux preset's, or the preset itself.
             if build:
-                steps = [["cmake", "-S", ROOT, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo"],
+                steps = [["cmake", "-S", ROOT, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release"],
                          ["cmake", "--build", build, "--target"] + targets]
             else:
                 steps = [["cmake", "--preset", "linux"], ["cmake", "--build", "--preset", "linux", "--target"] + targets]

@@ -305,6 +305,17 @@ const char* place_name(SettingPlace place) {
     return "";
 }
 
+bool acts_with(const SettingRow& entry, Filter filter) {
+    switch (entry.acts) {
+    case SettingPlace::record:
+        return filter == Filter::orvomath;
+    case SettingPlace::orvoahrs:
+        return filter == Filter::orvoahrs;
+    default:
+        return true;
+    }
+}
+
 void describe_setting(const SettingRow& entry, char* text, std::size_t size) {
     if (entry.kind == SettingKind::choice) {
         // "a|b|c" -> "a, b or c"

@@ -86,6 +86,10 @@ void describe_setting(const SettingRow& entry, char* text, std::size_t size);
 // "the library record", "the conditioning", ...
 const char* place_name(SettingPlace place);
 
+// Whether the setting acts with that estimator behind the caller: the
+// record's fields only with orvomath, orvoahrs's parameters only with it.
+bool acts_with(const SettingRow& entry, Filter filter);
+
 }  // namespace orvocall
 
 #endif

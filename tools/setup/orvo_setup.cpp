@@ -7,6 +7,7 @@
 #include <iostream>
 #include <string>
 
+#include "caller_settings.h"
 #include "cli_options.h"
 #include "output_file.h"
 #include "setup_estimate.h"
@@ -27,7 +28,12 @@ const char* const kUsage =
     "(sphere fit) and soft iron (ellipsoid fit, when the readings cover enough\n"
     "directions), field strength and dip, and the magnetometer's delay against the\n"
     "gyroscope. Prints the estimates, the orvo_stream options and the headset's settings\n"
-    "file (standard output); writes no file unless asked.\n"
+    "file (standard output), only the settings the chosen estimator reads, each with what\n"
+    "it was measured from; writes no file unless asked.\n"
+    "  --filter WORD      the estimator to set up: orvoahrs (the default, as orvo_stream and\n"
+    "                     the headset library run real sensors) or orvomath (the library\n"
+    "                     itself: also the gyroscope's sensitivity and zero level and the\n"
+    "                     field's inclination)\n"
     "  --ini FILE         write the settings file there (KestoDevice_DLL.ini beside the\n"
     "                     library; \"-\": standard output, the default); a file already\n"
     "                     there when it is written is kept unless --force; never the log\n"
@@ -36,7 +42,8 @@ const char* const kUsage =
     "  --southern         the field points up (southern magnetic hemisphere)\n"
     "  --band-sigmas K    the gyroscope's stillness band (1.5 converter steps) in standard\n"
     "                     deviations of its resting two-sample change, 0.5 to 10 (default 4):\n"
-    "                     sets --gyro-sensitivity; smaller makes offset learning rarer\n"
+    "                     sets --gyro-sensitivity (orvomath); smaller makes offset learning\n"
+    "                     rarer\n"
     "  --help, --version\n"
     "Exit status: 0 done, 1 the log cannot give the estimates (or one the trackers would\n"
     "refuse; no file is written then), 2 bad options.\n";
@@ -68,6 +75,9 @@ int main(int argc, char** argv) {
     std::string log, ini = "-";
     bool force = false, no_ini = false;
     rig::SetupOptions options;
+    // The filter: the real sensors' by default, as orvo_stream and the
+    // headset library run them; the settings table checks --filter.
+    orvocall::CallerConfig chosen = orvocall::real_sensor_defaults();
     try {
         rig::ArgList args(argc, argv);
         while (!args.done()) {
@@ -95,6 +105,14 @@ int main(int argc, char** argv) {
             } else if (opt == "--band-sigmas") {
                 options.band_sigmas =
                     rig::parse_double_arg(opt, args.take_value(opt), rig::kMinBandSigmas, rig::kMaxBandSigmas);
+            } else if (opt == "--filter") {
+                const std::string word = args.take_value(opt);
+                const orvocall::SettingRow& row = *orvocall::find_caller_setting("filter");
+                if (orvocall::set_caller_choice(row, word.c_str(), chosen) != orvocall::SettingError::none) {
+                    char expected[96];
+                    orvocall::describe_setting(row, expected, sizeof expected);
+                    throw rig::UsageError("--filter: expected " + std::string(expected) + ", got '" + word + "'");
+                }
             } else if (opt == "--southern") {
                 args.no_value(opt);
                 options.southern = true;
@@ -125,11 +143,12 @@ int main(int argc, char** argv) {
             rows = rig::read_setup_log(in);
         }
         const rig::SetupResult r = rig::estimate_setup(rows, options);
-        rig::check_settings(r);
-        std::cout << rig::format_report(r) << "\norvo_stream options:\n"
-                  << rig::format_settings(r, rig::SettingsStyle::command_line);
+        const orvocall::Filter filter = chosen.filter;
+        rig::check_settings(r, filter);
+        std::cout << rig::format_report(r, filter) << "\norvo_stream options:\n"
+                  << rig::format_settings(r, filter, rig::SettingsStyle::command_line);
         if (!no_ini) {
-            const std::string text = rig::format_settings_file(r, log == "-" ? "standard input" : log);
+            const std::string text = rig::format_settings_file(r, filter, log == "-" ? "standard input" : log);
             if (!to_file) {
                 std::cout << "\n" << text;
             } else {

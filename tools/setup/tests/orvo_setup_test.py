@@ -5,6 +5,7 @@ file out, and clear failures on bad input.
 Run: /usr/bin/python3 orvo_setup_test.py [TestCaseName]
 with RIG_BIN (the directory of orvo_setup and rig_export) and ORVO_VERSION set."""
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -62,7 +63,8 @@ class Options(TempDir):
 
     def test_bad_options_print_usage_and_exit_2(self):
         for args in (["--frobnicate", "x.csv"], [], ["a.csv", "b.csv"], ["--force=yes", "a.csv"], ["--ini"],
-                     ["--band-sigmas", "0.1", "a.csv"], ["--band-sigmas", "x", "a.csv"]):
+                     ["--band-sigmas", "0.1", "a.csv"], ["--band-sigmas", "x", "a.csv"], ["--filter", "kalman", "a.csv"],
+                     ["--filter", "a.csv"]):
             with self.subTest(args=args):
                 r = run([SETUP] + args, cwd=self.dir)
                 self.assertEqual(r.returncode, 2, r.stderr)
@@ -116,7 +118,7 @@ class BoardLog(TempDir):
 class Estimates(BoardLog):
     def test_options_and_settings_file_undo_the_board(self):
         ini = self.path("KestoDevice_DLL.ini")
-        r = run([SETUP, "--ini", ini, self.log], cwd=self.dir)
+        r = run([SETUP, "--filter", "orvomath", "--ini", ini, self.log], cwd=self.dir)
         self.assertEqual(r.returncode, 0, r.stderr)
         options = settings(r.stdout.split("orvo_stream options:")[1], " ")
         self.assertEqual(options["--signs"], "1,-1,-1")
@@ -158,7 +160,7 @@ class Estimates(BoardLog):
     def test_a_narrower_stillness_band_raises_the_sensitivity(self):
         sens = []
         for k in ("4", "2"):
-            r = run([SETUP, "--no-ini", "--band-sigmas", k, self.log])
+            r = run([SETUP, "--no-ini", "--filter", "orvomath", "--band-sigmas", k, self.log])
             self.assertEqual(r.returncode, 0, r.stderr)
             sens.append(float(settings(r.stdout.split("orvo_stream options:")[1], " ")["--gyro-sensitivity"]))
         self.assertAlmostEqual(sens[1] / sens[0], 2.0, delta=0.1)
@@ -175,7 +177,7 @@ class Estimates(BoardLog):
         r = run([SETUP, "--ini", ini, "--force", self.log])
         self.assertEqual(r.returncode, 0, r.stderr)
         with open(ini) as f:
-            self.assertIn("gyro_sensitivity = ", f.read())
+            self.assertIn("\nsigns = ", f.read())
 
     def test_standard_input_and_settings_to_standard_output(self):
         with open(self.log) as f:
@@ -184,6 +186,83 @@ class Estimates(BoardLog):
         self.assertIn("estimated by orvo_setup from standard input", r.stdout)
         self.assertIn("\nsigns = 1,-1,-1\n", r.stdout)
         self.assertEqual(os.listdir(self.dir), ["board.csv"])
+
+
+def places():
+    """Each caller setting's option and where it acts, from orvo_stream's
+    listing of the settings table."""
+    r = run([STREAM, "--help"])
+    out, option = {}, None
+    for line in r.stdout.splitlines():
+        if re.match(r"  --[a-z]", line):
+            option = line.split()[0]
+        elif option and line.startswith("      default ") and ", in " in line:
+            out[option] = line.rsplit(", in ", 1)[1]
+            option = None
+    return out
+
+
+# Where the settings of only one estimator act.
+OWN_PLACE = {"orvomath": "the library record", "orvoahrs": "orvoahrs"}
+
+
+class Filters(BoardLog):
+    """--filter: the options and the file carry exactly the settings that
+    estimator reads, each with what it was measured from."""
+
+    def setup_for(self, filter_args):
+        ini = self.path("for%s.ini" % len(os.listdir(self.dir)))
+        r = run([SETUP, "--ini", ini] + filter_args + [self.log])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        report, printed = r.stdout.split("\norvo_stream options:\n")
+        printed, wrote = printed.split("\n\n")
+        self.assertEqual(wrote, "wrote %s\n" % ini)
+        with open(ini) as f:
+            text = f.read()
+        self.assertConsumersTake(ini, self.log)
+        return report, printed, text
+
+    def replay(self, args, name):
+        out = self.path(name)
+        r = run([REPLAY, "--quiet", "--defaults", "real"] + args + [self.log, out])
+        self.assertEqual(r.returncode, 0, (args, r.stderr))
+        with open(out, "rb") as f:
+            return f.read()
+
+    def test_each_estimator_gets_exactly_its_settings(self):
+        place = places()
+        self.assertIn("--gyro-sensitivity", place)
+        runs = {name: self.setup_for(["--filter", name]) for name in OWN_PLACE}
+        self.assertEqual(self.setup_for([])[1:], runs["orvoahrs"][1:], "orvoahrs is the default")
+        options = {name: settings(printed, " ") for name, (_, printed, _) in runs.items()}
+        estimated = set(options["orvomath"]) | set(options["orvoahrs"])
+        for name, (report, printed, text) in runs.items():
+            with self.subTest(name):
+                others = {p for f, p in OWN_PLACE.items() if f != name}
+                want = {o for o in estimated if place.get(o) not in others}
+                self.assertEqual(set(options[name]), want)
+                self.assertEqual(options[name]["--filter"], name)
+                # The file: the same settings, each under a comment of what
+                # it was measured from; the report says it for each option.
+                lines = text.splitlines()
+                keyed = [(i, l) for i, l in enumerate(lines) if not l.startswith(";")]
+                self.assertEqual({"--" + l.split(" = ")[0].replace("_", "-"): l.split(" = ")[1] for _, l in keyed},
+                                 options[name])
+                for i, line in keyed:
+                    self.assertRegex(lines[i - 1], r"^; \w", line)
+                listed = report.split("settings for %s, each from:\n" % name)[1].splitlines()
+                self.assertEqual([l.split(":")[0].strip() for l in listed if l.startswith("  --")],
+                                 [l.split()[0] for l in printed.splitlines()])
+        # What orvoahrs is not given changes nothing it does, and is what
+        # the library reads: the replay with it differs there.
+        words = lambda opts: [w for o, v in opts.items() for w in (o, v)]
+        dropped = {o: v for o, v in options["orvomath"].items() if o not in options["orvoahrs"]}
+        self.assertIn("--gyro-sensitivity", dropped)
+        given = words(options["orvoahrs"])
+        self.assertEqual(self.replay(given, "a.csv"), self.replay(given + words(dropped), "b.csv"), dropped)
+        library = options["orvomath"]
+        without = {o: v for o, v in library.items() if o not in dropped}
+        self.assertNotEqual(self.replay(words(library), "c.csv"), self.replay(words(without), "d.csv"), dropped)
 
 
 class Writing(BoardLog):
@@ -305,7 +384,7 @@ class Units(BoardLog):
             with self.subTest(factor=factor):
                 log = self.scaled_log(factor)
                 ini = self.path("scaled.ini")
-                r = run([SETUP, "--force", "--ini", ini, log])
+                r = run([SETUP, "--filter", "orvomath", "--force", "--ini", ini, log])
                 self.assertEqual(r.returncode, 0, r.stderr)
                 options = settings(r.stdout.split("orvo_stream options:")[1], " ")
                 self.assertIn("--mag-hard-iron", options, r.stdout)
@@ -338,12 +417,12 @@ class BadInput(TempDir):
             ("at the reading limits", "10000,10000,10000,100,100,100,1e6,1e6,1e6", "cannot estimate gyro_zero_level: "),
             ("accelerometer at 0 g", "0,0,0,0,0,0,0,0,0", "cannot estimate acc_scale: "),
         ]
-        for what, row, message in cases:
+        for what, row, message in cases:  # for orvomath: every setting
             with self.subTest(what):
                 log = self.path("constant.csv")
                 with open(log, "w") as f:
                     f.write("".join("%g,%s\n" % (i / 100, row) for i in range(500)))
-                r = run([SETUP, "--ini", self.path("out.ini"), log])
+                r = run([SETUP, "--filter", "orvomath", "--ini", self.path("out.ini"), log])
                 self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
                 self.assertIn(message, r.stderr)
                 self.assertEqual(os.listdir(self.dir), ["constant.csv"])
@@ -352,7 +431,7 @@ class BadInput(TempDir):
         log = self.path("rest.csv")
         with open(log, "w") as f:
             f.write("".join("%g,0.1,0,0,0,0,-1,20,0,40\n" % (i / 100) for i in range(500)))
-        r = run([SETUP, "--no-ini", log])
+        r = run([SETUP, "--no-ini", "--filter", "orvomath", log])
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertIn("warning: too little turning", r.stdout)
         self.assertIn("warning: no clear magnetometer delay", r.stdout)

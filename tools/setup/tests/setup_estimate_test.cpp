@@ -192,11 +192,12 @@ TEST(SetupLimits, RefusesLogsWithoutRest) {
     EXPECT_THROW(read_setup_log(backwards), CsvError);
 }
 
-// The printed options and the settings file carry the same values.
+// The printed options and the settings file carry the same values, the
+// file each under what it was measured from.
 TEST(SetupOutput, OptionsAndSettingsFileAgree) {
     const SetupResult r = estimate(z_up());
-    const std::string options = format_settings(r, SettingsStyle::command_line);
-    const std::string file = format_settings(r, SettingsStyle::settings_file);
+    const std::string options = format_settings(r, orvocall::Filter::orvomath, SettingsStyle::command_line);
+    const std::string file = format_settings(r, orvocall::Filter::orvomath, SettingsStyle::settings_file);
     EXPECT_NE(options.find("--signs 1,-1,-1\n"), std::string::npos) << options;
     EXPECT_NE(file.find("signs = 1,-1,-1\n"), std::string::npos) << file;
     EXPECT_NE(options.find("--mag-delay 0.06"), std::string::npos) << options;
@@ -205,6 +206,8 @@ TEST(SetupOutput, OptionsAndSettingsFileAgree) {
     std::string a, b;
     int lines = 0;
     while (std::getline(o, a) && std::getline(s, b)) {
+        // Each setting under a comment of what it was measured from.
+        ASSERT_TRUE(b.size() > 2 && b.compare(0, 2, "; ") == 0 && std::getline(s, b)) << b;
         ++lines;
         EXPECT_EQ(a.substr(a.find(' ') + 1), b.substr(b.find(" = ") + 3)) << a << " / " << b;
     }
@@ -220,7 +223,7 @@ TEST(SetupOutput, SoftIronReasonAgreesWithTheCoverage) {
     r.mag.soft_iron = false;
     for (const double coverage : {0.11, 0.1199, 0.12, 0.132}) {
         r.mag.coverage = coverage;
-        const std::string text = format_report(r);
+        const std::string text = format_report(r, orvocall::Filter::orvoahrs);
         const bool below = text.find("below 0.12") != std::string::npos;
         EXPECT_EQ(below, coverage < kMinSoftIronCoverage) << text;
         EXPECT_NE(text.find("no soft iron"), std::string::npos) << text;
@@ -249,7 +252,7 @@ TEST(SetupOutput, IronCorrectionIsInTheLibraryAxes) {
     Board b = turned_magnetometer();
     b.faults.soft_iron = Mat3{{{1.08, -0.04, 0.02}, {-0.04, 0.95, 0.0}, {0.02, 0.0, 1.0}}};
     b.faults.hard_iron = {15.0, -6.0, 9.0};
-    const std::string text = format_settings(estimate(b), SettingsStyle::command_line);
+    const std::string text = format_settings(estimate(b), orvocall::Filter::orvoahrs, SettingsStyle::command_line);
     const std::vector<double> h = numbers_after(text, "--mag-hard-iron"), w = numbers_after(text, "--mag-soft-iron");
     ASSERT_EQ(h.size(), 3u);
     ASSERT_EQ(w.size(), 9u);

@@ -1,6 +1,6 @@
 // orvo_stream's command line, messages and summary, the same on every
-// platform; each platform's live loop (orvo_stream.cpp, orvo_stream_win.cpp)
-// reads its input and writes its output around them.
+// platform; the live loop (stream_loop.*) runs around them on what each
+// platform's input brings.
 #ifndef RIG_STREAM_CLI_H
 #define RIG_STREAM_CLI_H
 

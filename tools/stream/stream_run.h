@@ -1,4 +1,4 @@
-// What both live loops run around the session: each sample as a CSV line
+// What the live loop runs around the session: each sample as a CSV line
 // and a pose datagram, the messages about them, and re-centring.
 #ifndef RIG_STREAM_RUN_H
 #define RIG_STREAM_RUN_H

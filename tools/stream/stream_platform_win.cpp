@@ -1,7 +1,7 @@
 // orvo_stream on Windows: a thread reads the input (a serial port through
 // Win32, or standard input), another the commands typed on the console, a
-// third writes the CSV; the main thread runs the session on what they bring,
-// in the order it came. Ctrl-C, Ctrl-Break and closing the console end the
+// third writes the CSV; the main thread runs the live loop on what they
+// bring, in the order it came. Ctrl-C, Ctrl-Break and closing the console end the
 // stream with the summary. Every thread is ended and waited for before the
 // process exits.
 #include <windows.h>
@@ -19,13 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "csv_io.h"
-#include "line_splitter.h"
-#include "live_stream.h"
 #include "serial_port_win.h"
-#include "stream_cli.h"
-#include "stream_run.h"
-#include "udp_pose.h"
+#include "stream_loop.h"
 #include "win_error.h"
 
 namespace {
@@ -45,8 +40,6 @@ constexpr std::size_t kWritePiece = 4096;
 constexpr DWORD kThreadEndMs = 3000;
 // A write already given up, which may never return, this long.
 constexpr DWORD kStuckWriteMs = 500;
-
-void message(const std::string& text) { rig::stream_message(text); }
 
 double monotonic_seconds() {
     static const LARGE_INTEGER frequency = [] {
@@ -144,12 +137,11 @@ bool join_threads(std::vector<HANDLE> handles, DWORD ms) {
 std::vector<HANDLE> reader_threads;
 
 // What the reading threads bring the main thread.
-struct Event {
-    enum class Kind { data, end, error, lost, reopened, command, command_end, stop } kind;
-    std::string bytes;
-    double arrival_s = 0.0;
-    DWORD error = 0;
-};
+using Event = rig::StreamEvent;
+
+Event event(Event::Kind kind, std::string bytes = {}, double arrival_s = 0.0, std::string why = {}) {
+    return {kind, std::move(bytes), arrival_s, std::move(why)};
+}
 
 class EventQueue {
 public:
@@ -321,7 +313,7 @@ HANDLE done_event = nullptr;
 
 void request_stop() {
     stop_requested = true;
-    events.push({Event::Kind::stop, {}, 0.0, 0});
+    events.push(event(Event::Kind::stop));
     events.wake();
     if (CsvWriter* w = csv_writer.load()) w->wake();
 }
@@ -357,16 +349,16 @@ void read_input(HANDLE in) {
             const DWORD error = GetLastError();
             if (closing) return;
             if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
-                events.push({Event::Kind::end, {}, monotonic_seconds(), 0});
+                events.push(event(Event::Kind::end, {}, monotonic_seconds()));
             else
-                events.push({Event::Kind::error, {}, monotonic_seconds(), error});
+                events.push(event(Event::Kind::error, {}, monotonic_seconds(), rig::windows_error_text(error)));
             return;
         }
         if (got == 0) {
-            events.push({Event::Kind::end, {}, monotonic_seconds(), 0});
+            events.push(event(Event::Kind::end, {}, monotonic_seconds()));
             return;
         }
-        events.push({Event::Kind::data, buffer.substr(0, got), monotonic_seconds(), 0});
+        events.push(event(Event::Kind::data, buffer.substr(0, got), monotonic_seconds()));
     }
 }
 
@@ -377,7 +369,7 @@ void read_port(HANDLE port, std::string name, long baud) {
         if (port == INVALID_HANDLE_VALUE) {
             if (WaitForSingleObject(closing_event, kReopenMs) == WAIT_OBJECT_0) break;
             port = rig::open_serial_port(name, baud);
-            if (port != INVALID_HANDLE_VALUE) events.push({Event::Kind::reopened, {}, 0.0, 0});
+            if (port != INVALID_HANDLE_VALUE) events.push(event(Event::Kind::reopened));
             continue;
         }
         events.wait_for_room();
@@ -389,10 +381,10 @@ void read_port(HANDLE port, std::string name, long baud) {
             const DWORD error = ok ? ERROR_DEVICE_NOT_CONNECTED : GetLastError();
             CloseHandle(port);
             port = INVALID_HANDLE_VALUE;
-            events.push({Event::Kind::lost, {}, 0.0, error});
+            events.push(event(Event::Kind::lost, {}, 0.0, rig::windows_error_text(error)));
             continue;
         }
-        if (got > 0) events.push({Event::Kind::data, std::string(buffer, got), monotonic_seconds(), 0});
+        if (got > 0) events.push(event(Event::Kind::data, std::string(buffer, got), monotonic_seconds()));
     }
     if (port != INVALID_HANDLE_VALUE) CloseHandle(port);
 }
@@ -403,120 +395,72 @@ void read_commands(HANDLE in) {
     while (!closing) {
         DWORD got = 0;
         if (!ReadFile(in, buffer, sizeof buffer, &got, nullptr) || got == 0) {
-            if (closing) return;
-            events.push({Event::Kind::command_end, {}, 0.0, 0});
             return;
         }
-        events.push({Event::Kind::command, std::string(buffer, got), 0.0, 0});
+        events.push(event(Event::Kind::command, std::string(buffer, got)));
     }
 }
 
-int run(int argc, char** argv) {
-    rig::StreamSettings settings;
-    const int parsed = rig::parse_stream_settings(argc, argv, settings);
-    if (parsed != 0) return parsed < 0 ? 0 : parsed;
-
-    const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
-    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    const bool serial = !settings.serial.empty();
-    if (!serial && !valid(in)) {
-        message("error: standard input is closed");
-        return 1;
+class WinPlatform final : public rig::StreamPlatform {
+public:
+    bool input_closed() override { return !valid(in_); }
+    bool output_closed() override { return !valid(out_); }
+    bool input_is_output() override { return same_disk_file(in_, out_); }
+    bool watch_requests(std::string&) override {
+        done_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        closing_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        SetConsoleCtrlHandler(on_console_event, TRUE);
+        return true;
     }
-    if (settings.csv && !valid(out)) {
-        message("error: standard output is closed (--csv - writes no CSV)");
-        return 1;
+    bool open_input(const rig::StreamSettings& settings, std::string& why) override {
+        serial_ = settings.serial;
+        baud_ = settings.baud;
+        if (serial_.empty()) return true;
+        port_ = rig::open_serial_port(serial_, baud_);
+        if (port_ == INVALID_HANDLE_VALUE) why = rig::windows_error_text(GetLastError());
+        return port_ != INVALID_HANDLE_VALUE;
     }
-    if (!serial && settings.csv && same_disk_file(in, out)) {
-        message("standard input and standard output are the same file: the stream would destroy the recording");
-        return 1;
+    bool input_is_file() override { return is_disk_file(in_); }
+    void open_output(bool csv, bool lossless) override {
+        // Lives to the end of the process; main ends its thread.
+        if (csv) out_writer_ = new CsvWriter(out_, lossless, kHeldCsvBytes);
+        csv_writer = out_writer_;
     }
-    done_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    closing_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    SetConsoleCtrlHandler(on_console_event, TRUE);
-
-    std::unique_ptr<rig::UdpPoseSender> udp;
-    if (!rig::open_pose_sender(settings, udp)) return 1;
-    HANDLE port = INVALID_HANDLE_VALUE;
-    if (serial) {
-        port = rig::open_serial_port(settings.serial, settings.baud);
-        if (port == INVALID_HANDLE_VALUE) {
-            message("cannot open " + settings.serial + ": " + rig::windows_error_text(GetLastError()));
-            return 1;
-        }
-        message("reading " + settings.serial + " at " + std::to_string(settings.baud) + " baud");
-    }
-    settings.stream.live = serial || !is_disk_file(in);
-
-    // Lives to the end of the process; main ends its thread.
-    CsvWriter* csv_out = settings.csv ? new CsvWriter(out, !settings.stream.live, kHeldCsvBytes) : nullptr;
-    csv_writer = csv_out;
-    rig::StreamRun run(
-        settings, udp.get(), [&](const std::string& line) { return csv_out->push(line); },
-        [&] { return csv_out->dropped(); });
-    rig::LiveSession& session = run.session();
-    const auto recentre = [&] { run.recentre(); };
-
-    int code = 0;
-    bool drain = false;
-    rig::LineSplitter commands;
-    try {
-        if (serial) {
-            const std::string name = settings.serial;
-            const long baud = settings.baud;
+    bool push_line(const std::string& line) override { return out_writer_->push(line); }
+    std::size_t dropped_lines() override { return out_writer_ ? out_writer_->dropped() : 0; }
+    bool start() override {
+        if (!serial_.empty()) {
+            const HANDLE port = port_;
+            const std::string name = serial_;
+            const long baud = baud_;
             reader_threads.push_back(start_thread([port, name, baud] { read_port(port, name, baud); }));
+            const HANDLE in = in_;
             if (valid(in)) reader_threads.push_back(start_thread([in] { read_commands(in); }));
         } else {
+            const HANDLE in = in_;
             reader_threads.push_back(start_thread([in] { read_input(in); }));
         }
-        run.write_header();
-        bool running = !stop_requested;
-        while (running) {
-            Event e = events.pop();
-            switch (e.kind) {
-            case Event::Kind::data:
-                session.feed(e.bytes.data(), e.bytes.size(), e.arrival_s);
-                break;
-            case Event::Kind::end:
-                session.finish(e.arrival_s);
-                running = false;
-                drain = true;
-                break;
-            case Event::Kind::error:
-                throw std::runtime_error("cannot read standard input: " + rig::windows_error_text(e.error));
-            case Event::Kind::lost:
-                session.drop_partial_line();
-                message(settings.serial + " is gone (" + rig::windows_error_text(e.error) +
-                        "); reopening every second");
-                break;
-            case Event::Kind::reopened:
-                message(settings.serial + " reopened");
-                break;
-            case Event::Kind::command:
-                for (const char c : e.bytes) {
-                    if (commands.put(c) == rig::LineSplitter::Event::line && !commands.too_long())
-                        rig::stream_command(commands.text(), recentre);
-                }
-                break;
-            case Event::Kind::command_end:
-                break;
-            case Event::Kind::stop:
-                running = false;
-                break;
-            }
-        }
-        if (csv_out && drain)
-            csv_out->finish(!settings.stream.live, kFinalDrainMs, true);
-        else if (csv_out)
-            csv_out->finish(false, kStopDrainMs, false);
-    } catch (const std::exception& e) {
-        message(std::string("error: ") + e.what());
-        code = 1;
-        if (csv_out) csv_out->abandon();
+        return !stop_requested;
     }
-    rig::print_stream_summary(session.counts(), csv_out ? csv_out->dropped() : 0);
-    return code;
-}
+    Event next() override { return events.pop(); }
+    void finish_output(bool end_of_input, bool patient) override {
+        if (out_writer_ && end_of_input)
+            out_writer_->finish(patient, kFinalDrainMs, true);
+        else if (out_writer_)
+            out_writer_->finish(false, kStopDrainMs, false);
+    }
+    void abandon_output() override {
+        if (out_writer_) out_writer_->abandon();
+    }
+
+private:
+    const HANDLE in_ = GetStdHandle(STD_INPUT_HANDLE);
+    const HANDLE out_ = GetStdHandle(STD_OUTPUT_HANDLE);
+    std::string serial_;
+    long baud_ = 0;
+    HANDLE port_ = INVALID_HANDLE_VALUE;
+    CsvWriter* out_writer_ = nullptr;
+};
 
 }  // namespace
 
@@ -524,13 +468,14 @@ int main(int argc, char** argv) {
     // Bytes as they are: "\n" stays "\n", as on other systems.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
-    const int code = run(argc, argv);
+    WinPlatform platform;
+    const int code = rig::run_stream(argc, argv, platform);
     closing = true;
     if (closing_event != nullptr) SetEvent(closing_event);
     events.wake();
     bool ended = join_threads(reader_threads, kThreadEndMs);
     if (CsvWriter* w = csv_writer.load()) {
-        w->abandon();  // closed already on every way out of run
+        w->abandon();  // closed already on every way out of run_stream
         ended = join_threads({w->thread()}, w->stuck_in_write() ? kStuckWriteMs : kThreadEndMs) && ended;
     }
     std::fflush(nullptr);

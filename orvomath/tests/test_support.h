@@ -13,7 +13,21 @@ namespace orvo_test {
 constexpr uint32_t kAllOptions = ORVO_OPT_ALL;
 
 // A zero record with the given mode and options and a typical configuration.
-TrackerState make_state(int32_t mode, uint32_t options);
+inline TrackerState make_state(int32_t mode, uint32_t options) {
+    TrackerState s;
+    std::memset(&s, 0, sizeof s);
+    s.mode_code = mode;
+    s.calc_options = options;
+    s.comp_gain = 0.05;
+    s.rate_tolerance_deg = 1.0;
+    s.mag_inclination_deg = 60.0;
+    for (int i = 0; i < 3; ++i) {
+        s.gyro_sensitivity[i] = 2.0;
+        s.gyro_offset[i] = 2.0;
+    }
+    s.acc_scale_z = 1.0;
+    return s;
+}
 
 // Resets both process-wide window counters to their load value, 28.
 void reset_windows();

@@ -14,25 +14,14 @@
 #include <string>
 
 #include "orvomath.h"
+#include "test_support.h"
 
 namespace orvo_test {
 
 using RunFn = TrackerState* (*)(TrackerState*);
 
 inline TrackerState two_device_record() {
-    TrackerState s;
-    std::memset(&s, 0, sizeof s);
-    s.mode_code = ORVO_MODE_1023;
-    s.calc_options = ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO;
-    s.comp_gain = 0.05;
-    s.rate_tolerance_deg = 1.0;
-    s.mag_inclination_deg = 60.0;
-    for (int i = 0; i < 3; ++i) {
-        s.gyro_sensitivity[i] = 2.0;
-        s.gyro_offset[i] = 2.0;
-    }
-    s.acc_scale_z = 1.0;
-    return s;
+    return make_state(ORVO_MODE_1023, ORVO_OPT_MAG | ORVO_OPT_ACC | ORVO_OPT_GYRO);
 }
 
 inline void device_a_inputs(TrackerState& s, int n) {

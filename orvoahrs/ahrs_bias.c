@@ -1,3 +1,4 @@
+#include <float.h>
 #include <math.h>
 
 #include "ahrs_math.h"
@@ -115,6 +116,8 @@ void ahrs_bias_motion_step(OrvoAhrs* ahrs, const double q6[4], const double acc[
     double sm = p->bias_sigma_motion_deg_s * AHRS_DEG;
     double g2 = g * g;
     double r = sm * sm * (g2 + ahrs->lin_acc_lp * (1.0 / (LIN_ACC_REF_G * LIN_ACC_REF_G))) / (dt * g2);
+    /* gravity in a unit whose square underflows: no measurement noise to weigh by */
+    if (!(r <= DBL_MAX)) return;
     double* P = ahrs->bias_p;
     double ph[3][2]; /* P H^T */
     for (int i = 0; i < 3; ++i) {

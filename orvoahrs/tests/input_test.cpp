@@ -2,6 +2,7 @@
 // checks; gyroscope units.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -212,6 +213,42 @@ TEST(Units, DegreesAndRadiansPerSecond) {
     orvoahrs_gyro_bias(&d, bd);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(bd[i] * kDeg, br[i], 1e-12);
     EXPECT_GT(std::fabs(br[0]), 0.005);
+}
+
+// The accelerometer in any unit: the run of m/s^2 wherever its squares stay
+// normal numbers; down where gravity squared underflows, a finite bias.
+TEST(Units, AnyAccelerometerScale) {
+    OrvoAhrsParams p = default_params();
+    double qref[4] = {1, 0, 0, 0}, bref[3] = {0, 0, 0};
+    for (double scale : {1.0, 1e-3, 1e-150, 1e10, 1e-158, 1e-161, 1e-162}) {
+        OrvoAhrs a;
+        ASSERT_EQ(orvoahrs_init(&a, &p, 0.01), 0);
+        Stream s;
+        s.body.gyro_bias = {0.01, -0.005, 0.002};
+        for (int k = 0; k < 5000; ++k) {
+            double g[3], acc[3], mag[3];
+            s.sample(k < 1000 ? 0 : k, g, acc, mag);
+            if (k < 1000) s.body.hold(g, acc, mag);
+            // jolts of up to 2.5 g, whose squares stay above the smallest numbers
+            double jolt = k < 1000 ? 1.0 : 1.0 + 1.5 * std::pow(std::sin(0.02 * k), 2);
+            for (double& x : acc) x *= scale * jolt;
+            orvoahrs_update(&a, g, acc, mag, 0.0);
+            double b[3];
+            orvoahrs_gyro_bias(&a, b);
+            ASSERT_TRUE(std::isfinite(b[0]) && std::isfinite(b[1]) && std::isfinite(b[2])) << scale << " " << k;
+        }
+        double q[4], b[3];
+        orvoahrs_quaternion_6axis(&a, q);
+        orvoahrs_gyro_bias(&a, b);
+        if (scale == 1.0) {
+            std::memcpy(qref, q, sizeof q);
+            std::memcpy(bref, b, sizeof b);
+        }
+        if (scale < 1e-154) continue;
+        double dot = std::fabs(q[0] * qref[0] + q[1] * qref[1] + q[2] * qref[2] + q[3] * qref[3]);
+        EXPECT_GT(dot, std::cos(0.5 * 0.01 * kDeg)) << scale;  // within 0.01 deg
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(b[i], bref[i], 1e-6) << scale;
+    }
 }
 
 }  // namespace

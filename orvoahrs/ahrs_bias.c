@@ -110,7 +110,9 @@ void ahrs_bias_motion_step(OrvoAhrs* ahrs, const double q6[4], const double acc[
     in[6] = in[0] * b[0] + in[1] * b[1] + in[2] * b[2];
     in[7] = in[3] * b[0] + in[4] * b[1] + in[5] * b[2];
     const double* lp = ahrs_lp_step(&ahrs->bias_lp, in, 8, lpc);
-    if (!update) return;
+    /* while the low-pass is still the start's running mean, each sample moves
+     * the mean, and the correction with it, by far more than a bias would */
+    if (!update || ahrs->bias_lp.elapsed_s < lpc->tau) return;
     double dt = lpc->dt;
     double h[2][3] = {{lp[0], lp[1], lp[2]}, {lp[3], lp[4], lp[5]}};
     double sm = p->bias_sigma_motion_deg_s * AHRS_DEG;

@@ -96,4 +96,32 @@ TEST(Bias, KeptThroughLinearAcceleration) {
     EXPECT_LT(worst, 0.06);
 }
 
+// The first seconds, at rest but not yet taken for rest: a noisy
+// accelerometer moves the start's running mean, and the inclination with it,
+// by much more per sample than any bias would; none of it is learned as bias.
+TEST(Bias, NothingLearnedFromTheStartsNoise) {
+    Body body;
+    body.r = from_euler(3 * kDeg, -2 * kDeg, 0.0);
+    body.gyro_bias = kBias;
+    OrvoAhrsParams p = default_params();
+    OrvoAhrs ahrs;
+    ASSERT_EQ(orvoahrs_init(&ahrs, &p, 0.01), 0);
+    double g[3], acc[3], mag[3];
+    unsigned state = 12345u;
+    auto noise = [&state]() {  // uniform, +-0.01 g
+        state = state * 1664525u + 1013904223u;
+        return (static_cast<double>(state >> 8) / 16777216.0 - 0.5) * 0.02 * kGravity;
+    };
+    double start[3] = {0, 0, 0}, worst = 0.0;
+    for (int k = 0; k < 140; ++k) {  // 1.4 s: before rest is found
+        body.hold(g, acc, mag);
+        for (double& a : acc) a += noise();
+        EXPECT_FALSE(orvoahrs_update(&ahrs, g, acc, nullptr, 0.0) & ORVOAHRS_REST) << k;
+        double b[3];
+        orvoahrs_gyro_bias(&ahrs, b);
+        for (int i = 0; i < 3; ++i) worst = std::max(worst, std::fabs(b[i] - start[i]) / kDeg);
+    }
+    EXPECT_LT(worst, 0.01);
+}
+
 }  // namespace

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Accuracy of Orvomath against the Madgwick and Mahony filters of the npm
-# package ahrs, on the same simulated runs of the virtual rig, then on the
+# Accuracy of Orvomath and orvoahrs against the Madgwick and Mahony filters of
+# the npm package ahrs, on the same simulated runs of the virtual rig, then on the
 # shipped real recording (no ground truth: agreement between the filters and
 # checks against the sensors at rest).
 # Usage: scripts/accuracy-report.sh [--seeds "1 2 3 4 5"] [--motions "standard still turns lookup linear"]

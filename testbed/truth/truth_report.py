@@ -139,6 +139,16 @@ def motion_table(rows):
     return "\n".join(lines)
 
 
+def against_reference(figures, reference):
+    """Per kind of motion, whether total errors figures are below ("ahead") or above ("behind")
+    the reference's at the two decimals shown: {"ahead": [...], "level": [...], "behind": [...]}."""
+    out = {"ahead": [], "level": [], "behind": []}
+    for (t, kind), mine, ref in zip(TRIALS, figures, reference):
+        a, b = round(mine[0], 2), round(ref[0], 2)
+        out["ahead" if a < b else "behind" if a > b else "level"].append("%s (%s)" % (kind, t[:2]))
+    return out
+
+
 def verdict(value, limit):
     return "met" if value <= limit else "NOT met"
 
@@ -156,6 +166,10 @@ def print_report(choices, peers, reference, variants, measured, targets):
     print("are those of the quoted figures.")
     print()
     print(motion_table(choices + peers + [(reference[0] + ": published, quoted", reference[1])]))
+    print()
+    side = against_reference(measured["real"], reference[1])
+    print("Total error of orvoahrs (9-axis) against the reference: " +
+          "; ".join("%s on %s" % (k, ", ".join(v)) for k, v in side.items() if v) + ".")
     print()
     print("Variations on those settings:")
     print()

@@ -97,6 +97,17 @@ class MotionTable(unittest.TestCase):
         self.assertEqual(body[1][6:], ["102.00", "102.00"])
 
 
+class AgainstReference(unittest.TestCase):
+    def test_ahead_level_behind_per_motion_by_total(self):
+        reference = [(2.0, 0.0, 0.0)] * 5
+        # Totals against 2.0, compared as shown (two decimals); heading and inclination do not count.
+        mine = [(1.99, 9.0, 9.0), (2.004, 0.0, 0.0), (2.01, 0.0, 0.0), (1.996, 0.0, 0.0), (3.0, 0.0, 0.0)]
+        side = tr.against_reference(mine, reference)
+        self.assertEqual(side, {"ahead": ["slow rotation (02)"],
+                                "level": ["slow translation (10)", "vibration (27)"],
+                                "behind": ["fast translation (15)", "stationary magnet (30)"]})
+
+
 class Choices(unittest.TestCase):
     def listed_values(self, option):
         """The values orvo_replay --help lists for a caller setting ("a or b" under its description)."""

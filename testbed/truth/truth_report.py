@@ -24,8 +24,10 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 BROAD = os.path.join(ROOT, "data", "broad")
 RECORDING = os.path.join(ROOT, "data", "sensor_data.csv")
 # (trial, the kind of motion it is)
-TRIALS = [("02_undisturbed_slow_rotation_B", "slow rotation"), ("10_undisturbed_slow_translation_A", "slow translation"),
-          ("15_undisturbed_fast_translation_A", "fast translation"), ("27_disturbed_phone_vibration_B", "vibration"),
+TRIALS = [("02_undisturbed_slow_rotation_B", "slow rotation"),
+          ("10_undisturbed_slow_translation_A", "slow translation"),
+          ("15_undisturbed_fast_translation_A", "fast translation"),
+          ("27_disturbed_phone_vibration_B", "vibration"),
           ("30_disturbed_stationary_magnet_C", "stationary magnet")]
 HEAD_RANGE = ["10", "15", "27"]
 
@@ -109,16 +111,20 @@ def reference_figures(readme):
     section = text.split("## Reference figures", 1)
     if len(section) < 2:
         raise ValueError(f"{readme}: no reference figures")
-    lines = [line.strip() for line in section[1].splitlines() if line.strip().startswith("|")]
+    section = section[1].split("\n## ", 1)[0]
+    lines = [line.strip() for line in section.splitlines() if line.strip().startswith("|")]
     cells = [[c.strip() for c in line.strip("|").split("|")] for line in lines]
     columns = cells[0][1:]
     for row in cells[2:]:
         if REFERENCE_MARK in row[0]:
             figures = dict(zip(columns, row[1:]))
             try:
-                return row[0], [tuple(float(x) for x in figures[t[:2]].split("/")) for t, _ in TRIALS]
+                quoted = [tuple(float(x) for x in figures[t[:2]].split("/")) for t, _ in TRIALS]
             except (KeyError, ValueError) as e:
                 raise ValueError(f"{readme}: reference row {row[0]!r} unreadable ({e})") from e
+            if any(len(q) != 3 for q in quoted):
+                raise ValueError(f"{readme}: reference row {row[0]!r} needs total/heading/inclination per trial")
+            return row[0], quoted
     raise ValueError(f"{readme}: no row with {REFERENCE_MARK!r} in its reference figures")
 
 
@@ -140,7 +146,7 @@ def motion_table(rows):
 
 
 def against_reference(figures, reference):
-    """Per kind of motion, whether total errors figures are below ("ahead") or above ("behind")
+    """Per kind of motion, whether the total error of figures is below ("ahead") or above ("behind")
     the reference's at the two decimals shown: {"ahead": [...], "level": [...], "behind": [...]}."""
     out = {"ahead": [], "level": [], "behind": []}
     for (t, kind), mine, ref in zip(TRIALS, figures, reference):

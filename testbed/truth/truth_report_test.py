@@ -30,8 +30,9 @@ README = """# Trials
 | X (a published estimator by someone), 9-axis | 1.0/1.1/1.2 | 2.0/2.1/2.2 | 3.0/3.1/3.2 | 4.0/4.1/4.2 | 5.0/5.1/5.2 |
 
 ## Later
-| a | b |
-|---|---|
+| estimator | 10 | 02 | 30 | 27 | 15 |
+|---|---|---|---|---|---|
+| another published estimator | 1/1/1 | 1/1/1 | 1/1/1 | 1/1/1 | 1/1/1 |
 """
 
 
@@ -64,7 +65,9 @@ class Reference(unittest.TestCase):
         cases = [README.replace("published estimator", "filter"),  # no reference row
                  README.split("## Reference")[0],  # no reference section
                  README.replace("| 3.0/3.1/3.2 |", "| n/a |"),  # a figure that is none
-                 README.replace("| 30 |", "| 31 |")]  # a trial missing
+                 README.replace("| 30 |", "| 31 |"),  # a trial missing
+                 README.replace("| 3.0/3.1/3.2 |", "| 3.0/3.1 |"),  # a measure missing
+                 README.replace("published estimator by someone", "filter")]  # only a later table's row
         for text in cases:
             path = write(text)
             try:

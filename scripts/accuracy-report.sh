@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Accuracy of Orvomath against the Madgwick and Mahony filters of the npm
-# package ahrs, on the same simulated runs of the virtual rig, then on the
+# Accuracy of Orvomath and orvoahrs against the Madgwick and Mahony filters of
+# the npm package ahrs, on the same simulated runs of the virtual rig, then on the
 # shipped real recording (no ground truth: agreement between the filters and
 # checks against the sensors at rest).
 # Usage: scripts/accuracy-report.sh [--seeds "1 2 3 4 5"] [--motions "standard still turns lookup linear"]
@@ -102,6 +102,15 @@ for m in $motions; do
         peer_args+=("$data/${m}_s$s.csv")
     done
 done
+# The same runs through the project's own estimator (rig_export --filter orvoahrs).
+ahrs_files=()
+for m in $motions; do
+    ahrs_files+=(--motion "$m")
+    for s in $seeds; do
+        "$export_bin" --motion "$m" --seed "$s" --filter orvoahrs --out "$data/${m}_s${s}_orvoahrs.csv" >/dev/null
+        ahrs_files+=("$data/${m}_s${s}_orvoahrs.csv")
+    done
+done
 n_seeds=$(echo $seeds | wc -w)
 echo "## Attitude error against the ground truth (degrees)"
 echo
@@ -110,10 +119,11 @@ echo "maximum error over all its samples at 125 samples/s; heading, pitch and ba
 echo "Euler angles of R = Rz(heading) Ry(pitch) Rx(bank) (differences wrapped into ±180°),"
 echo "total is the angle of the rotation between true and tracked attitude."
 echo
-$peers --markdown "${gains[@]}" "${peer_args[@]}"
+$peers --markdown "${gains[@]}" "${peer_args[@]}" --estimator orvoahrs "${ahrs_files[@]}"
 echo
 echo "Settings: Orvomath through the rig's driver with its defaults ($driver),"
-echo "forming gyro_incr from the raw 10-bit readings with the offsets the library learns."
+echo "forming gyro_incr from the raw 10-bit readings with the offsets the library learns;"
+echo "orvoahrs (rig_export --filter orvoahrs) at its default parameters, 9-axis, on the same runs."
 echo "Madgwick beta $madgwick_beta; Mahony kp $mahony_kp, ki $mahony_ki (chosen on seeds 6 to 8, not the seeds above; npm ahrs $(node -p "require('./testbed/peers/node_modules/ahrs/package.json').version"));"
 echo "both initialised from the first accelerometer and magnetometer sample, fed every sample with"
 echo "dt = 8 ms and the gyroscope rate the driver derives from the same raw readings with the"
@@ -129,13 +139,14 @@ echo "beta 0.4 and kp 0.5, ki 0 are the package's documented defaults (ki 0: no 
 echo "gyro cal feeds the peers a calibrated gyroscope (the converter's true zero level), which"
 echo "Orvomath never gets."
 echo
-echo "## Orvomath's settings on the simulated runs: total rotation error, RMS / max (degrees), mean over the same runs"
+echo "## The estimators' settings on the simulated runs: total rotation error, RMS / max (degrees), mean over the same runs"
 echo
 echo "| setting (mode/calc_options) | $(echo $motions | sed 's/ / | /g') |"
 echo "|---|$(for m in $motions; do printf -- '---:|'; done)"
+files=()
 for mode in 1023 222; do
     for options in 15 7; do
-        files=()
+        files+=(--estimator "Orvomath $mode/$options")
         for m in $motions; do
             files+=(--motion "$m")
             for s in $seeds; do
@@ -144,19 +155,9 @@ for mode in 1023 222; do
                 files+=("$data/${m}_s${s}_${mode}_$options.csv")
             done
         done
-        $peers --totals --no-header "${gains[@]}" "${files[@]}" | head -1 | sed "s/^| Orvomath |/| Orvomath $mode\/$options |/"
     done
 done
-# The project's own estimator on the same runs (rig_export --filter orvoahrs).
-files=()
-for m in $motions; do
-    files+=(--motion "$m")
-    for s in $seeds; do
-        "$export_bin" --motion "$m" --seed "$s" --filter orvoahrs --out "$data/${m}_s${s}_orvoahrs.csv" >/dev/null
-        files+=("$data/${m}_s${s}_orvoahrs.csv")
-    done
-done
-$peers --totals --no-header "${gains[@]}" "${files[@]}" | head -1 | sed "s/^| Orvomath |/| orvoahrs (--filter orvoahrs) |/"
+$peers --totals --no-header --no-peers "${files[@]}" --estimator "orvoahrs (--filter orvoahrs)" "${ahrs_files[@]}"
 echo
 if [ -n "$recording" ]; then
     recording_report

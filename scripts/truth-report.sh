@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Ground-truth report: the five trials of data/broad replayed through the
-# caller core with the exact defaults (orvo_replay), the defaults for real
-# sensors (orvo_stream, the headset library) and a few alternatives, beside
-# the Madgwick and Mahony filters of npm ahrs; per trial and on average the
-# benchmark's three error measures, then the targets, met or not, on those
-# trials and on the shipped recording (tilt, learned bias and heading at rest).
+# Ground-truth report: the five trials of data/broad, one per kind of motion,
+# replayed through the caller core (orvo_replay) with every estimator choice
+# (Orvomath exact and for real sensors, orvoahrs 9-axis and 6-axis) and a few
+# variations, beside the Madgwick and Mahony filters of npm ahrs and the
+# reference figures published with the benchmark (quoted); per trial and on
+# average the benchmark's three error measures, then the targets, met or not,
+# on those trials and on the shipped recording (tilt, learned bias and heading
+# at rest).
 # Usage: scripts/truth-report.sh
 #   --help  this text; --version the project version
 # Prints Markdown. ORVO_BUILD_DIR picks the build directory (default: the

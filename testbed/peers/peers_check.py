@@ -84,6 +84,51 @@ def check_run(node, export, peers, work, name, expected_samples, rms_bound, max_
     return failures
 
 
+def json_report(node, peers, csv_path):
+    peered = run([node, os.path.join(peers, "run_peers.js"), "--json", csv_path])
+    if peered.returncode != 0:
+        raise CheckError(f"run_peers --json {csv_path}: exit {peered.returncode}: {peered.stderr}")
+    return json.loads(peered.stdout)
+
+
+def check_estimator_rows(node, export, peers, work):
+    """Two estimators' runs of one motion in one table: each estimator's row carries its own file's
+    figures, the peers' rows those of the first estimator's file, and --no-peers leaves the peers out."""
+    files = {}
+    for estimator, extra in (("Orvomath", []), ("orvoahrs", ["--filter", "orvoahrs"])):
+        files[estimator] = os.path.join(work, f"both_{estimator}.csv")
+        exported = run([export, "--motion", "lookup", "--seed", "12", *extra,
+                        "--out", files[estimator]])
+        if exported.returncode != 0:
+            raise CheckError(f"rig_export {' '.join(extra)}: exit {exported.returncode}: {exported.stderr}")
+    alone = {e: json_report(node, peers, f) for e, f in files.items()}
+    if alone["Orvomath"]["orvomath"]["total"] == alone["orvoahrs"]["orvomath"]["total"]:
+        raise CheckError("rig_export --filter orvoahrs wrote the same attitude as Orvomath's")
+    table = run([node, os.path.join(peers, "run_peers.js"), "--markdown", "--motion", "m", files["Orvomath"],
+                 "--estimator", "orvoahrs", "--motion", "m", files["orvoahrs"]])
+    totals = run([node, os.path.join(peers, "run_peers.js"), "--totals", "--no-header", "--no-peers",
+                  "--estimator", "A", files["Orvomath"], "--estimator", "B", files["orvoahrs"]])
+    for name, result in (("--markdown", table), ("--totals --no-peers", totals)):
+        if result.returncode != 0:
+            raise CheckError(f"run_peers {name} with two estimators: exit {result.returncode}: {result.stderr}")
+    rows = {cells[1]: cells[2:] for cells in
+            ([c.strip() for c in line.strip("|").split("|")] for line in table.stdout.splitlines()[2:])}
+    failures = []
+    if list(rows) != ["Orvomath", "orvoahrs", "Madgwick", "Mahony"]:
+        failures.append(f"two estimators: rows {list(rows)}, expected Orvomath, orvoahrs, Madgwick, Mahony")
+    expected = {"Orvomath": alone["Orvomath"]["orvomath"], "orvoahrs": alone["orvoahrs"]["orvomath"],
+                "Madgwick": alone["Orvomath"]["madgwick"], "Mahony": alone["Orvomath"]["mahony"]}
+    for row, report in expected.items():
+        want = [f"{report[k][stat]:.2f}" for k in AXES for stat in ("rms", "max")]
+        if rows.get(row) != want:
+            failures.append(f"two estimators: {row} row {rows.get(row)}, its file alone {want}")
+    labels = [line.split("|")[1].strip() for line in totals.stdout.splitlines()]
+    if labels != ["A", "B"]:
+        failures.append(f"--totals --no-peers: rows {labels}, expected A, B")
+    print("two estimators: " + ", ".join(f"{r} {' '.join(v[-2:])}" for r, v in rows.items()))
+    return failures
+
+
 def check_bad_input(node, peers, work):
     """A missing column names the file and line 1 and fails."""
     bad = os.path.join(work, "bad.csv")
@@ -114,6 +159,7 @@ def main(argv):
         for name, samples, rms_bound, max_bound, arguments in RUNS:
             failures += check_run(node, args.export, args.peers, args.work, name, samples, rms_bound, max_bound,
                                   arguments)
+        failures += check_estimator_rows(node, args.export, args.peers, args.work)
         failures += check_bad_input(node, args.peers, args.work)
     except (CheckError, OSError) as e:
         failures.append(str(e))

@@ -34,11 +34,15 @@ RMS and maximum error (degrees) of heading, pitch and bank, beside Orvomath's.
                           initialising them from the first accelerometer and
                           magnetometer sample
   --motion LABEL          group the files that follow under LABEL (default: file name)
+  --estimator LABEL       the orvo_* columns of the files that follow are LABEL's
+                          attitude (default Orvomath); the peers run on the files
+                          of the first estimator named, every estimator gets its row
   --markdown              print one Markdown table, per group the mean over its files
   --totals                print a Markdown table of the total rotation error only
                           (RMS / max), one column per group, one row per filter
   --no-header             leave out the table's header lines
-  --peers-only            leave out Orvomath's row or rows
+  --peers-only            leave out the estimators' rows
+  --no-peers              leave out the peers (they are not run)
   --json                  print one JSON object per file
   --out FILE              per-sample attitudes of the peers (one input file only)
 Real recording (no ground truth; see recording.js):
@@ -52,10 +56,12 @@ class UsageError extends Error {}
 function parseArgs(argv) {
   const opt = {
     gyro: 'driver', beta: 0.1, kp: 0.5, ki: 0.5, init: true,
-    markdown: false, totals: false, header: true, peersOnly: false, json: false, out: null, files: [],
+    markdown: false, totals: false, header: true, peersOnly: false, noPeers: false, json: false, out: null, files: [],
     recording: null, replays: [],
   };
   let label = null;
+  let estimator = 'Orvomath';
+  let firstEstimator = null;
   const num = (name, v) => {
     const x = Number(v);
     if (v === undefined || v === '' || !Number.isFinite(x)) throw new UsageError(`${name}: '${v}' is not a number`);
@@ -76,10 +82,12 @@ function parseArgs(argv) {
     else if (a === '--ki') opt.ki = num(a, value());
     else if (a === '--no-init') opt.init = false;
     else if (a === '--motion') label = value();
+    else if (a === '--estimator') estimator = value();
     else if (a === '--markdown') opt.markdown = true;
     else if (a === '--totals') opt.totals = true;
     else if (a === '--no-header') opt.header = false;
     else if (a === '--peers-only') opt.peersOnly = true;
+    else if (a === '--no-peers') opt.noPeers = true;
     else if (a === '--json') opt.json = true;
     else if (a === '--out') opt.out = value();
     else if (a === '--recording') opt.recording = value();
@@ -90,12 +98,17 @@ function parseArgs(argv) {
       opt.replays.push({ label: v.slice(0, eq), file: v.slice(eq + 1) });
     }
     else if (a.startsWith('--')) throw new UsageError(`unknown option ${a}`);
-    else opt.files.push({ file: a, label: label || path.basename(a) });
+    else {
+      if (firstEstimator === null) firstEstimator = estimator;
+      opt.files.push({ file: a, label: label || path.basename(a), estimator, peers: estimator === firstEstimator });
+    }
   }
+  if (opt.peersOnly && opt.noPeers) throw new UsageError('--peers-only and --no-peers leave nothing');
+  if (opt.noPeers) for (const f of opt.files) f.peers = false;
   if (opt.recording && opt.files.length) throw new UsageError('--recording takes no rig_export files');
   if (!opt.recording && opt.replays.length) throw new UsageError('--replay needs --recording');
   if (opt.files.length === 0 && !opt.recording) throw new UsageError('no input file');
-  if (opt.out && opt.files.length !== 1) throw new UsageError('--out takes exactly one input file');
+  if (opt.out && (opt.files.length !== 1 || opt.noPeers)) throw new UsageError('--out takes exactly one input file and the peers');
   // The package reads 0 as "not set" and falls back to its own default.
   if (!(opt.beta > 0) || !(opt.kp > 0) || opt.ki < 0) throw new UsageError('--beta and --kp must be positive, --ki not negative');
   return opt;
@@ -170,11 +183,14 @@ function makePeers(opt, dt) {
 
 const FILTERS = ['orvomath', 'madgwick', 'mahony'];
 
-function runFile(file, opt) {
+// The error of the file's own estimator (its orvo_* columns) and, with withPeers, of the peers.
+function runFile(file, opt, withPeers = true) {
   const rows = readCsv(file, opt.gyro);
   const dt0 = rows.length > 1 ? rows[1].time_s - rows[0].time_s : 1 / 125;
-  const peers = makePeers(opt, dt0);
-  const stats = { orvomath: new ErrorStats(), madgwick: new ErrorStats(), mahony: new ErrorStats() };
+  const peers = withPeers ? makePeers(opt, dt0) : null;
+  const run = withPeers ? FILTERS : ['orvomath'];
+  const stats = {};
+  for (const name of run) stats[name] = new ErrorStats();
   const samples = [];
   for (let n = 0; n < rows.length; ++n) {
     const r = rows[n];
@@ -192,12 +208,12 @@ function runFile(file, opt) {
       orvomath: { m: null, e: { yaw: r.orvo_yaw_deg / DEG, pitch: r.orvo_pitch_deg / DEG, roll: r.orvo_roll_deg / DEG } },
     };
     tracked.orvomath.m = eulerToMatrix(tracked.orvomath.e.yaw, tracked.orvomath.e.pitch, tracked.orvomath.e.roll);
-    for (const name of ['madgwick', 'mahony']) {
+    for (const name of run.filter((f) => f !== 'orvomath')) {
       peers[name].update(...args);
       const m = fromPeerAxes(quaternionToMatrix(peers[name].getQuaternion()));
       tracked[name] = { m, e: matrixToEuler(m) };
     }
-    for (const name of FILTERS) {
+    for (const name of run) {
       const t = tracked[name];
       stats[name].add({
         heading: wrapDeg((t.e.yaw - truth.yaw) * DEG),
@@ -217,7 +233,7 @@ function runFile(file, opt) {
     fs.renameSync(tmp, opt.out);
   }
   const result = { file, samples: rows.length };
-  for (const name of FILTERS) result[name] = stats[name].report();
+  for (const name of run) result[name] = stats[name].report();
   return result;
 }
 
@@ -226,7 +242,7 @@ const AXES = ['heading', 'pitch', 'bank', 'total'];
 function printText(res) {
   console.log(`${res.file}: ${res.samples} samples`);
   console.log('  filter      heading RMS/max     pitch RMS/max      bank RMS/max     total RMS/max  [deg]');
-  for (const name of FILTERS) {
+  for (const name of FILTERS.filter((f) => res[f])) {
     const r = res[name];
     console.log(`  ${name.padEnd(9)}` + AXES.map((k) => `${r[k].rms.toFixed(2).padStart(8)} ${r[k].max.toFixed(2).padStart(8)}`).join(' '));
   }
@@ -238,8 +254,21 @@ function meanOver(results, name, axis, stat) {
   return results.reduce((s, r) => s + r[name][axis][stat], 0) / results.length;
 }
 
-function shownFilters(opt) {
-  return opt.peersOnly ? FILTERS.filter((f) => f !== 'orvomath') : FILTERS;
+// The rows of a group: each estimator's (its own files), then each peer's (the files they ran on):
+// [label for the totals table, label for the per-angle table, results, the filter's key in them].
+function groupRows(results, opt) {
+  const rows = [];
+  if (!opt.peersOnly) {
+    for (const est of [...new Set(results.map((r) => r.estimator))]) {
+      const own = results.filter((r) => r.estimator === est);
+      rows.push([est, est, own, 'orvomath']);
+    }
+  }
+  const peered = results.filter((r) => r.peers);
+  if (peered.length) {
+    for (const name of FILTERS.filter((f) => f !== 'orvomath')) rows.push([settingsLabel(name, opt), NAMES[name], peered, name]);
+  }
+  return rows;
 }
 
 function printMarkdown(groups, opt) {
@@ -248,16 +277,15 @@ function printMarkdown(groups, opt) {
     console.log('|---|---|---:|---:|---:|---:|---:|---:|---:|---:|');
   }
   for (const [label, results] of groups) {
-    for (const name of shownFilters(opt)) {
+    for (const [, name, rs, key] of groupRows(results, opt)) {
       const cells = [];
-      for (const k of AXES) for (const stat of ['rms', 'max']) cells.push(meanOver(results, name, k, stat).toFixed(2));
-      console.log(`| ${label} | ${NAMES[name]} | ${cells.join(' | ')} |`);
+      for (const k of AXES) for (const stat of ['rms', 'max']) cells.push(meanOver(rs, key, k, stat).toFixed(2));
+      console.log(`| ${label} | ${name} | ${cells.join(' | ')} |`);
     }
   }
 }
 
 function settingsLabel(name, opt) {
-  if (name === 'orvomath') return 'Orvomath';
   const gains = name === 'madgwick' ? `beta ${opt.beta}` : `kp ${opt.kp}, ki ${opt.ki}`;
   return `${NAMES[name]} (${gains}, gyro ${opt.gyro}${opt.init ? '' : ', no init'})`;
 }
@@ -268,12 +296,21 @@ function printTotals(groups, opt) {
     console.log(`| filter | ${labels.join(' | ')} |`);
     console.log(`|---|${labels.map(() => '---:').join('|')}|`);
   }
-  for (const name of shownFilters(opt)) {
+  // One row per filter, in the order they first appear; a group without it shows a dash.
+  const rows = new Map();
+  for (const l of labels) {
+    for (const [name, , rs, key] of groupRows(groups.get(l), opt)) {
+      if (!rows.has(name)) rows.set(name, new Map());
+      rows.get(name).set(l, [rs, key]);
+    }
+  }
+  for (const [name, cellsByGroup] of rows) {
     const cells = labels.map((l) => {
-      const rs = groups.get(l);
-      return `${meanOver(rs, name, 'total', 'rms').toFixed(2)} / ${meanOver(rs, name, 'total', 'max').toFixed(2)}`;
+      if (!cellsByGroup.has(l)) return '–';
+      const [rs, key] = cellsByGroup.get(l);
+      return `${meanOver(rs, key, 'total', 'rms').toFixed(2)} / ${meanOver(rs, key, 'total', 'max').toFixed(2)}`;
     });
-    console.log(`| ${settingsLabel(name, opt)} | ${cells.join(' | ')} |`);
+    console.log(`| ${name} | ${cells.join(' | ')} |`);
   }
 }
 
@@ -297,9 +334,11 @@ function main() {
   }
   const groups = new Map();
   try {
-    for (const { file, label } of opt.files) {
-      const res = runFile(file, opt);
+    for (const { file, label, estimator, peers } of opt.files) {
+      const res = runFile(file, opt, peers);
       res.label = label;
+      res.estimator = estimator;
+      res.peers = peers;
       if (!groups.has(label)) groups.set(label, []);
       groups.get(label).push(res);
       if (opt.json) console.log(JSON.stringify(res));

@@ -5,6 +5,8 @@ Each trial of data/broad is replayed with orvo_replay --signs 1,-1,-1 and each s
 the npm peers run on the log as logged (testbed/peers/truth_peers.js), and testbed/truth/truth_error.py gives
 total / heading / inclination RMS against the optical truth. The shipped recording's targets
 come from testbed/peers/recording_targets.js on a replay with the defaults for real sensors.
+The main table has a column per kind of motion and a row per estimator choice, the peers and the
+reference estimator's published figures, quoted from data/broad/README.md.
 """
 
 import concurrent.futures
@@ -21,32 +23,43 @@ from project_version import answer_help_and_version, refuse_argument  # noqa: E4
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BROAD = os.path.join(ROOT, "data", "broad")
 RECORDING = os.path.join(ROOT, "data", "sensor_data.csv")
-TRIALS = ["02_undisturbed_slow_rotation_B", "10_undisturbed_slow_translation_A",
-          "15_undisturbed_fast_translation_A", "27_disturbed_phone_vibration_B",
-          "30_disturbed_stationary_magnet_C"]
+# (trial, the kind of motion it is)
+TRIALS = [("02_undisturbed_slow_rotation_B", "slow rotation"),
+          ("10_undisturbed_slow_translation_A", "slow translation"),
+          ("15_undisturbed_fast_translation_A", "fast translation"),
+          ("27_disturbed_phone_vibration_B", "vibration"),
+          ("30_disturbed_stationary_magnet_C", "stationary magnet")]
 HEAD_RANGE = ["10", "15", "27"]
 
-# (label, orvo_replay options)
-SETTINGS = [
-    ("exact defaults (--defaults exact, Orvomath)", ["--defaults", "exact"]),
-    ("real defaults: orvoahrs (orvo_replay, orvo_stream, headset)", ["--defaults", "real"]),
-    ("orvoahrs at the log's rate (--timing scale)", ["--defaults", "real", "--timing", "scale"]),
-    ("orvoahrs, 6-axis (--ahrs-axes 6; heading from the start, not north)", ["--defaults", "real", "--ahrs-axes", "6"]),
-    ("orvoahrs, conditioning of real-orvomath", ["--defaults", "real", "--acc-gate", "0.03", "--acc-angle-gate", "5",
-                                                 "--acc-time", "2", "--mag-rate-gate", "30"]),
-    ("Orvomath, --defaults real-orvomath", ["--defaults", "real-orvomath"]),
-    ("real-orvomath, no accelerometer conditioning",
-     ["--defaults", "real-orvomath", "--acc-gate", "0", "--acc-angle-gate", "0"]),
-    ("real-orvomath, no magnetometer conditioning",
-     ["--defaults", "real-orvomath", "--mag-norm-gate", "0", "--mag-dip-gate", "0", "--mag-rate-gate", "0"]),
-    ("real-orvomath, gyro_sensitivity 5", ["--defaults", "real-orvomath", "--gyro-sensitivity", "5"]),
-    ("real-orvomath, comp_gain 0.05", ["--defaults", "real-orvomath", "--gain", "0.05"]),
-    ("exact, options 7, comp_gain 0.01", ["--defaults", "exact", "--options", "7", "--gain", "0.01"]),
+# The estimator choices a user has: (key, label, orvo_replay options).
+CHOICES = [
+    ("exact", "Orvomath, exact (--filter orvomath --defaults exact)", ["--defaults", "exact", "--filter", "orvomath"]),
+    ("real-orvomath", "Orvomath for real sensors (--filter orvomath --defaults real-orvomath)",
+     ["--defaults", "real-orvomath", "--filter", "orvomath"]),
+    ("real", "orvoahrs, 9-axis (--filter orvoahrs; the default, --defaults real)",
+     ["--defaults", "real", "--filter", "orvoahrs", "--ahrs-axes", "9"]),
+    ("real-6", "orvoahrs, 6-axis (--filter orvoahrs --ahrs-axes 6; heading from the start, not north)",
+     ["--defaults", "real", "--filter", "orvoahrs", "--ahrs-axes", "6"]),
 ]
-# (label, truth_peers.js filter)
+# Variations on those choices: (key, label, orvo_replay options).
+VARIANTS = [
+    ("real-scale", "orvoahrs at the log's rate (--timing scale)", ["--defaults", "real", "--timing", "scale"]),
+    ("real-gated", "orvoahrs, conditioning of real-orvomath",
+     ["--defaults", "real", "--acc-gate", "0.03", "--acc-angle-gate", "5", "--acc-time", "2", "--mag-rate-gate", "30"]),
+    ("no-acc", "real-orvomath, no accelerometer conditioning",
+     ["--defaults", "real-orvomath", "--acc-gate", "0", "--acc-angle-gate", "0"]),
+    ("no-mag", "real-orvomath, no magnetometer conditioning",
+     ["--defaults", "real-orvomath", "--mag-norm-gate", "0", "--mag-dip-gate", "0", "--mag-rate-gate", "0"]),
+    ("sens-5", "real-orvomath, gyro_sensitivity 5", ["--defaults", "real-orvomath", "--gyro-sensitivity", "5"]),
+    ("gain-0.05", "real-orvomath, comp_gain 0.05", ["--defaults", "real-orvomath", "--gain", "0.05"]),
+    ("exact-7", "exact, options 7, comp_gain 0.01", ["--defaults", "exact", "--options", "7", "--gain", "0.01"]),
+]
+# The npm peers for comparison: (label, truth_peers.js filter).
 PEERS = [("Madgwick, beta 0.12 (npm ahrs, 286 Hz)", "madgwick:0.12"),
          ("Madgwick, beta 0.4 (npm ahrs default)", "madgwick:0.4"),
          ("Mahony, kp 0.5, ki 0 (npm ahrs default)", "mahony:0.5,0")]
+# The row of data/broad/README.md's reference figures quoted as the reference.
+REFERENCE_MARK = "published estimator"
 
 TARGETS = {"head": 6.0, "all": 10.0, "tilt": 1.0, "bias": 0.03, "heading": 3.0}
 # The estimator's own, at 125 Hz and at the log's rate.
@@ -90,53 +103,85 @@ def recording_targets(replay, work):
             "heading": float(m.group(5))}
 
 
-def main(argv):
-    if answer_help_and_version("truth_report.py", __doc__, argv[1:]):
-        return 0
-    for a in argv[1::2]:
-        if a not in ("--replay", "--work"):
-            return refuse_argument("truth_report.py", f"unknown argument {a}", __doc__)
-    args = dict(zip(argv[1::2], argv[2::2]))
-    if set(args) != {"--replay", "--work"}:
-        return refuse_argument("truth_report.py", "needs --replay ORVO_REPLAY and --work DIR", __doc__)
-    replay, work = args["--replay"], args["--work"]
-    for trial in TRIALS:
-        with gzip.open(os.path.join(BROAD, trial + ".csv.gz"), "rb") as f, \
-                open(os.path.join(work, trial + ".csv"), "wb") as g:
-            shutil.copyfileobj(f, g)
-    jobs = os.cpu_count() or 2
-    rows = []
-    with concurrent.futures.ThreadPoolExecutor(min(8, jobs)) as pool:
-        futures = [[pool.submit(replay_trial, replay, work, t, i, opts) for t in TRIALS]
-                   for i, (_, opts) in enumerate(SETTINGS)]
-        futures += [[pool.submit(peer_trial, work, t, peer) for t in TRIALS] for _, peer in PEERS]
-        rec = pool.submit(recording_targets, replay, work)
-        labels = [label for label, _ in SETTINGS] + [label for label, _ in PEERS]
-        for label, fs in zip(labels, futures):
-            rows.append((label, [f.result() for f in fs]))
-        targets = rec.result()
+def reference_figures(readme):
+    """The label and per-trial (total, heading, inclination) figures of the reference row of a README's
+    "Reference figures" table, by the table's own trial columns, in the order of TRIALS."""
+    with open(readme, encoding="utf-8") as f:
+        text = f.read()
+    section = text.split("## Reference figures", 1)
+    if len(section) < 2:
+        raise ValueError(f"{readme}: no reference figures")
+    section = section[1].split("\n## ", 1)[0]
+    lines = [line.strip() for line in section.splitlines() if line.strip().startswith("|")]
+    cells = [[c.strip() for c in line.strip("|").split("|")] for line in lines]
+    columns = cells[0][1:]
+    for row in cells[2:]:
+        if REFERENCE_MARK in row[0]:
+            figures = dict(zip(columns, row[1:]))
+            try:
+                quoted = [tuple(float(x) for x in figures[t[:2]].split("/")) for t, _ in TRIALS]
+            except (KeyError, ValueError) as e:
+                raise ValueError(f"{readme}: reference row {row[0]!r} unreadable ({e})") from e
+            if any(len(q) != 3 for q in quoted):
+                raise ValueError(f"{readme}: reference row {row[0]!r} needs total/heading/inclination per trial")
+            return row[0], quoted
+    raise ValueError(f"{readme}: no row with {REFERENCE_MARK!r} in its reference figures")
 
-    print("Ground truth: the five trials of data/broad (BROAD, CC-BY 4.0; see data/broad/README.md) through")
-    print("orvo_replay --signs 1,-1,-1 (resampled to 125 Hz unless --timing scale), the npm peers on the logs as")
-    print("logged. Per trial")
-    print("total / heading / inclination error, RMS in degrees over the motion phases; then the mean total error")
-    print("over the head-range trials 10, 15, 27 and over all five.")
+
+def means(figures):
+    """The mean total error over the head-range trials and over all five."""
+    head = sum(r[0] for (t, _), r in zip(TRIALS, figures) if t[:2] in HEAD_RANGE) / len(HEAD_RANGE)
+    return head, sum(r[0] for r in figures) / len(figures)
+
+
+def motion_table(rows):
+    """A Markdown table, one column per kind of motion, of (label, per-trial figures) rows."""
+    lines = ["| estimator | " + " | ".join("%s (%s)" % (kind, t[:2]) for t, kind in TRIALS) +
+             " | mean 10, 15, 27 | mean all |",
+             "|---|" + "---:|" * (len(TRIALS) + 2)]
+    for label, figures in rows:
+        cells = ["%.2f / %.2f / %.2f" % r for r in figures]
+        lines.append("| %s | %s | %.2f | %.2f |" % ((label, " | ".join(cells)) + means(figures)))
+    return "\n".join(lines)
+
+
+def against_reference(figures, reference):
+    """Per kind of motion, whether the total error of figures is below ("ahead") or above ("behind")
+    the reference's at the two decimals shown: {"ahead": [...], "level": [...], "behind": [...]}."""
+    out = {"ahead": [], "level": [], "behind": []}
+    for (t, kind), mine, ref in zip(TRIALS, figures, reference):
+        a, b = round(mine[0], 2), round(ref[0], 2)
+        out["ahead" if a < b else "behind" if a > b else "level"].append("%s (%s)" % (kind, t[:2]))
+    return out
+
+
+def verdict(value, limit):
+    return "met" if value <= limit else "NOT met"
+
+
+def print_report(choices, peers, reference, variants, measured, targets):
+    """choices, peers, variants: (label, figures) rows; reference: the quoted (label, figures);
+    measured: figures by setting key; targets: the recording's, from recording_targets."""
+    print("Ground truth: the five trials of data/broad (BROAD, CC-BY 4.0; see data/broad/README.md), one per")
+    print("kind of motion, through orvo_replay --signs 1,-1,-1 (resampled to 125 Hz unless --timing scale), the")
+    print("npm peers on the logs as logged. Per trial total / heading / inclination error, RMS in degrees over the")
+    print("motion phases; then the mean total error over the head-range trials 10, 15, 27 and over all five.")
     print()
-    print("| estimator | " + " | ".join(t[:2] for t in TRIALS) + " | mean 10, 15, 27 | mean all |")
-    print("|---|" + "---:|" * (len(TRIALS) + 2))
-    means = {}
-    for label, res in rows:
-        head = sum(r[0] for t, r in zip(TRIALS, res) if t[:2] in HEAD_RANGE) / len(HEAD_RANGE)
-        total = sum(r[0] for r in res) / len(res)
-        means[label] = (head, total)
-        cells = ["%.2f / %.2f / %.2f" % r for r in res]
-        print("| %s | %s | %.2f | %.2f |" % (label, " | ".join(cells), head, total))
+    print("Every estimator choice, beside the npm peers; the last row quotes the figures published for the")
+    print("reference estimator (data/broad/README.md, at the logs' 286 Hz): quoted, not computed here; its means")
+    print("are those of the quoted figures.")
     print()
-    real = means[SETTINGS[1][0]]
-
-    def verdict(value, limit):
-        return "met" if value <= limit else "NOT met"
-
+    print(motion_table(choices + peers + [(reference[0] + ": published, quoted", reference[1])]))
+    print()
+    side = against_reference(measured["real"], reference[1])
+    print("Total error of orvoahrs (9-axis) against the reference: " +
+          "; ".join("%s on %s" % (k, ", ".join(v)) for k, v in side.items() if v) + ".")
+    print()
+    print("Variations on those settings:")
+    print()
+    print(motion_table(variants))
+    print()
+    real = means(measured["real"])
     print("Targets with the defaults for real sensors:")
     print()
     print("| target | limit | now | |")
@@ -156,12 +201,40 @@ def main(argv):
     print()
     print("| target | limit | 125 Hz | | log's rate | |")
     print("|---|---:|---:|---|---:|---|")
-    at125, atlog = means[SETTINGS[1][0]], means[SETTINGS[2][0]]
+    at125, atlog = real, means(measured["real-scale"])
     for key, i, text in (("all", 1, "mean total error, all five trials (deg)"),
                          ("head", 0, "mean total error, trials 10, 15, 27 (deg)")):
         print("| %s | %.1f | %.2f | %s | %.2f | %s |" % (text, AHRS_TARGETS[key], at125[i],
                                                         verdict(at125[i], AHRS_TARGETS[key]), atlog[i],
                                                         verdict(atlog[i], AHRS_TARGETS[key])))
+
+
+def main(argv):
+    if answer_help_and_version("truth_report.py", __doc__, argv[1:]):
+        return 0
+    for a in argv[1::2]:
+        if a not in ("--replay", "--work"):
+            return refuse_argument("truth_report.py", f"unknown argument {a}", __doc__)
+    args = dict(zip(argv[1::2], argv[2::2]))
+    if set(args) != {"--replay", "--work"}:
+        return refuse_argument("truth_report.py", "needs --replay ORVO_REPLAY and --work DIR", __doc__)
+    replay, work = args["--replay"], args["--work"]
+    reference = reference_figures(os.path.join(BROAD, "README.md"))
+    for trial, _ in TRIALS:
+        with gzip.open(os.path.join(BROAD, trial + ".csv.gz"), "rb") as f, \
+                open(os.path.join(work, trial + ".csv"), "wb") as g:
+            shutil.copyfileobj(f, g)
+    settings = CHOICES + VARIANTS
+    with concurrent.futures.ThreadPoolExecutor(min(8, os.cpu_count() or 2)) as pool:
+        replays = {key: [pool.submit(replay_trial, replay, work, t, i, opts) for t, _ in TRIALS]
+                   for i, (key, _, opts) in enumerate(settings)}
+        peer_runs = [[pool.submit(peer_trial, work, t, peer) for t, _ in TRIALS] for _, peer in PEERS]
+        rec = pool.submit(recording_targets, replay, work)
+        measured = {key: [f.result() for f in fs] for key, fs in replays.items()}
+        peers = [(label, [f.result() for f in fs]) for (label, _), fs in zip(PEERS, peer_runs)]
+        targets = rec.result()
+    print_report([(label, measured[key]) for key, label, _ in CHOICES], peers, reference,
+                 [(label, measured[key]) for key, label, _ in VARIANTS], measured, targets)
     return 0
 
 

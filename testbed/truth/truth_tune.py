@@ -24,7 +24,7 @@ TRIALS = {t[:2]: t for t in ["02_undisturbed_slow_rotation_B", "10_undisturbed_s
                              "15_undisturbed_fast_translation_A", "27_disturbed_phone_vibration_B",
                              "30_disturbed_stationary_magnet_C"]}
 GRIDS = {
-    # The leave-one-out runs of sim/ACCURACY.md.
+    # The leave-one-out runs of docs/accuracy.md.
     "loo": {"--gain": ["0.01", "0.02", "0.05", "0.1", "0.2"], "--options": ["7", "15"],
             "--acc-gate": ["0", "0.03", "0.05", "0.1", "0.2"], "--acc-angle-gate": ["0", "2", "5", "10"],
             "--acc-time": ["0.5", "1", "2", "4"], "--mag-rate-gate": ["0", "30", "60", "100"],

@@ -92,6 +92,9 @@ struct CallerConfig {
     int align_samples = 10;
     // How logged readings become samples at 125 per second.
     Timing timing = Timing::resample;
+    // What one reading stands for: the values at its time, or the mean over
+    // the interval up to it (log_timing.h).
+    ReadingSpan readings = ReadingSpan::point;
     // The conditioning was made for Orvomath: with orvoahrs, which has its
     // own answers to linear acceleration and magnetic disturbance, the
     // gates are best off; the magnetometer delay and iron correction apply

@@ -26,6 +26,9 @@ CallerConfig real_sensor_defaults(Filter filter) {
     if (filter == Filter::orvoahrs) {
         // orvoahrs filters linear acceleration and holds the heading
         // through magnetic disturbances itself: no gates, its own defaults.
+        // A board's readings are its means over the sample interval (taken
+        // as values at their times, the attitude comes half an interval late).
+        c.readings = ReadingSpan::interval;
         return c;
     }
     Conditioning& k = c.conditioning;

@@ -113,6 +113,10 @@ const SettingRow kCallerSettings[] = {
     {"timing", nullptr, SettingKind::choice, 0, 0, false, "resample|scale", "",
      "resample onto 125 Hz (the gyroscope integrated exactly), or scale: one sample per reading", SettingPlace::timing,
      nullptr, ONE(timing)},
+    {"readings", nullptr, SettingKind::choice, 0, 0, false, "point|interval", "",
+     "what a reading stands for: the sensor at its time, or its mean over the interval up to it (a sensor that "
+     "averages inside)",
+     SettingPlace::timing, nullptr, ONE(readings)},
     {"acc_gate", nullptr, SettingKind::number, 0, 1, false, nullptr, "g",
      "0 off; else gravity carried by the gyroscope while the accelerometer's magnitude is off 1 g by more",
      SettingPlace::conditioning, nullptr, ONE(conditioning.acc_gate_g)},

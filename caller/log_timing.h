@@ -9,6 +9,15 @@
 //    reading's rate and the previous one's (trapezoid), and the increment
 //    is scaled to the real interval (period_scale = interval * 125); the
 //    first reading counts as one nominal period.
+// What a reading stands for (ReadingSpan):
+//  - point: the sensor's values at the reading's time (the rates between
+//    two readings interpolated linearly, as above);
+//  - interval: the sensor's mean over the interval that ends at the
+//    reading's time, as a sensor that averages or filters inside gives it:
+//    the rate is taken as constant over that interval (scale: the reading's
+//    own rate, no trapezoid), and the accelerometer and magnetometer are
+//    read half an interval later on the line between readings (at most the
+//    newest reading), where their values of the sample's time lie.
 // Gaps between readings are bounded: one longer than max_gap_s is refused,
 // or in a live stream starts a new grid; an allowed gap longer than
 // kMaxFilledGap is never filled. A new grid begins at the reading, as the
@@ -24,6 +33,7 @@
 namespace orvocall {
 
 enum class Timing { resample, scale };
+enum class ReadingSpan { point, interval };
 
 // The longest gap the grid is filled across, seconds, and the samples that makes.
 constexpr double kMaxFilledGap = 10.0;
@@ -63,7 +73,7 @@ public:
 
     // rate_hz > 0: reading i is taken at time i / rate_hz whatever its time
     // says; 0: its time, which must rise strictly.
-    LogTiming(Timing timing, double rate_hz, Sink sink, GapRules gaps = {});
+    LogTiming(Timing timing, double rate_hz, Sink sink, GapRules gaps = {}, ReadingSpan span = ReadingSpan::point);
 
     // A refused reading (never in a live stream) changes nothing; time() and
     // last_time() then give its time and the previous one.
@@ -86,6 +96,7 @@ private:
     void push_scale(const Reading& r, double t);
 
     Timing timing_;
+    ReadingSpan span_;
     double rate_hz_;
     Sink sink_;
     GapRules gaps_;

@@ -15,7 +15,7 @@ HeadPipeline::HeadPipeline(const Settings& settings)
       caller_(settings.caller),
       timing_(
           settings.caller.timing, 0.0, [this](const orvocall::TimedSample& s) { OnSample(s); },
-          orvocall::GapRules{orvocall::kDefaultMaxGap, true}) {}
+          orvocall::GapRules{orvocall::kDefaultMaxGap, true}, settings.caller.readings) {}
 
 bool HeadPipeline::Take(const SensorReading& reading, double arrival_s) {
     orvocall::Reading r;

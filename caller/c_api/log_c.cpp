@@ -94,7 +94,7 @@ int walk(OrvoCaller* c, const OrvoCallerLog* log, Walk& w, OrvoCallerReplaySumma
     using Push = orvocall::LogTiming::Push;
     orvocall::LogTiming timing(
         c->caller.config().timing, log->rate_hz, [&w, c](const orvocall::TimedSample& s) { take(w, s, c->error); },
-        orvocall::GapRules{log->max_gap_s, false});
+        orvocall::GapRules{log->max_gap_s, false}, c->caller.config().readings);
     const auto row_vector = [](const double* v, std::size_t i, const double s[3]) {
         return orvocall::Vec3{v[3 * i] * s[0], v[3 * i + 1] * s[1], v[3 * i + 2] * s[2]};
     };

@@ -4,9 +4,9 @@
 Usage: orvoahrs_truth_report.py [--replay PATH] [--tool PATH] [--data DIR] [--trials 02,10,...]
                        [--rates log,125] [--6axis] [--no-time] [--set NAME=VALUE]...
 
-Replays every trial with build/linux/bin/orvo_replay --filter orvoahrs at each rate
-(125: resampled, the default timing; log: --timing scale, one sample per row), scores
-the angles with testbed/truth/truth_error.py's measures and prints total / heading / inclination
+Replays every trial with build/linux/bin/orvo_replay --defaults real (orvoahrs as
+orvo_stream runs it) at each rate (125: resampled, the default timing; log: --timing
+scale, one sample per row), scores the angles with testbed/truth/truth_error.py's measures and prints total / heading / inclination
 RMS (deg) per trial and the gyroscope bias the estimator holds during the motion
 against the trial's bias at rest (RMS deg/s), the mean over all trials and over the
 head-range trials 10, 15, 27, then nanoseconds per sample against Orvomath's pipeline (orvoahrs_truth --time,
@@ -109,7 +109,7 @@ def main():
             for key, log in trials.items():
                 out = os.path.join(tmp, f"{key}_{rate}.csv")
                 timing = ["--timing", "scale"] if rate == "log" else []
-                subprocess.run([args.replay, "--quiet", "--defaults", "exact", "--signs", "1,-1,-1", "--filter", "orvoahrs"] + timing + extra +
+                subprocess.run([args.replay, "--quiet", "--defaults", "real", "--signs", "1,-1,-1"] + timing + extra +
                                [plain[key], out], check=True)
                 truth = truth_error.read_truth(log.replace(".csv.gz", "_truth.csv.gz"))
                 (t, h, i), _ = truth_error.rms_errors(truth, *truth_error.read_estimate(out, "replay"))

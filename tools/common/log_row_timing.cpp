@@ -16,8 +16,8 @@ std::string seconds(double t) {
 
 }  // namespace
 
-LogTiming::LogTiming(Timing timing, double rate_hz, Sink sink, GapRules gaps)
-    : timing_(timing, rate_hz, std::move(sink), gaps) {}
+LogTiming::LogTiming(Timing timing, double rate_hz, Sink sink, GapRules gaps, orvocall::ReadingSpan span)
+    : timing_(timing, rate_hz, std::move(sink), gaps, span) {}
 
 void LogTiming::push(const LogRow& row) {
     using Push = orvocall::LogTiming::Push;

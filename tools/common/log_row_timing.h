@@ -28,7 +28,8 @@ public:
 
     // rate_hz > 0: row i is taken at time i / rate_hz whatever its time
     // column says; 0: the time column, which must rise strictly.
-    LogTiming(Timing timing, double rate_hz, Sink sink, GapRules gaps = {});
+    LogTiming(Timing timing, double rate_hz, Sink sink, GapRules gaps = {},
+              orvocall::ReadingSpan span = orvocall::ReadingSpan::point);
 
     // Throws CsvError for a time that does not rise or a gap beyond max_gap_s.
     void push(const LogRow& row);

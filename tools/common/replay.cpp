@@ -25,7 +25,7 @@ ReplayPipeline::ReplayPipeline(const ReplayOptions& options, Sink sink, bool liv
       caller_(options.caller),
       timing_(
           options.caller.timing, options.rate_hz, [this](const TimedSample& s) { run(s); },
-          GapRules{options.max_gap_s, live}) {}
+          GapRules{options.max_gap_s, live}, options.caller.readings) {}
 
 void ReplayPipeline::push(const LogRow& logged) {
     LogRow row = logged;

@@ -1,26 +1,39 @@
-// The board's readings on their way to the caller core: a reading beyond
-// the limits costs one sample and is counted; a time column in
-// milliseconds is noticed and read as such.
+// The board's lines on their way to the caller core: a reading beyond the
+// limits costs one sample and is counted; a time column in milliseconds is
+// noticed and read as such.
 #include "head_pipeline.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 namespace {
 
 const double kDeg = 3.14159265358979323846 / 180.0;
 
+// The fields of a line: time, gyroscope, accelerometer, magnetometer.
+struct Fields {
+    double v[10];
+};
+
 // A level board at rest (the library's axes), at time t.
-diy::SensorReading Resting(double t, double gyro_z_dps = 0.0) {
-    diy::SensorReading r;
-    r.has_time = true;
-    r.time_s = t;
-    r.gyro_dps[2] = gyro_z_dps;
-    r.acc_g[2] = -1.0;
-    r.mag[0] = 20.0;
-    r.mag[2] = 40.0;
-    return r;
+Fields Resting(double t, double gyro_z_dps = 0.0) { return {{t, 0, 0, gyro_z_dps, 0, 0, -1, 20, 0, 40}}; }
+
+std::string Text(const Fields& f, int first = 0) {
+    std::string line;
+    for (int i = first; i < 10; ++i) {
+        char field[32];
+        std::snprintf(field, sizeof field, "%s%.17g", i > first ? "," : "", f.v[i]);
+        line += field;
+    }
+    return line;
+}
+
+orvocall::LineKind Take(diy::HeadPipeline& p, const Fields& f, double arrival_s) {
+    const std::string line = Text(f);
+    return p.TakeLine(line.data(), line.size(), arrival_s);
 }
 
 struct BadCase {
@@ -37,17 +50,15 @@ TEST_P(HeadPipelineBadReading, CostsOneSample) {
     diy::Settings settings;
     diy::HeadPipeline with_bad(settings), without(settings);
     for (int i = 0; i < 300; ++i) {
-        const diy::SensorReading good = Resting(i * 0.01, i < 150 ? 20.0 : 0.0);
-        without.Take(good, 0.0);
+        const Fields good = Resting(i * 0.01, i < 150 ? 20.0 : 0.0);
+        Take(without, good, 0.0);
         if (i == 120) {
-            diy::SensorReading bad = good;
-            double* fields[9] = {&bad.gyro_dps[0], &bad.gyro_dps[1], &bad.gyro_dps[2], &bad.acc_g[0], &bad.acc_g[1],
-                                 &bad.acc_g[2],    &bad.mag[0],      &bad.mag[1],      &bad.mag[2]};
-            *fields[GetParam().axis] = GetParam().value;
-            EXPECT_FALSE(with_bad.Take(bad, 0.0));
+            Fields bad = good;
+            bad.v[1 + GetParam().axis] = GetParam().value;
+            EXPECT_EQ(Take(with_bad, bad, 0.0), orvocall::LineKind::bad);
             continue;
         }
-        EXPECT_TRUE(with_bad.Take(good, 0.0));
+        EXPECT_EQ(Take(with_bad, good, 0.0), orvocall::LineKind::row);
     }
     EXPECT_EQ(with_bad.skipped(), 1u);
     EXPECT_EQ(with_bad.samples(), without.samples());
@@ -70,8 +81,8 @@ TEST(HeadPipeline, MillisecondTimeColumnIsNoticed) {
     diy::HeadPipeline ms(settings), seconds(settings);
     const int lines = 201;  // 2 s at 100 Hz
     for (int i = 0; i < lines; ++i) {
-        ms.Take(Resting(5000.0 + 10.0 * i), 0.0);
-        seconds.Take(Resting(5.0 + 0.01 * i), 0.0);
+        Take(ms, Resting(5000.0 + 10.0 * i), 0.0);
+        Take(seconds, Resting(5.0 + 0.01 * i), 0.0);
     }
     EXPECT_TRUE(ms.milliseconds());
     EXPECT_LE(ms.restarts(), static_cast<unsigned long>(orvocall::MillisecondWatch::kMillisecondRuns));
@@ -86,8 +97,8 @@ TEST(HeadPipeline, MillisecondTimeColumnIsNoticed) {
     // milliseconds whose lines arrive 10 ms apart is found as before.
     diy::HeadPipeline slow(settings), arriving_ms(settings);
     for (int i = 0; i < 20; ++i) {
-        slow.Take(Resting(2.0 * i), 100.0 + 2.0 * i);
-        arriving_ms.Take(Resting(10.0 * i), 100.0 + 0.01 * i);
+        Take(slow, Resting(2.0 * i), 100.0 + 2.0 * i);
+        Take(arriving_ms, Resting(10.0 * i), 100.0 + 0.01 * i);
     }
     EXPECT_FALSE(slow.milliseconds());
     EXPECT_TRUE(arriving_ms.milliseconds());

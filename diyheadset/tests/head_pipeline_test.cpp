@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -102,6 +104,64 @@ TEST(HeadPipeline, MillisecondTimeColumnIsNoticed) {
     }
     EXPECT_FALSE(slow.milliseconds());
     EXPECT_TRUE(arriving_ms.milliseconds());
+}
+
+// Rows without the time column, as orvo_stream --clock reads them: the
+// lines of one read are spread over the time since the read before, so a
+// board read in groups gives what it gives read line by line.
+TEST(HeadPipeline, ArrivalStampsDoNotDependOnTheGrouping) {
+    struct Sample {
+        double time_s, yaw;
+    };
+    const auto collect = [](void* out, double time_s, const diy::Attitude& a) {
+        static_cast<std::vector<Sample>*>(out)->push_back({time_s, a.yaw});
+    };
+    // A 100 Hz board turning at 90 deg/s about z for a second, between rests;
+    // line i is sent at 50 + i / 100 s and read in groups of `group` lines.
+    const auto run = [&](int group) {
+        std::vector<Sample> out;
+        diy::HeadPipeline p{diy::Settings()};
+        p.Observe(collect, &out);
+        for (int i = 0; i < 250; i += group) {
+            const int end = std::min(i + group, 250);
+            for (int j = i; j < end; ++j) {
+                const std::string line = Text(Resting(0.0, j >= 100 && j < 200 ? 90.0 : 0.0), 1);
+                EXPECT_EQ(p.TakeLine(line.data(), line.size(), 50.0 + (end - 1) / 100.0), orvocall::LineKind::row);
+            }
+            p.EndArrival();
+        }
+        return out;
+    };
+    const std::vector<Sample> one_by_one = run(1);
+    ASSERT_EQ(one_by_one.size(), 312u);  // 0 to 2.488 s
+    EXPECT_GT(std::fabs(one_by_one.back().yaw - one_by_one[50].yaw), 5.0 * kDeg);
+    for (const int group : {2, 25, 50}) {
+        SCOPED_TRACE(group);
+        const std::vector<Sample> grouped = run(group);
+        ASSERT_EQ(grouped.size(), one_by_one.size());
+        for (std::size_t k = 0; k < grouped.size(); k += 10) {
+            EXPECT_NEAR(grouped[k].time_s, one_by_one[k].time_s, 1e-9);
+            EXPECT_NEAR(grouped[k].yaw, one_by_one[k].yaw, 1e-6) << k;
+        }
+    }
+}
+
+// The board's first row decides whether it sends the time, as a header
+// naming the columns does; a row of the other kind is skipped and counted,
+// not read with the time of another clock. A reopened port decides anew.
+TEST(HeadPipeline, FirstRowDecidesTheTimeColumn) {
+    diy::HeadPipeline p{diy::Settings()};
+    const auto take = [&](const std::string& line) { return p.TakeLine(line.data(), line.size(), 7.0); };
+    EXPECT_EQ(take("t,gx,gy,gz,ax,ay,az,mx,my,mz"), orvocall::LineKind::header);
+    EXPECT_EQ(take(Text(Resting(0.00))), orvocall::LineKind::row);
+    EXPECT_EQ(take(Text(Resting(0.01), 1)), orvocall::LineKind::bad);
+    EXPECT_EQ(take(Text(Resting(0.02))), orvocall::LineKind::row);
+    EXPECT_EQ(p.skipped(), 1u);
+    EXPECT_EQ(p.samples(), 3u);  // 0, 0.008, 0.016
+    p.Restart();
+    EXPECT_EQ(take(Text(Resting(0.0), 1)), orvocall::LineKind::row);
+    EXPECT_EQ(take(Text(Resting(0.03))), orvocall::LineKind::bad);
+    EXPECT_EQ(p.skipped(), 2u);
 }
 
 }  // namespace

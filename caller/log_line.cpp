@@ -157,7 +157,7 @@ LineKind LogLineReader::read(const char* text, std::size_t length, std::size_t l
         return fail("a NUL byte: binary data or UTF-16 text, not a CSV sensor log (save it as UTF-8 or ASCII)");
     if (const char* bad = bad_utf8(p, end); bad != end)
         return fail("not UTF-8 text (byte 0x%02x at column %zu)", static_cast<unsigned char>(*bad),
-                    static_cast<std::size_t>(bad - text) + 1);
+                    static_cast<std::size_t>(bad - p) + 1);
     if (is_blank(p, end)) return LineKind::blank;
     const bool header_allowed = !seen_content_;
     // Counted before splitting, so a line of commas costs nothing more.

@@ -156,8 +156,8 @@ LineKind LogLineReader::read(const char* text, std::size_t length, std::size_t l
     if (looks_binary(p, end))
         return fail("a NUL byte: binary data or UTF-16 text, not a CSV sensor log (save it as UTF-8 or ASCII)");
     if (const char* bad = bad_utf8(p, end); bad != end)
-        return fail("not UTF-8 text (byte 0x%02x at column %zu)", static_cast<unsigned char>(*bad),
-                    static_cast<std::size_t>(bad - p) + 1);
+        return fail("not UTF-8 text (byte 0x%02x at column %lu)", static_cast<unsigned char>(*bad),
+                    static_cast<unsigned long>(bad - p) + 1);
     if (is_blank(p, end)) return LineKind::blank;
     const bool header_allowed = !seen_content_;
     // Counted before splitting, so a line of commas costs nothing more.
@@ -166,11 +166,11 @@ LineKind LogLineReader::read(const char* text, std::size_t length, std::size_t l
     const char* const not_header = header_allowed ? " (nor is it a header naming the columns)" : "";
     const std::size_t columns = columns_ != 0 ? columns_ : found_;
     if (found_ != columns || (columns != 9 && columns != 10))
-        return fail("expected %s columns (%s), found %zu%s",
+        return fail("expected %s columns (%s), found %lu%s",
                     columns_ == 0   ? "9 or 10"
                     : columns_ == 9 ? "9"
                                     : "10",
-                    columns_text(columns_), found_, not_header);
+                    columns_text(columns_), static_cast<unsigned long>(found_), not_header);
     Field fields[10];
     split(p, end, fields, columns);
     if (header_allowed && names_columns(fields, columns)) {
@@ -182,17 +182,18 @@ LineKind LogLineReader::read(const char* text, std::size_t length, std::size_t l
     for (std::size_t i = 0; i < columns; ++i) {
         const Column c = column(columns, i);
         const Field& f = fields[i];
-        if (f.empty()) return fail("column %zu (%s) is empty%s", i + 1, c.name, not_header);
+        const unsigned long number = static_cast<unsigned long>(i) + 1;
+        if (f.empty()) return fail("column %lu (%s) is empty%s", number, c.name, not_header);
         if (!parse_number(f.first, f.last, v[i])) {
             char quoted[kQuotedSize];
             quote_bytes(f.first, static_cast<std::size_t>(f.last - f.first), quoted);
-            return fail("column %zu (%s): %s is not a finite number%s", i + 1, c.name, quoted, not_header);
+            return fail("column %lu (%s): %s is not a finite number%s", number, c.name, quoted, not_header);
         }
         if (std::fabs(v[i]) > c.limit) {
             const int size = static_cast<int>(f.last - f.first);
             if (static_cast<std::size_t>(size) <= kQuotedFieldMax)
-                return fail("column %zu (%s): %.*s is beyond +-%g %s", i + 1, c.name, size, f.first, c.limit, c.unit);
-            return fail("column %zu (%s): %g is beyond +-%g %s", i + 1, c.name, v[i], c.limit, c.unit);
+                return fail("column %lu (%s): %.*s is beyond +-%g %s", number, c.name, size, f.first, c.limit, c.unit);
+            return fail("column %lu (%s): %g is beyond +-%g %s", number, c.name, v[i], c.limit, c.unit);
         }
     }
     columns_ = columns;
@@ -226,7 +227,7 @@ void quote_bytes(const char* text, std::size_t length, char (&out)[kQuotedSize])
     if (length <= kQuotedFieldMax)
         std::snprintf(out + n, kQuotedSize - n, "'");
     else
-        std::snprintf(out + n, kQuotedSize - n, "...' (%zu characters)", length);
+        std::snprintf(out + n, kQuotedSize - n, "...' (%lu characters)", static_cast<unsigned long>(length));
 }
 
 bool parse_number(const char* first, const char* last, double& value) {

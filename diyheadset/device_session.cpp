@@ -2,10 +2,10 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 
 #include "recentre.h"
-#include "sensor_line.h"
 #include "serial_port.h"
 
 namespace diy {
@@ -129,37 +129,28 @@ void DeviceSession::Read() {
             pos += lines_.Take(buffer + pos, count - pos, &line);
             if (line != nullptr) HandleLine(line, arrival);
         }
+        pipeline_.EndArrival();
+        Publish();
     }
 }
 
 void DeviceSession::HandleLine(const char* line, double arrival_s) {
-    SensorReading reading;
-    const LineKind kind = ParseSensorLine(line, reading);
-    if (kind == LineKind::blank) return;
-    if (kind == LineKind::malformed) {
-        // The first one after each opening says what the board prints.
-        if (malformed_since_open_++ == 0)
-            Report("KestoDevice_DLL: skipping lines that are not 9 or 10 numbers, such as: %.80s\n", line);
-        return;
-    }
-    const unsigned long before = pipeline_.samples();
-    if (!pipeline_.Take(reading, arrival_s)) {
-        // The first one says what the board sent; the count grows quietly.
-        if (!said_skipped_)
-            Report(
-                "KestoDevice_DLL: skipping readings outside the limits (gyroscope 10000 deg/s, "
-                "accelerometer 100 g, magnetometer 1e6), such as: %.80s\n",
-                line);
-        said_skipped_ = true;
-        return;
-    }
+    if (pipeline_.TakeLine(line, std::strlen(line), arrival_s) != orvocall::LineKind::bad) return;
+    // The first one after each opening says what the board prints.
+    if (malformed_since_open_++ == 0)
+        Report("KestoDevice_DLL: skipping lines that are not 9 or 10 numbers within the limits, such as: %.80s (%s)\n",
+               line, pipeline_.line_message());
+}
+
+void DeviceSession::Publish() {
     if (pipeline_.milliseconds() && !said_milliseconds_) {
         Report(
             "KestoDevice_DLL: the board's time column counts milliseconds; reading it as such "
             "(print seconds to silence this)\n");
         said_milliseconds_ = true;
     }
-    if (pipeline_.samples() == before) return;
+    if (pipeline_.samples() == published_) return;
+    published_ = pipeline_.samples();
     const Attitude a = pipeline_.attitude();
     EnterCriticalSection(&lock_);
     latest_ = a;

@@ -37,6 +37,8 @@ private:
     static DWORD WINAPI ReaderMain(void* self);
     void Read();
     void HandleLine(const char* line, double arrival_s);
+    // The latest attitude to the reader of the device, after each read.
+    void Publish();
     double Seconds() const;
 
     Settings settings_;
@@ -52,7 +54,8 @@ private:
     LineAssembler lines_;
     HeadPipeline pipeline_;
     unsigned long malformed_since_open_ = 0;
-    bool said_skipped_ = false, said_milliseconds_ = false;
+    bool said_milliseconds_ = false;
+    unsigned long published_ = 0;  // samples when the attitude was published last
 
     // Guarded by lock_.
     Attitude latest_;

@@ -4,51 +4,58 @@ namespace diy {
 
 namespace {
 
-// Readings stamped on arrival are kept this far apart at least, seconds,
-// since several lines may arrive in one read.
-const double kMinArrivalStep = 0.0001;
+orvocall::AxisSigns SignsOf(const Settings& s) {
+    orvocall::AxisSigns signs;
+    signs.gyro = {s.gyro_signs[0], s.gyro_signs[1], s.gyro_signs[2]};
+    signs.acc = {s.acc_signs[0], s.acc_signs[1], s.acc_signs[2]};
+    signs.mag = {s.mag_signs[0], s.mag_signs[1], s.mag_signs[2]};
+    return signs;
+}
 
 }  // namespace
 
 HeadPipeline::HeadPipeline(const Settings& settings)
-    : settings_(settings),
+    : signs_(SignsOf(settings)),
       caller_(settings.caller),
       timing_(
           settings.caller.timing, 0.0, [this](const orvocall::TimedSample& s) { OnSample(s); },
-          orvocall::GapRules{orvocall::kDefaultMaxGap, true}, settings.caller.readings) {}
+          orvocall::GapRules{orvocall::kDefaultMaxGap, true}, settings.caller.readings),
+      reader_(orvocall::LineColumns::as_first_row) {}
 
-bool HeadPipeline::Take(const SensorReading& reading, double arrival_s) {
-    orvocall::Reading r;
-    if (reading.has_time) {
-        const bool was_ms = watch_.milliseconds();
-        if (any_column_)
-            watch_.observe(reading.time_s - last_column_s_, arrival_s - last_arrival_s_, timing_.gaps().max_gap_s);
-        last_column_s_ = reading.time_s;
-        last_arrival_s_ = arrival_s;
-        any_column_ = true;
-        if (watch_.milliseconds() && !was_ms) timing_.restart();
-        r.time = watch_.milliseconds() ? reading.time_s / 1000.0 : reading.time_s;
-    } else {
-        r.time =
-            any_reading_ && arrival_s < last_time_s_ + kMinArrivalStep ? last_time_s_ + kMinArrivalStep : arrival_s;
+orvocall::LineKind HeadPipeline::TakeLine(const char* line, size_t length, double arrival_s) {
+    orvocall::LogLine read;
+    const orvocall::LineKind kind = reader_.read(line, length, ++lines_, read);
+    if (kind == orvocall::LineKind::bad) ++skipped_;
+    if (kind != orvocall::LineKind::row) return kind;
+    if (read.has_time) {
+        bool switched = false;
+        const double t = column_clock_.seconds(read.time, arrival_s, timing_.gaps().max_gap_s, switched);
+        if (switched) timing_.restart();
+        Push(read, t);
+        return kind;
     }
-    r.gyro_dps = {reading.gyro_dps[0] * settings_.gyro_signs[0], reading.gyro_dps[1] * settings_.gyro_signs[1],
-                  reading.gyro_dps[2] * settings_.gyro_signs[2]};
-    r.acc_g = {reading.acc_g[0] * settings_.acc_signs[0], reading.acc_g[1] * settings_.acc_signs[1],
-               reading.acc_g[2] * settings_.acc_signs[2]};
-    r.mag = {reading.mag[0] * settings_.mag_signs[0], reading.mag[1] * settings_.mag_signs[1],
-             reading.mag[2] * settings_.mag_signs[2]};
-    if (!orvocall::within_limits(r)) {
-        ++skipped_;
-        return false;
-    }
-    last_time_s_ = r.time;
-    any_reading_ = true;
-    timing_.push(r);
-    return true;
+    if (waiting_count_ == kMaxArrivalRows || (waiting_count_ > 0 && arrival_s != waiting_arrival_s_)) EndArrival();
+    waiting_[waiting_count_++] = read;
+    waiting_arrival_s_ = arrival_s;
+    return kind;
 }
 
-void HeadPipeline::Restart() { timing_.restart(); }
+void HeadPipeline::EndArrival() {
+    arrival_clock_.stamp(waiting_arrival_s_, waiting_count_, stamps_);
+    for (size_t i = 0; i < waiting_count_; ++i) Push(waiting_[i], stamps_[i]);
+    waiting_count_ = 0;
+}
+
+void HeadPipeline::Restart() {
+    timing_.restart();
+    reader_.restart();
+    waiting_count_ = 0;
+    lines_ = 0;
+}
+
+void HeadPipeline::Push(const orvocall::LogLine& line, double time_s) {
+    timing_.push(orvocall::signed_reading(line, signs_, time_s));
+}
 
 void HeadPipeline::OnSample(const orvocall::TimedSample& s) {
     const orvocall::Orientation o = caller_.step_rates(s.gyro_dps, s.acc_g, s.mag, s.period_scale);

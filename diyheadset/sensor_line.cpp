@@ -2,24 +2,24 @@
 
 #include <cstring>
 
-#include "text_fields.h"
+#include "log_line.h"
 
 namespace diy {
 
 LineKind ParseSensorLine(const char* line, SensorReading& reading) {
-    const char* p = line;
-    while (*p == ' ' || *p == '\t' || *p == '\r') ++p;
-    if (*p == '\0') return LineKind::blank;
-    double v[10];
-    const int n = SplitNumbers(line, v, 10);
-    if (n != 9 && n != 10) return LineKind::malformed;
-    const int first = n - 9;
-    reading.has_time = n == 10;
-    reading.time_s = reading.has_time ? v[0] : 0.0;
-    for (int i = 0; i < 3; ++i) {
-        reading.gyro_dps[i] = v[first + i];
-        reading.acc_g[i] = v[first + 3 + i];
-        reading.mag[i] = v[first + 6 + i];
+    orvocall::LogLineReader reader(orvocall::LineColumns::as_first_row, false);
+    orvocall::LogLine read;
+    const orvocall::LineKind kind = reader.read(line, std::strlen(line), 2, read);
+    if (kind == orvocall::LineKind::blank) return LineKind::blank;
+    if (kind != orvocall::LineKind::row) return LineKind::malformed;
+    reading.has_time = read.has_time;
+    reading.time_s = read.time;
+    const orvocall::Vec3* sensors[3] = {&read.gyro_dps, &read.acc_g, &read.mag};
+    double* out[3] = {reading.gyro_dps, reading.acc_g, reading.mag};
+    for (int k = 0; k < 3; ++k) {
+        out[k][0] = sensors[k]->x;
+        out[k][1] = sensors[k]->y;
+        out[k][2] = sensors[k]->z;
     }
     return LineKind::reading;
 }

@@ -1,6 +1,7 @@
-// One line of the sensor board's output: gyroscope x, y, z (degrees per
-// second), accelerometer x, y, z (g), magnetometer x, y, z (any unit),
-// comma-separated, optionally led by a time column (seconds).
+// One line of the sensor board's output on its own: gyroscope x, y, z
+// (degrees per second), accelerometer x, y, z (g), magnetometer x, y, z
+// (any unit), comma-separated, optionally led by a time column (seconds).
+// The library itself reads lines through HeadPipeline::TakeLine.
 #ifndef DIYHEADSET_SENSOR_LINE_H
 #define DIYHEADSET_SENSOR_LINE_H
 
@@ -16,8 +17,9 @@ struct SensorReading {
 
 enum class LineKind { reading, blank, malformed };
 
-// Nine numbers, or ten with the time first. Blank lines are "blank"; all
-// else (a header, a cut line, a text message) is "malformed".
+// Nine numbers, or ten with the time first, within the reading limits.
+// Blank lines are "blank"; all else (a header, a cut line, a text message)
+// is "malformed".
 LineKind ParseSensorLine(const char* line, SensorReading& reading);
 
 }  // namespace diy

@@ -38,7 +38,8 @@ typedef enum OrvoCallerStatus {
     ORVO_CALLER_NO_MEMORY = 7,
     ORVO_CALLER_SMALL_BUFFER = 8, /* the output holds fewer samples than the log gives */
     ORVO_CALLER_STOPPED = 9,      /* the sink asked to stop */
-    ORVO_CALLER_NO_SAMPLE = 10    /* re-centring before the first sample */
+    ORVO_CALLER_NO_SAMPLE = 10,   /* re-centring before the first sample */
+    ORVO_CALLER_BAD_LINE = 11     /* a line of a log's text that is no row, header or blank */
 } OrvoCallerStatus;
 
 /* ---- The settings table ---- */
@@ -171,6 +172,19 @@ ORVO_CALLER_API int orvo_caller_replay(OrvoCaller* caller, const OrvoCallerLog* 
 typedef int (*OrvoCallerSink)(const OrvoCallerSample* sample, void* user);
 ORVO_CALLER_API int orvo_caller_replay_each(OrvoCaller* caller, const OrvoCallerLog* log, OrvoCallerSink sink,
                                             void* user, OrvoCallerReplaySummary* summary);
+
+/* A sensor log's text (a whole CSV file in memory) read as orvo_replay
+ * reads its lines: ten columns (time s, gyroscope x y z deg/s,
+ * accelerometer x y z g, magnetometer x y z), an optional first line
+ * naming them, blank lines skipped; LF, CR or CR LF ends a line. Row i's
+ * ten numbers, in that order, go to out[10 * i] on while capacity rows fit;
+ * *rows is the rows read. With out NULL the rows are only counted. A bad
+ * line gives ORVO_CALLER_BAD_LINE (UTF-16 text, binary data and text that
+ * is not UTF-8 among them), too many rows ORVO_CALLER_SMALL_BUFFER; the
+ * message, "line N: ..." for a line, goes to error (error_size bytes; 400
+ * hold any). Allocates nothing. */
+ORVO_CALLER_API int orvo_caller_read_log_text(const char* text, size_t size, double* out, size_t capacity, size_t* rows,
+                                              char* error, size_t error_size);
 
 /* Re-centring: from now on roll, pitch and yaw are relative to the
  * orientation of the last sample (ORVO_CALLER_NO_SAMPLE before one). */

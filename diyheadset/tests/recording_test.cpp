@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "head_pipeline.h"
-#include "sensor_line.h"
 #include "settings.h"
 
 namespace {
@@ -59,18 +58,14 @@ TEST(Recording, MatchesOrvoReplay) {
     std::vector<Row> rows;
     pipeline.Observe(&Collect, &rows);
     std::string line;
-    unsigned long malformed = 0;
+    unsigned long headers = 0;
     while (std::getline(in, line)) {
-        diy::SensorReading reading;
-        const diy::LineKind kind = diy::ParseSensorLine(line.c_str(), reading);
-        if (kind != diy::LineKind::reading) {
-            malformed += kind == diy::LineKind::malformed;
-            continue;
-        }
-        ASSERT_TRUE(reading.has_time);
-        ASSERT_TRUE(pipeline.Take(reading, 0.0));
+        const orvocall::LineKind kind = pipeline.TakeLine(line.data(), line.size(), 0.0);
+        ASSERT_NE(kind, orvocall::LineKind::bad) << pipeline.line_message();
+        headers += kind == orvocall::LineKind::header;
     }
-    EXPECT_EQ(malformed, 1u);  // the header
+    EXPECT_EQ(headers, 1u);
+    EXPECT_EQ(pipeline.skipped(), 0u);
     EXPECT_EQ(pipeline.restarts(), 0u);
     EXPECT_EQ(pipeline.samples(), reference.size());
     ASSERT_EQ(rows.size(), reference.size());

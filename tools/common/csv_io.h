@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "line_splitter.h"
+#include "log_line.h"
 #include "reading_limits.h"
 #include "rotation.h"
 
@@ -49,7 +50,7 @@ using orvocall::kMaxAccG;
 using orvocall::kMaxGyroDps;
 using orvocall::kMaxMagUnits;
 // A field longer than this is quoted in messages only up to here.
-constexpr std::size_t kQuotedFieldMax = 32;
+using orvocall::kQuotedFieldMax;
 
 enum class LineKind { blank, header, row };
 

@@ -10,8 +10,6 @@ namespace rig {
 
 namespace {
 
-Vec3 with_signs(const Vec3& v, const Vec3& s) { return {v.x * s.x, v.y * s.y, v.z * s.z}; }
-
 bool is_finite(const Orientation& o) {
     return std::isfinite(o.roll) && std::isfinite(o.pitch) && std::isfinite(o.yaw) && std::isfinite(o.heading_abs) &&
            std::isfinite(o.loc_acc.x) && std::isfinite(o.loc_acc.y) && std::isfinite(o.loc_acc.z);
@@ -29,9 +27,9 @@ ReplayPipeline::ReplayPipeline(const ReplayOptions& options, Sink sink, bool liv
 
 void ReplayPipeline::push(const LogRow& logged) {
     LogRow row = logged;
-    row.gyro_dps = with_signs(row.gyro_dps, options_.gyro_signs);
-    row.acc_g = with_signs(row.acc_g, options_.acc_signs);
-    row.mag = with_signs(row.mag, options_.mag_signs);
+    row.gyro_dps = orvocall::scale_axes(options_.gyro_signs, row.gyro_dps);
+    row.acc_g = orvocall::scale_axes(options_.acc_signs, row.acc_g);
+    row.mag = orvocall::scale_axes(options_.mag_signs, row.mag);
     line_ = row.line;
     timing_.push(row);
     summary_.rows = timing_.rows();

@@ -1,21 +1,14 @@
 #include "live_stream.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace rig {
-
-namespace {
-
-// A clock stamp comes at least this long after the one before.
-constexpr double kMinStampStep = 1e-6;
-
-}  // namespace
 
 LiveSession::LiveSession(const StreamOptions& options, Output output, Report report)
     : options_(options),
       output_(std::move(output)),
       report_(std::move(report)),
+      reader_(options.clock ? orvocall::LineColumns::no_time : orvocall::LineColumns::time_first),
       pipeline_(
           options.replay, [this](const ReplaySample& s) { emit(s); }, options.live) {}
 
@@ -23,7 +16,7 @@ void LiveSession::feed(const char* data, std::size_t n, double arrival_s) {
     try {
         for (std::size_t i = 0; i < n; ++i) {
             const LineSplitter::Event e = lines_.put(data[i]);
-            if (e == LineSplitter::Event::line) take_line();
+            if (e == LineSplitter::Event::line) take_line(arrival_s);
             if (e == LineSplitter::Event::overflow && !options_.live)
                 throw CsvError(lines_.line_number(), "line longer than " + std::to_string(kMaxLineBytes) + " bytes");
         }
@@ -35,13 +28,13 @@ void LiveSession::feed(const char* data, std::size_t n, double arrival_s) {
 }
 
 void LiveSession::finish(double arrival_s) {
-    if (lines_.finish()) take_line();
+    if (lines_.finish()) take_line(arrival_s);
     stamp_arrival(arrival_s);
 }
 
 void LiveSession::drop_partial_line() {
     lines_.discard_partial();
-    seen_content_ = false;
+    reader_.restart();
 }
 
 void LiveSession::recentre() {
@@ -53,49 +46,48 @@ void LiveSession::recentre() {
     }
 }
 
-void LiveSession::take_line() {
+void LiveSession::take_line(double arrival_s) {
     const std::size_t line = lines_.line_number();
     try {
         if (lines_.too_long()) throw CsvError(line, "line longer than " + std::to_string(kMaxLineBytes) + " bytes");
-        LogFormat format;
-        format.time_column = !options_.clock;
+        orvocall::LogLine read;
+        const orvocall::LineKind kind = reader_.read(lines_.text().data(), lines_.text().size(), line, read);
+        if (kind == orvocall::LineKind::bad) {
+            // 9 numbers where 10 are expected: a board that sends no time.
+            const bool nine = !options_.clock && reader_.fields_found() == 9;
+            throw CsvError(line, reader_.message() +
+                                     std::string(nine ? " (lines without the time column need --clock)" : ""));
+        }
+        if (kind != orvocall::LineKind::row) return;
         LogRow row;
-        const LineKind kind = parse_log_line(lines_.text(), line, format, !seen_content_, row);
-        if (kind == LineKind::blank) return;
-        seen_content_ = true;
-        if (kind == LineKind::header) return;
-        if (options_.clock)
+        row.line = line;
+        row.gyro_dps = read.gyro_dps;
+        row.acc_g = read.acc_g;
+        row.mag = read.mag;
+        if (options_.clock) {
             arrived_.push_back(row);
-        else
-            take_row(row);
+            return;
+        }
+        bool switched = false;
+        row.time = column_clock_.seconds(read.time, arrival_s, options_.replay.max_gap_s, switched);
+        if (switched)
+            report_("line " + std::to_string(line) + ": the time column counts milliseconds; reading it as such");
+        take_row(row);
     } catch (const CsvError& e) {
-        // 9 numbers where 10 are expected: a board that sends no time.
-        const bool nine = !options_.clock && std::count(lines_.text().begin(), lines_.text().end(), ',') == 8;
-        const std::string detail = e.detail() + (nine ? " (lines without the time column need --clock)" : "");
-        if (!options_.live) throw CsvError(e.line(), detail);
+        if (!options_.live) throw;
         ++counts_.lines_skipped;
-        report_("line " + std::to_string(e.line()) + ": " + detail + " (skipped)");
+        report_("line " + std::to_string(e.line()) + ": " + e.detail() + " (skipped)");
     }
 }
 
 void LiveSession::stamp_arrival(double arrival_s) {
     if (arrived_.empty()) return;
-    const double k = static_cast<double>(arrived_.size());
-    double spread = kFirstClockSpread;
-    if (!have_clock_start_) {
-        clock_start_ = arrival_s - (k - 1.0) * spread;
-        have_clock_start_ = true;
-        last_stamp_ = -kMinStampStep;
-    } else {
-        spread = std::min(kMaxClockSpread, (arrival_s - clock_start_ - last_stamp_) / k);
-    }
-    const double end = arrival_s - clock_start_;
+    stamps_.resize(arrived_.size());
+    arrival_clock_.stamp(arrival_s, arrived_.size(), stamps_.data());
     std::vector<LogRow> rows;
     rows.swap(arrived_);
     for (std::size_t j = 0; j < rows.size(); ++j) {
-        const double t = end - static_cast<double>(rows.size() - 1 - j) * spread;
-        rows[j].time = t > last_stamp_ ? t : last_stamp_ + kMinStampStep;
-        last_stamp_ = rows[j].time;
+        rows[j].time = stamps_[j];
         take_row(rows[j]);
     }
 }

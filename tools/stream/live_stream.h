@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "csv_io.h"
+#include "line_clock.h"
 #include "line_splitter.h"
+#include "log_line.h"
 #include "recentre.h"
 #include "replay.h"
 
@@ -19,19 +21,16 @@ namespace rig {
 
 struct StreamOptions {
     ReplayOptions replay;
-    // Lines without the time column, stamped with their arrival time: the
-    // lines of one arrival are spread evenly over the time since the line
-    // before them (at most kMaxClockSpread apart; the first arrival's
-    // kFirstClockSpread apart, ending at 0 s), the last at the arrival.
+    // Lines without the time column, stamped with their arrival time (see
+    // orvocall::ArrivalClock). Without it, a time column in milliseconds is
+    // noticed and read as such.
     bool clock = false;
     // false: a file; its first bad line ends the stream with CsvError.
     bool live = true;
 };
 
-// Spacing of clock stamps within one arrival: the first (when nothing tells
-// the rate yet; a 100 Hz board's) and the widest (after a silence).
-constexpr double kFirstClockSpread = 0.01;
-constexpr double kMaxClockSpread = 0.1;
+using orvocall::kFirstClockSpread;
+using orvocall::kMaxClockSpread;
 
 struct StreamCounts {
     std::size_t samples_in = 0;   // rows taken
@@ -65,7 +64,7 @@ public:
     std::size_t restarts() const { return pipeline_.summary().restarts; }
 
 private:
-    void take_line();
+    void take_line(double arrival_s);
     void take_row(const LogRow& row);
     void stamp_arrival(double arrival_s);
     void emit(const ReplaySample& s);
@@ -74,15 +73,16 @@ private:
     Output output_;
     Report report_;
     LineSplitter lines_;
+    orvocall::LogLineReader reader_;
+    orvocall::ArrivalClock arrival_clock_;
+    orvocall::ColumnClock column_clock_;
     ReplayPipeline pipeline_;
     orvocall::Recentre recentre_;
     bool centre_pending_ = false;
-    bool seen_content_ = false;
     bool have_last_ = false;
     Orientation last_;
-    bool have_clock_start_ = false;
-    double clock_start_ = 0.0, last_stamp_ = 0.0;
     std::vector<LogRow> arrived_;  // rows of the current arrival, before stamping
+    std::vector<double> stamps_;
     StreamCounts counts_;
 };
 

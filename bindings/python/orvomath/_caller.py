@@ -18,7 +18,7 @@ from ._record import ABI_MAJOR, TrackerState
 CALLER_LIBRARY_ENV = "ORVOCALLER_LIBRARY"
 
 OK, UNKNOWN_SETTING, BAD_VALUE, BAD_READING, BAD_TIME, NOT_FINITE, BAD_ARGUMENT, NO_MEMORY = range(8)
-SMALL_BUFFER, STOPPED, NO_SAMPLE = 8, 9, 10
+SMALL_BUFFER, STOPPED, NO_SAMPLE, BAD_LINE = 8, 9, 10, 11
 
 
 def caller_default_name():
@@ -102,6 +102,7 @@ _PROTOTYPES = {
     "orvo_caller_log_init": (None, [POINTER(Log)]),
     "orvo_caller_log_samples": (c_int, [c_void_p, POINTER(Log), POINTER(c_size_t)]),
     "orvo_caller_replay": (c_int, [c_void_p, POINTER(Log), c_void_p, c_size_t, POINTER(ReplaySummary)]),
+    "orvo_caller_read_log_text": (c_int, [c_char_p, c_size_t, c_void_p, c_size_t, POINTER(c_size_t), c_char_p, c_size_t]),
     "orvo_caller_recentre": (c_int, [c_void_p]),
     "orvo_caller_clear_centre": (None, [c_void_p]),
     "orvo_caller_record": (POINTER(TrackerState), [c_void_p]),

@@ -3,7 +3,6 @@
 import collections
 import ctypes
 import math
-import re
 
 try:
     import numpy
@@ -176,50 +175,30 @@ def replay(
     )
 
 
-_NUMBER = re.compile(r"[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\Z")
-
-
-def _text_line(path, number, raw):
-    """One line of the file as text; ValueError naming the file and line
-    for what is no UTF-8 text (a binary file, UTF-16)."""
-    if b"\0" in raw:
-        raise ValueError("%s line %d: a NUL byte: binary data or UTF-16 text, not a CSV sensor log (save it as "
-                         "UTF-8 or ASCII)" % (path, number))
-    try:
-        return raw.decode("utf-8")
-    except UnicodeDecodeError as e:
-        raise ValueError("%s line %d: not UTF-8 text (byte 0x%02x at column %d)" % (path, number, raw[e.start],
-                                                                                    e.start + 1)) from None
-
-
-def read_log(path):
+def read_log(path, caller_library=None):
     """A sensor log CSV as orvo_replay reads it (time, gyroscope x y z in
     deg/s, accelerometer x y z in g, magnetometer x y z; an optional first
-    line naming the columns; blank lines skipped). Returns (time, gyro, acc,
-    mag) as NumPy arrays; ValueError names the file and line of a malformed
-    one, or of one that is no UTF-8 text."""
+    line naming the columns; blank lines skipped), by the caller library's
+    line reader. Returns (time, gyro, acc, mag) as NumPy arrays; ValueError
+    names the file and line of a malformed one, or of one that is no UTF-8
+    text."""
     _need_numpy("read_log")
-    rows = []
-    seen_content = False
+    lib = _caller.load_caller_library(caller_library)
     with open(path, "rb") as f:
         data = f.read()
-    if data.startswith(b"\xef\xbb\xbf"):
-        data = data[3:]
-    for number, raw in enumerate(data.split(b"\n"), 1):
-        text = _text_line(path, number, raw).rstrip("\r")
-        if not text.strip(" \t\r"):
-            continue
-        fields = [field.strip(" \t") for field in text.split(",")]
-        first, seen_content = not seen_content, True
-        if first and not any(_NUMBER.match(x) for x in fields):
-            continue  # the header
-        if len(fields) != 10:
-            raise ValueError("%s line %d: expected 10 fields, got %d" % (path, number, len(fields)))
-        for field in fields:
-            if not _NUMBER.match(field):
-                raise ValueError("%s line %d: %r is not a number" % (path, number, field))
-        rows.append([float(x) for x in fields])
-    if not rows:
+    # Every row ends a line: LF, CR or CR LF.
+    capacity = data.count(b"\n") + data.count(b"\r") + 1
+    out = numpy.empty((capacity, 10), dtype=numpy.float64)
+    rows = ctypes.c_size_t()
+    error = ctypes.create_string_buffer(512)
+    status = lib.read_log_text(data, len(data), out.ctypes.data, capacity, ctypes.byref(rows), error, len(error))
+    if status != _caller.OK:
+        message = error.value.decode("utf-8", "replace")
+        if status == _caller.NO_MEMORY:
+            raise MemoryError(message)
+        raise ValueError("%s %s" % (path, message))
+    if rows.value == 0:
         raise ValueError("%s: no sensor samples" % path)
-    data = numpy.array(rows, dtype=numpy.float64)
-    return data[:, 0], data[:, 1:4], data[:, 4:7], data[:, 7:10]
+    data = out[: rows.value]
+    return (numpy.ascontiguousarray(data[:, 0]), numpy.ascontiguousarray(data[:, 1:4]),
+            numpy.ascontiguousarray(data[:, 4:7]), numpy.ascontiguousarray(data[:, 7:10]))

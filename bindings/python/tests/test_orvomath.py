@@ -395,6 +395,16 @@ class BadInput(unittest.TestCase):
                 with self.assertRaisesRegex(error, message):
                     orvomath.replay(library=LIBRARY, **self.arrays(**changes))
 
+    def assert_read_log_refuses(self, cases):
+        """cases: (file name, bytes, the ValueError's message)."""
+        for name, data, message in cases:
+            with self.subTest(name):
+                path = os.path.join(WORK, name)
+                with open(path, "wb") as f:
+                    f.write(data)
+                with self.assertRaisesRegex(ValueError, message):
+                    orvomath.read_log(path)
+
     def test_read_log_names_the_file_and_line_of_what_is_no_text(self):
         with open(DATA, "rb") as f:
             head = f.read().split(b"\n")[:4]
@@ -404,18 +414,29 @@ class BadInput(unittest.TestCase):
             ("binary.csv", text + b"\x00\x01\x02\xff\n", "binary.csv line 5: a NUL byte"),
             ("latin1.csv", text + b"1.0,caf\xe9\n", r"latin1.csv line 5: not UTF-8 text \(byte 0xe9 at column 8\)"),
         ]
-        for name, data, message in cases:
-            with self.subTest(name):
-                path = os.path.join(WORK, name)
-                with open(path, "wb") as f:
-                    f.write(data)
-                with self.assertRaisesRegex(ValueError, message):
-                    orvomath.read_log(path)
+        self.assert_read_log_refuses(cases)
         # A byte-order mark and CR LF ends are still text.
         path = os.path.join(WORK, "bom_crlf.csv")
         with open(path, "wb") as f:
             f.write(b"\xef\xbb\xbf" + text.replace(b"\n", b"\r\n"))
         self.assertEqual(len(orvomath.read_log(path)[0]), len([line for line in head[1:] if line.strip()]))
+
+    def test_read_log_takes_the_lines_orvo_replay_takes(self):
+        row = b"0,0,0,0,0,0,-1,20,0,40\n"
+        cases = [
+            ("header.csv", b"a,b,c,d,e,f,g,h,i,j\n" + row,
+             r"header.csv line 1: column 1 \(time\): 'a' is not a finite number \(nor is it a header naming"),
+            ("fast.csv", row + b"0.01,20000,0,0,0,0,-1,20,0,40\n",
+             r"fast.csv line 2: column 2 \(gyroscope x\): 20000 is beyond \+-10000 deg/s"),
+            ("nine.csv", row + b"0,0,0,0,0,-1,20,0,40\n",
+             r"nine.csv line 2: expected 10 columns \(time, gyroscope x y z, .*\), found 9$"),
+        ]
+        self.assert_read_log_refuses(cases)
+        # Lines ended by CR alone, after a header that names the columns.
+        path = os.path.join(WORK, "cr.csv")
+        with open(path, "wb") as f:
+            f.write(b"t,gx,gy,gz,ax,ay,az,mx,my,mz\r" + row.replace(b"\n", b"\r") * 3)
+        self.assertEqual(len(orvomath.read_log(path)[0]), 3)
 
 
 class TableAndFilters(unittest.TestCase):

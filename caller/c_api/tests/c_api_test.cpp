@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <new>
 #include <string>
 #include <thread>
@@ -567,6 +568,46 @@ TEST(CallerC, OneOrvomathCallerAtATime) {
 }
 
 // Creation allocates; samples, whole replays and their checks do not.
+// A log's text read as orvo_replay reads it: the same rows, counted
+// alone with no output, a bad line named, nothing allocated.
+TEST(CallerC, LogTextGivesOrvoReplaysRows) {
+    const Log& l = Recording();
+    std::ifstream in(ORVO_RECORDING, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<double> out(10 * (l.rows.size() + 1));
+    char error[400];
+    std::size_t rows = 0;
+    allocations = 0;
+    counting = true;
+    const int status =
+        orvo_caller_read_log_text(text.data(), text.size(), out.data(), out.size() / 10, &rows, error, sizeof error);
+    counting = false;
+    EXPECT_EQ(allocations.load(), 0);
+    ASSERT_EQ(status, ORVO_CALLER_OK) << error;
+    ASSERT_EQ(rows, l.rows.size());
+    for (std::size_t i = 0; i < rows; i += 97) {
+        EXPECT_EQ(out[10 * i], l.time[i]);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(out[10 * i + 1 + k], l.gyro[3 * i + k]);
+            EXPECT_EQ(out[10 * i + 4 + k], l.acc[3 * i + k]);
+            EXPECT_EQ(out[10 * i + 7 + k], l.mag[3 * i + k]);
+        }
+    }
+    std::size_t counted = 0;
+    EXPECT_EQ(orvo_caller_read_log_text(text.data(), text.size(), nullptr, 0, &counted, error, sizeof error),
+              ORVO_CALLER_OK);
+    EXPECT_EQ(counted, rows);
+    EXPECT_EQ(orvo_caller_read_log_text(text.data(), text.size(), out.data(), 3, &counted, error, sizeof error),
+              ORVO_CALLER_SMALL_BUFFER);
+    EXPECT_EQ(counted, rows);
+    const std::string bad = "t,gx,gy,gz,ax,ay,az,mx,my,mz\r\n0,0,0,0,0,0,-1,20,0,40\r\n\r\n0.01,0,0,0,0,0,-1,20,0\r\n";
+    EXPECT_EQ(orvo_caller_read_log_text(bad.data(), bad.size(), out.data(), 10, &counted, error, sizeof error),
+              ORVO_CALLER_BAD_LINE);
+    EXPECT_STREQ(
+        error, "line 4: expected 10 columns (time, gyroscope x y z, accelerometer x y z, magnetometer x y z), found 9");
+    EXPECT_EQ(counted, 1u);
+}
+
 TEST(CallerC, NoAllocationOnceCreated) {
     const Log& l = Recording();
     const OrvoCallerLog log = LogOf(l);

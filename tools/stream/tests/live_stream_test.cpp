@@ -130,5 +130,41 @@ TEST(LiveSession, FileStopsAtTheFirstBadLine) {
     }
 }
 
+// The line rules of every reader: UTF-16 text is named as such, not taken
+// for a row of odd numbers.
+TEST(LiveSession, Utf16TextIsNamedAsSuch) {
+    StreamOptions o;
+    o.live = false;
+    LiveSession s(
+        o, [](const ReplaySample&) {}, [](const std::string&) {});
+    std::string text = "\xff\xfe";
+    for (const char c : std::string("0,0,0,0,0,0,-1,20,0,40\n")) text += std::string(1, c) + '\0';
+    try {
+        s.feed(text.data(), text.size(), 0.0);
+        ADD_FAILURE() << "no error";
+    } catch (const CsvError& e) {
+        EXPECT_EQ(e.line(), 1u);
+        EXPECT_EQ(e.detail().rfind("a NUL byte: binary data or UTF-16 text", 0), 0u) << e.detail();
+    }
+}
+
+// A board stamping milliseconds, as the headset library reads one: after a
+// few lines its column is read as milliseconds and the lines fill the
+// 125 Hz grid, instead of a new grid (one sample) at every line.
+TEST(LiveSession, MillisecondTimeColumnIsNoticed) {
+    std::vector<std::string> reports;
+    LiveSession s(
+        StreamOptions{}, [](const ReplaySample&) {}, [&](const std::string& m) { reports.push_back(m); });
+    for (int i = 0; i < 201; ++i) {  // 2 s at 100 Hz
+        const std::string line = std::to_string(5000 + 10 * i) + ",0,0,0,0,0,-1,20,0,40\n";
+        s.feed(line.data(), line.size(), 50.0 + 0.01 * i);
+    }
+    EXPECT_GT(s.counts().samples_out, 235u);
+    EXPECT_LE(s.restarts(), static_cast<std::size_t>(orvocall::MillisecondWatch::kMillisecondRuns + 1));
+    EXPECT_NE(std::find(reports.begin(), reports.end(),
+                        "line 9: the time column counts milliseconds; reading it as such"),
+              reports.end());
+}
+
 }  // namespace
 }  // namespace rig

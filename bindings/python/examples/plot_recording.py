@@ -45,7 +45,7 @@ def main():
     args = p.parse_args()
 
     try:
-        time, gyro, acc, mag = orvomath.read_log(args.log)
+        time, gyro, acc, mag = orvomath.read_log(args.log, caller_library=args.caller_library)
         r = orvomath.replay(time, gyro, acc, mag, signs=args.signs, defaults=args.defaults, library=args.library,
                             caller_library=args.caller_library)
     except (OSError, ValueError) as e:

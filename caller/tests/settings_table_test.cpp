@@ -97,7 +97,8 @@ TEST(SettingsTable, SameNamesAndRangesOnTheCommandLineAndInTheFile) {
         // A choice: every word, and one that is not.
         const std::vector<std::pair<std::string, std::string>> choices = {{"filter", "orvomath"},
                                                                           {"ahrs_axes", "6"},
-                                                                          {"timing", "scale"}};
+                                                                          {"timing", "scale"},
+                                                                          {"spike_guard", "on"}};
         bool is_choice = false;
         for (const auto& [setting, word] : choices) {
             if (setting != entry.name) continue;

@@ -87,8 +87,7 @@ bool SpikeGuard::apply(TrackerState& s, Orientation& o, bool check) {
     // roll by e * w * gain * 1.5 / pi for a roll error e, so by at most
     // 1.5 * w * gain where it takes the shorter way (|e| <= pi); pulled the
     // long way round, e is near a whole turn and the pull twice that.
-    const double limit =
-        (band_acts(s) ? kBandSlack : kSlack) + 2.0 * norm(turn) + 1.5 * s.comp_gain * s.gyro_rate_norm;
+    const double limit = (band_acts(s) ? kBandSlack : kSlack) + 2.0 * norm(turn) + 1.5 * s.comp_gain * s.gyro_rate_norm;
     const double off = rotation_angle(orvo_euler::relative_rotation(carried, now));
     // A sample the library did not run (an input no number) is left alone.
     if (!(off > limit)) {

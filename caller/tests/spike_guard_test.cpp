@@ -107,9 +107,9 @@ TEST(SpikeGuard, LeavesAnHonestPullFromALargeErrorAlone) {
             const double t = n / 125.0, w = 2.0 * kPi * 0.5;
             const double phi = 20.0 * kDegToRad * std::sin(w * t);
             const double rate = 20.0 * w * std::cos(w * t);
-            outputs[guard].push_back(
-                caller.step_rates({rate, 0.0, 0.0}, body_of({0, 0, -1}, phi + (n < 20 ? 0.0 : 120.0 * kDegToRad)),
-                                  body_of(kFieldNed, phi)));
+            outputs[guard].push_back(caller.step_rates({rate, 0.0, 0.0},
+                                                       body_of({0, 0, -1}, phi + (n < 20 ? 0.0 : 120.0 * kDegToRad)),
+                                                       body_of(kFieldNed, phi)));
         }
     }
     const double final_phi = 20.0 * kDegToRad * std::sin(2.0 * kPi * 0.5 * 1499 / 125.0);

@@ -20,11 +20,16 @@
 
 namespace orvocall {
 
+// Samples after the start-up alignment before the guard checks: the
+// library's 28-sample histories and the means over them settle meanwhile,
+// and its attitude moves from the first readings to their means.
+constexpr long kSpikeGuardSettle = 56;
+
 class SpikeGuard {
 public:
     // After a call of the library, with o read from the record. check false
-    // (the start-up alignment) only takes o as the last output. Returns true
-    // where o and the record were replaced by the carried attitude.
+    // (the start-up) only takes o as the last output. Returns true where o
+    // and the record were replaced by the carried attitude.
     bool apply(TrackerState& s, Orientation& o, bool check);
     // Samples replaced.
     std::size_t spikes() const { return spikes_; }

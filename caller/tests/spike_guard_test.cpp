@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, SteadyRoll, testing::Values(90.0, 30.0, 12.0),
                          });
 
 // An honest pull from a large error, the gravity roll turning 120 degrees
-// off the gyroscope's after the alignment while the head rocks about its
+// off the gyroscope's after the start-up while the head rocks about its
 // forward axis, is the library's own, sample for sample.
 TEST(SpikeGuard, LeavesAnHonestPullFromALargeErrorAlone) {
     CallerConfig config = real_orvomath(false);
@@ -103,16 +103,16 @@ TEST(SpikeGuard, LeavesAnHonestPullFromALargeErrorAlone) {
     for (int guard = 0; guard < 2; ++guard) {
         config.spike_guard = guard == 1;
         Caller caller(config);
-        for (int n = 0; n < 1500; ++n) {
+        for (int n = 0; n < 1700; ++n) {
             const double t = n / 125.0, w = 2.0 * kPi * 0.5;
             const double phi = 20.0 * kDegToRad * std::sin(w * t);
             const double rate = 20.0 * w * std::cos(w * t);
             outputs[guard].push_back(caller.step_rates({rate, 0.0, 0.0},
-                                                       body_of({0, 0, -1}, phi + (n < 20 ? 0.0 : 120.0 * kDegToRad)),
+                                                       body_of({0, 0, -1}, phi + (n < 200 ? 0.0 : 120.0 * kDegToRad)),
                                                        body_of(kFieldNed, phi)));
         }
     }
-    const double final_phi = 20.0 * kDegToRad * std::sin(2.0 * kPi * 0.5 * 1499 / 125.0);
+    const double final_phi = 20.0 * kDegToRad * std::sin(2.0 * kPi * 0.5 * 1699 / 125.0);
     EXPECT_NEAR(outputs[1].back().roll, final_phi + 120.0 * kDegToRad, 10.0 * kDegToRad);
     for (std::size_t i = 0; i < outputs[0].size(); ++i) {
         ASSERT_EQ(outputs[0][i].roll, outputs[1][i].roll) << i;

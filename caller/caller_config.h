@@ -90,6 +90,11 @@ struct CallerConfig {
     // counters run on meanwhile, and the dead-band stage must see the count
     // of 12 to capture its band.
     int align_samples = 10;
+    // Orvomath: an attitude that turns further in one sample than the
+    // gyroscope and the library's corrections allow (its roll pulled the long
+    // way round at +-180 degrees) is replaced by the last one carried on with
+    // the gyroscope, and the record goes on from that (spike_guard.h).
+    bool spike_guard = false;
     // How logged readings become samples at 125 per second.
     Timing timing = Timing::resample;
     // What one reading stands for: the values at its time, or the mean over

@@ -31,6 +31,8 @@ CallerConfig real_sensor_defaults(Filter filter) {
         c.readings = ReadingSpan::interval;
         return c;
     }
+    // The roll does not sweep a whole turn where it crosses +-180 degrees.
+    c.spike_guard = true;
     Conditioning& k = c.conditioning;
     // Linear acceleration is not read as tilt: gravity carried with the
     // gyroscope, following the sound readings within about two seconds.

@@ -90,6 +90,7 @@ Orientation OrvoEstimator::step(const ImuSample& s) {
     o.yaw = state_.orient_yaw;
     o.heading_abs = state_.euler_heading_abs;
     o.loc_acc = {state_.loc_acc_x, state_.loc_acc_y, state_.loc_acc_z};
+    if (config_.spike_guard) guard_.apply(state_, o, samples_ > config_.align_samples + kSpikeGuardSettle);
     return o;
 }
 

@@ -15,6 +15,7 @@
 #include "caller_config.h"
 #include "estimator.h"
 #include "orvomath.h"
+#include "spike_guard.h"
 
 namespace orvocall {
 
@@ -43,6 +44,7 @@ private:
     CallerConfig config_;
     TrackerState state_;
     long samples_ = 0;
+    SpikeGuard guard_;
 };
 
 }  // namespace orvocall

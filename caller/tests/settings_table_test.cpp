@@ -98,7 +98,8 @@ TEST(SettingsTable, SameNamesAndRangesOnTheCommandLineAndInTheFile) {
         const std::vector<std::pair<std::string, std::string>> choices = {{"filter", "orvomath"},
                                                                           {"ahrs_axes", "6"},
                                                                           {"timing", "scale"},
-                                                                          {"readings", "interval"}};
+                                                                          {"readings", "interval"},
+                                                                          {"spike_guard", "on"}};
         bool is_choice = false;
         for (const auto& [setting, word] : choices) {
             if (setting != entry.name) continue;

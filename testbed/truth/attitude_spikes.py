@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Spikes of the replayed attitude on the trials of data/broad, with the truth error.
 
-Usage: attitude_spikes.py --replay ORVO_REPLAY [--work DIR] [--jump DEG] [--] [ORVO_REPLAY OPTIONS...]
+Usage: attitude_spikes.py --replay ORVO_REPLAY [--work DIR] [--jump DEG] [--log LOG.csv]... [-- ORVO_REPLAY OPTIONS...]
 
 Each trial is replayed with orvo_replay --signs 1,-1,-1 and the options given (default
 --defaults real-orvomath). A spike is a run of samples whose attitude turns by more than
@@ -73,11 +73,15 @@ def main(argv):
             elif a == "--work":
                 work = v
             elif a == "--jump":
-                jump = float(v)
+                try:
+                    jump = float(v)
+                except ValueError:
+                    return refuse_argument("attitude_spikes.py", "--jump takes degrees, got %r" % v, __doc__)
             else:
                 logs.append(v)
         else:
-            options.append(a)
+            return refuse_argument("attitude_spikes.py", "unknown argument %s (orvo_replay's options go after --)" % a,
+                                   __doc__)
     if replay_bin is None:
         return refuse_argument("attitude_spikes.py", "needs --replay ORVO_REPLAY", __doc__)
     options = options or ["--defaults", "real-orvomath"]

@@ -22,28 +22,6 @@ bool band_acts(const TrackerState& s) {
     return false;
 }
 
-Mat3 product(const Mat3& a, const Mat3& b) {
-    Mat3 r{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            for (int k = 0; k < 3; ++k) r.m[i][j] += a.m[i][k] * b.m[k][j];
-    return r;
-}
-
-// The rotation by the rotation vector t (radians).
-Mat3 turn_matrix(const Vec3& t) {
-    const double angle = norm(t);
-    Mat3 r{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
-    if (!(angle > 0.0)) return r;
-    const Vec3 k = (1.0 / angle) * t;
-    const double c = std::cos(angle), s = std::sin(angle), v = 1.0 - c;
-    const double kk[3] = {k.x, k.y, k.z};
-    const double skew[3][3] = {{0, -k.z, k.y}, {k.z, 0, -k.x}, {-k.y, k.x, 0}};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) r.m[i][j] = (i == j ? c : 0.0) + s * skew[i][j] + v * kk[i] * kk[j];
-    return r;
-}
-
 double wrapped(double a) {
     if (a > kPi) return a - 2.0 * kPi;
     if (a < -kPi) return a + 2.0 * kPi;
@@ -69,11 +47,6 @@ void write_attitude(TrackerState& s, Orientation& o, const Mat3& r) {
 
 }  // namespace
 
-double rotation_angle(const Mat3& r) {
-    const Vec3 v{r.m[2][1] - r.m[1][2], r.m[0][2] - r.m[2][0], r.m[1][0] - r.m[0][1]};
-    return std::atan2(norm(v), r.m[0][0] + r.m[1][1] + r.m[2][2] - 1.0);
-}
-
 bool SpikeGuard::apply(TrackerState& s, Orientation& o, bool check) {
     const Mat3 now = orvo_euler::primary_rotation(o.roll, o.pitch, o.yaw);
     if (!check || !have_last_) {
@@ -82,13 +55,13 @@ bool SpikeGuard::apply(TrackerState& s, Orientation& o, bool check) {
         return false;
     }
     const Vec3 turn{s.gyro_axis[0].gyro_incr, s.gyro_axis[1].gyro_incr, s.gyro_axis[2].gyro_incr};
-    const Mat3 carried = product(last_, turn_matrix(turn));
+    const Mat3 carried = orvo_euler::product(last_, orvo_euler::rotation_from_vector(turn.x, turn.y, turn.z));
     // The library's pulls: heading and pitch by at most half their increment,
     // roll by e * w * gain * 1.5 / pi for a roll error e, so by at most
     // 1.5 * w * gain where it takes the shorter way (|e| <= pi); pulled the
     // long way round, e is near a whole turn and the pull twice that.
     const double limit = (band_acts(s) ? kBandSlack : kSlack) + 2.0 * norm(turn) + 1.5 * s.comp_gain * s.gyro_rate_norm;
-    const double off = rotation_angle(orvo_euler::relative_rotation(carried, now));
+    const double off = orvo_euler::rotation_angle(orvo_euler::relative_rotation(carried, now));
     // A sample the library did not run (an input no number) is left alone.
     if (!(off > limit)) {
         last_ = now;

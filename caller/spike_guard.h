@@ -40,9 +40,6 @@ private:
     std::size_t spikes_ = 0;
 };
 
-// The turn, radians, that the rotation r makes.
-double rotation_angle(const orvo_euler::Mat3& r);
-
 }  // namespace orvocall
 
 #endif

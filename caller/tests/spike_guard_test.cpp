@@ -26,7 +26,7 @@ const Vec3 kFieldNed{20.0, 0.0, 40.0};
 Mat3 attitude_of(const Orientation& o) { return orvo_euler::primary_rotation(o.roll, o.pitch, o.yaw); }
 
 double turn_deg(const Mat3& a, const Mat3& b) {
-    return orvocall::rotation_angle(orvo_euler::relative_rotation(a, b)) * kRadToDeg;
+    return orvo_euler::rotation_angle(orvo_euler::relative_rotation(a, b)) * kRadToDeg;
 }
 
 // World vector v seen from a body at roll phi about the forward axis:

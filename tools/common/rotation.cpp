@@ -7,16 +7,23 @@
 
 namespace rig {
 
-Mat3 operator*(const Mat3& a, const Mat3& b) {
-    Mat3 r;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            double s = 0.0;
-            for (int k = 0; k < 3; ++k) s += a.m[i][k] * b.m[k][j];
-            r.m[i][j] = s;
-        }
+namespace {
+
+orvo_euler::Mat3 shared(const Mat3& a) {
+    orvo_euler::Mat3 r;
+    std::copy(&a.m[0][0], &a.m[0][0] + 9, &r.m[0][0]);
     return r;
 }
+
+Mat3 ours(const orvo_euler::Mat3& a) {
+    Mat3 r;
+    std::copy(&a.m[0][0], &a.m[0][0] + 9, &r.m[0][0]);
+    return r;
+}
+
+}  // namespace
+
+Mat3 operator*(const Mat3& a, const Mat3& b) { return ours(orvo_euler::product(shared(a), shared(b))); }
 
 Vec3 operator*(const Mat3& a, const Vec3& v) {
     return {a.m[0][0] * v.x + a.m[0][1] * v.y + a.m[0][2] * v.z, a.m[1][0] * v.x + a.m[1][1] * v.y + a.m[1][2] * v.z,
@@ -62,21 +69,9 @@ Vec3 rotation_vector(const Mat3& r) {
     return k * skew;
 }
 
-Mat3 rotation_from_vector(const Vec3& v) {
-    // Rodrigues: I + sin(a) K + (1 - cos(a)) K^2 with K the skew matrix of the unit axis.
-    const double a = norm(v);
-    if (a < 1e-300) return Mat3{};
-    const Vec3 u = (1.0 / a) * v;
-    const double s = std::sin(a), c = 1.0 - std::cos(a);
-    return Mat3{{{1.0 - c * (u.y * u.y + u.z * u.z), -s * u.z + c * u.x * u.y, s * u.y + c * u.x * u.z},
-                 {s * u.z + c * u.x * u.y, 1.0 - c * (u.x * u.x + u.z * u.z), -s * u.x + c * u.y * u.z},
-                 {-s * u.y + c * u.x * u.z, s * u.x + c * u.y * u.z, 1.0 - c * (u.x * u.x + u.y * u.y)}}};
-}
+Mat3 rotation_from_vector(const Vec3& v) { return ours(orvo_euler::rotation_from_vector(v.x, v.y, v.z)); }
 
-double rotation_angle(const Mat3& r) {
-    const Vec3 skew{0.5 * (r.m[2][1] - r.m[1][2]), 0.5 * (r.m[0][2] - r.m[2][0]), 0.5 * (r.m[1][0] - r.m[0][1])};
-    return std::atan2(norm(skew), 0.5 * (r.m[0][0] + r.m[1][1] + r.m[2][2] - 1.0));
-}
+double rotation_angle(const Mat3& r) { return orvo_euler::rotation_angle(shared(r)); }
 
 double rotation_angle_between(const Mat3& a, const Mat3& b) { return rotation_angle(transpose(a) * b); }
 
